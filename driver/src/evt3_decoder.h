@@ -1,0 +1,108 @@
+// The EVT 3.0 decode core: 16-bit words, a state of row, vector base and
+// time base (see decode_common.h for the sink protocol).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "decode_common.h"
+
+namespace orvane::detail {
+
+struct Evt3State {
+    uint64_t time = 0;         // time of the next events: wraps, time high and time low, µs
+    uint64_t wrapBase = 0;     // number of 24-bit wraps seen, times 2^24
+    uint16_t timeHigh = 0;     // last TIME_HIGH payload
+    uint16_t timeLow = 0;      // last TIME_LOW payload
+    uint16_t y = 0;            // current row (ADDR_Y)
+    uint16_t baseX = 0;        // x of bit 0 of the next vector word
+    uint8_t polarity = 0;      // polarity of the vector events
+    bool hasTimeHigh = false;  // a TIME_HIGH has been read; events before it are dropped
+};
+
+struct Evt3Decoder {
+    using State = Evt3State;
+    static constexpr unsigned kWordBytes = 2;
+
+    template <class Sink>
+    static const uint8_t* decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink);
+
+private:
+    static void setTimeHigh(State& s, uint16_t value) {
+        if (s.hasTimeHigh && isWrap<12>(s.timeHigh, value)) s.wrapBase += uint64_t(1) << 24;
+        s.timeHigh = value;
+        s.hasTimeHigh = true;
+        s.time = s.wrapBase | (uint64_t(s.timeHigh) << 12) | s.timeLow;
+    }
+    // Words before the first TIME_HIGH: keep the state, drop the events.
+    static const uint8_t* beforeTimeBase(const uint8_t* p, const uint8_t* end, State& s) {
+        for (; p != end; p += 2) {
+            const uint16_t w = load16(p);
+            switch (w >> 12) {
+            case 0x0: s.y = w & 0x7FF; break;
+            case 0x3: s.baseX = w & 0x7FF; s.polarity = (w >> 11) & 1; break;
+            case 0x4: s.baseX = uint16_t(s.baseX + 12); break;
+            case 0x5: s.baseX = uint16_t(s.baseX + 8); break;
+            case 0x6: s.timeLow = w & 0xFFF; break;
+            case 0x8: setTimeHigh(s, w & 0xFFF); return p + 2;
+            default: break;
+            }
+        }
+        return end;
+    }
+};
+
+template <class Sink>
+const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink) {
+    end = p + (size_t(end - p) & ~size_t(1));
+    if (!s.hasTimeHigh) {
+        p = beforeTimeBase(p, end, s);
+        if (p == end) return end;
+    }
+    const uint64_t stopTime = sink.stopTime;
+    bool stop = s.time >= stopTime;  // the current time base ends the run
+    for (; p != end; p += 2) {
+        const uint16_t w = load16(p);
+        switch (w >> 12) {
+        case 0x0:  // ADDR_Y
+            s.y = w & 0x7FF;
+            break;
+        case 0x2:  // ADDR_X: one event
+            if (stop || !sink.room(1)) return p;
+            sink.event(uint16_t(w & 0x7FF), s.y, uint8_t((w >> 11) & 1), s.time);
+            break;
+        case 0x3:  // VECT_BASE_X
+            s.baseX = w & 0x7FF;
+            s.polarity = (w >> 11) & 1;
+            break;
+        case 0x4:  // VECT_12
+            if (w & 0xFFF) {
+                if (stop || !sink.room(12)) return p;
+                sink.vector(s.baseX, s.y, s.polarity, s.time, w & 0xFFFu);
+            }
+            s.baseX = uint16_t(s.baseX + 12);
+            break;
+        case 0x5:  // VECT_8
+            if (w & 0xFF) {
+                if (stop || !sink.room(8)) return p;
+                sink.vector(s.baseX, s.y, s.polarity, s.time, w & 0xFFu);
+            }
+            s.baseX = uint16_t(s.baseX + 8);
+            break;
+        case 0x6:  // TIME_LOW
+            s.timeLow = w & 0xFFF;
+            s.time = s.wrapBase | (uint64_t(s.timeHigh) << 12) | s.timeLow;
+            stop = s.time >= stopTime;
+            break;
+        case 0x8:  // TIME_HIGH
+            setTimeHigh(s, w & 0xFFF);
+            stop = s.time >= stopTime;
+            break;
+        default:  // EXT_TRIGGER, CONTINUED_4, OTHERS, CONTINUED_12, unknown: not events
+            break;
+        }
+    }
+    return end;
+}
+
+}  // namespace orvane::detail

@@ -1,0 +1,7 @@
+#include "orvane/driver.h"
+
+namespace orvane {
+
+RawEventStreamFormat::RawEventStreamFormat() : wordSizeBits(0) {}
+
+}  // namespace orvane

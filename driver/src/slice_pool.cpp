@@ -1,0 +1,27 @@
+#include "slice_pool.h"
+
+namespace orvane::detail {
+
+std::unique_ptr<SlicePool::Slice> SlicePool::acquire() {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (free.empty()) return std::make_unique<Slice>();
+    std::unique_ptr<Slice> s = std::move(free.back());
+    free.pop_back();
+    return s;
+}
+
+std::shared_ptr<SlicePool::Slice> SlicePool::share(std::unique_ptr<Slice> slice) {
+    std::weak_ptr<SlicePool> pool = weak_from_this();
+    return std::shared_ptr<Slice>(slice.release(), [pool](Slice* s) {
+        if (auto p = pool.lock()) p->giveBack(s);
+        else delete s;
+    });
+}
+
+void SlicePool::giveBack(Slice* slice) {
+    std::unique_ptr<Slice> owned(slice);
+    std::lock_guard<std::mutex> lock(mutex);
+    if (free.size() < kKept) free.push_back(std::move(owned));
+}
+
+}  // namespace orvane::detail
