@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+
+#include <QPixmap>
+#include <opencv2/core.hpp>
+
+#include "orvane/driver.h"
+
+// The double-buffered 1280 x 720 event frame.
+//
+// Producers on any thread draw runs of events into `drawingImage`; the GUI
+// thread takes the finished frame with takeFrame(), which starts a new grey
+// frame. A frame shows exactly the events drawn between two hand-offs.
+class EventFrameCanvas {
+public:
+    static constexpr int kWidth = 1280;
+    static constexpr int kHeight = 720;
+
+    EventFrameCanvas();
+    EventFrameCanvas(const EventFrameCanvas&) = delete;
+    EventFrameCanvas& operator=(const EventFrameCanvas&) = delete;
+
+    // Draws [first, last) in order: the later event at a pixel wins. Events
+    // outside the 1280 x 720 image are skipped.
+    void drawEvents(const orvane::Event2D* first, const orvane::Event2D* last);
+
+    // Ends the current frame, starts a new grey one and copies the ended frame
+    // into `out`. GUI thread only.
+    void takeFrame(cv::Mat& out);
+
+private:
+    cv::Mat drawingImage;   // the image producers draw into
+    cv::Mat finishedImage;  // the last finished frame, read only by takeFrame
+    std::mutex canvasMutex; // guards both images and their exchange
+    // Colours in pixel byte order (blue, green, red).
+    const uint8_t backgroundColor[3];
+    const uint8_t onColor[3];   // polarity not 0
+    const uint8_t offColor[3];  // polarity 0
+};
+
+// Converts a frame for display: a null pixmap for an empty image.
+QPixmap matToPixmap(const cv::Mat& image);

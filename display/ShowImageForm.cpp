@@ -1,0 +1,92 @@
+#include "display/ShowImageForm.h"
+
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
+#include <QCoreApplication>
+#include <QResizeEvent>
+
+#include "app/formatTimestamp.h"
+#include "display/CustomGraphicsView.h"
+#include "display/ui_ShowImageForm.h"
+
+ShowImageForm::ShowImageForm(QWidget* parent)
+    : QWidget(parent), ui(new Ui::ShowImageForm), imageWidth(1280), imageHeight(720)
+{
+    ui->setupUi(this);
+
+    view = new CustomGraphicsView(this);
+    ui->verticalLayout->addWidget(view);
+
+    scene = new QGraphicsScene(this);
+    view->setScene(scene);
+
+    pixmap = QPixmap(imageWidth, imageHeight);
+    pixmap.fill(Qt::black);
+    pixmapItem = scene->addPixmap(pixmap);
+
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+
+    if (parent)
+        view->resize(parent->width(), parent->height());
+
+    ui->gridLayout_3->setAlignment(ui->horizontalLayout, Qt::AlignCenter);
+}
+
+ShowImageForm::~ShowImageForm()
+{
+    delete ui;
+}
+
+void ShowImageForm::setShowTitleInfo(bool en)
+{
+    if (en) {
+        ui->frame_show_play_info->show();
+        showTimeStamp(0);
+    } else {
+        showTimeStamp(0);
+        ui->label_show_camera_info->setText(QString());
+        ui->frame_show_play_info->hide();
+    }
+}
+
+void ShowImageForm::showPixMap(QPixmap& newPixmap)
+{
+    pixmap = newPixmap;
+    pixmapItem->setPixmap(pixmap);
+}
+
+void ShowImageForm::showCameraSerial(QString str)
+{
+    ui->label_show_camera_info->setText(str);
+}
+
+void ShowImageForm::showTimeStamp(uint64_t timestamp_us)
+{
+    ui->label_show_timestamp_info->setText(QString::fromStdString(formatTimestamp(timestamp_us)));
+}
+
+void ShowImageForm::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    // On first show the form gets its resize before the view gets its own, so
+    // the view's viewport still has its initial size: deliver the view's
+    // pending resize first, so that the fit uses the real size.
+    layout()->activate();
+    if (view->testAttribute(Qt::WA_PendingResizeEvent)) {
+        view->setAttribute(Qt::WA_PendingResizeEvent, false);
+        QResizeEvent pending(view->size(), QSize());
+        QCoreApplication::sendEvent(view, &pending);
+    }
+    if (!pixmap.isNull())
+        view->fitInView(pixmapItem, Qt::KeepAspectRatio);
+
+    // The caption bar is exactly as wide as the displayed image, centred.
+    const QTransform transform = view->transform();
+    const int barWidth = static_cast<int>(view->sceneRect().width() * transform.m11());
+    // The maximum width keeps the bar at that width when the layout runs again
+    // (a new time text re-lays the form out).
+    ui->frame_show_play_info->setMaximumWidth(qMax(barWidth, 0));
+    ui->frame_show_play_info->resize(barWidth, 40);
+    ui->frame_show_play_info->move((width() - barWidth) / 2, ui->frame_show_play_info->y());
+}

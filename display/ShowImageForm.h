@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+
+#include <QPixmap>
+#include <QString>
+#include <QWidget>
+
+class CustomGraphicsView;
+class QGraphicsPixmapItem;
+class QGraphicsScene;
+
+namespace Ui {
+class ShowImageForm;
+}
+
+// The image view: a caption bar ("Camera: " serial " | Time: " time) above a
+// graphics view that shows the current frame fitted into the available space.
+class ShowImageForm : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit ShowImageForm(QWidget* parent = nullptr);
+    ~ShowImageForm() override;
+
+    CustomGraphicsView* graphicsView() const { return view; }
+
+public Q_SLOTS:
+    void setShowTitleInfo(bool en);
+    void showPixMap(QPixmap& pixmap);
+    void showCameraSerial(QString str);
+    void showTimeStamp(uint64_t timestamp_us);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    Ui::ShowImageForm* ui;
+    QGraphicsScene* scene;
+    QGraphicsPixmapItem* pixmapItem;
+    CustomGraphicsView* view;
+    QPixmap pixmap;
+    int imageWidth;
+    int imageHeight;
+};

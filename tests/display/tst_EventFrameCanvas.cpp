@@ -1,0 +1,157 @@
+#include <QtTest>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "display/EventFrameCanvas.h"
+
+using orvane::Event2D;
+
+namespace {
+
+const QRgb kBackground = qRgb(0x70, 0x70, 0x70);
+const QRgb kOn = qRgb(0xB4, 0xBC, 0xBF);
+const QRgb kOff = qRgb(0x33, 0x3D, 0x40);
+
+// One hand-off, as the main window does it, as the on-screen image.
+QImage handOff(EventFrameCanvas& canvas)
+{
+    cv::Mat frame;
+    canvas.takeFrame(frame);
+    return matToPixmap(frame).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Number of pixels that are not the background colour.
+int countDrawn(const QImage& image)
+{
+    int drawn = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x)
+            drawn += (row[x] & 0xFFFFFF) != (kBackground & 0xFFFFFF);
+    }
+    return drawn;
+}
+
+void draw(EventFrameCanvas& canvas, const std::vector<Event2D>& events)
+{
+    canvas.drawEvents(events.data(), events.data() + events.size());
+}
+
+}  // namespace
+
+class TestEventFrameCanvas : public QObject {
+    Q_OBJECT
+
+private slots:
+    void firstHandOffShowsPolarityColoursOnGrey()
+    {
+        EventFrameCanvas canvas;
+        draw(canvas, {Event2D(10, 20, 1, 5), Event2D(11, 20, 0, 6), Event2D(1279, 719, 2, 7)});
+        const QImage image = handOff(canvas);
+        QCOMPARE(image.size(), QSize(1280, 720));
+        QCOMPARE(image.pixel(10, 20), kOn);
+        QCOMPARE(image.pixel(11, 20), kOff);
+        // Any polarity other than 0 is drawn like 1.
+        QCOMPARE(image.pixel(1279, 719), kOn);
+        QCOMPARE(image.pixel(0, 0), kBackground);
+        QCOMPARE(countDrawn(image), 3);
+    }
+
+    void laterEventAtOnePixelWins()
+    {
+        EventFrameCanvas canvas;
+        draw(canvas, {Event2D(5, 5, 1, 1), Event2D(5, 5, 0, 2)});
+        draw(canvas, {Event2D(6, 6, 0, 3)});
+        draw(canvas, {Event2D(6, 6, 1, 4)});
+        const QImage image = handOff(canvas);
+        QCOMPARE(image.pixel(5, 5), kOff);
+        QCOMPARE(image.pixel(6, 6), kOn);
+    }
+
+    void emptyRunDrawsNothing()
+    {
+        EventFrameCanvas canvas;
+        const Event2D event(1, 1, 1, 1);
+        canvas.drawEvents(&event, &event);
+        QCOMPARE(countDrawn(handOff(canvas)), 0);
+    }
+
+    void eachHandOffStartsAClearedFrame()
+    {
+        EventFrameCanvas canvas;
+        draw(canvas, {Event2D(100, 100, 1, 1)});
+        QCOMPARE(countDrawn(handOff(canvas)), 1);
+        // Nothing drawn in between: plain background.
+        QCOMPARE(countDrawn(handOff(canvas)), 0);
+        draw(canvas, {Event2D(200, 300, 0, 2)});
+        const QImage third = handOff(canvas);
+        QCOMPARE(countDrawn(third), 1);
+        QCOMPARE(third.pixel(200, 300), kOff);
+        QCOMPARE(third.pixel(100, 100), kBackground);
+    }
+
+    void outOfRangeEventsLeaveTheImageUntouched_data()
+    {
+        QTest::addColumn<int>("x");
+        QTest::addColumn<int>("y");
+        QTest::newRow("just right of the image") << 1280 << 0;
+        QTest::newRow("just below the image") << 0 << 720;
+        QTest::newRow("wide sensor") << 2047 << 100;
+        QTest::newRow("both beyond") << 1280 << 720;
+        QTest::newRow("largest coordinates") << 65535 << 65535;
+    }
+
+    void outOfRangeEventsLeaveTheImageUntouched()
+    {
+        QFETCH(int, x);
+        QFETCH(int, y);
+        EventFrameCanvas canvas;
+        draw(canvas, {Event2D(uint16_t(x), uint16_t(y), 1, 1), Event2D(3, 4, 0, 2)});
+        const QImage image = handOff(canvas);
+        QCOMPARE(countDrawn(image), 1);
+        QCOMPARE(image.pixel(3, 4), kOff);
+    }
+
+    void emptyImageGivesNullPixmap()
+    {
+        QVERIFY(matToPixmap(cv::Mat()).isNull());
+    }
+
+    // Two producers draw every pixel of their half exactly once while the GUI
+    // thread keeps handing off frames: every event lands in exactly one frame.
+    void concurrentDrawingAndHandOff()
+    {
+        EventFrameCanvas canvas;
+        std::atomic<int> producersDone{0};
+        auto producer = [&](int firstRow, uint8_t polarity) {
+            std::vector<Event2D> run;
+            run.reserve(1280);
+            for (int y = firstRow; y < firstRow + 360; ++y) {
+                run.clear();
+                for (int x = 0; x < 1280; ++x)
+                    run.emplace_back(uint16_t(x), uint16_t(y), polarity, uint64_t(y));
+                canvas.drawEvents(run.data(), run.data() + run.size());
+            }
+            ++producersDone;
+        };
+        std::thread top(producer, 0, 1);
+        std::thread bottom(producer, 360, 0);
+
+        long long drawn = 0;
+        int frames = 0;
+        while (producersDone.load() < 2) {
+            drawn += countDrawn(handOff(canvas));
+            ++frames;
+        }
+        top.join();
+        bottom.join();
+        drawn += countDrawn(handOff(canvas));
+        QCOMPARE(drawn, 1280LL * 720LL);
+        QVERIFY(frames >= 1);
+    }
+};
+
+QTEST_MAIN(TestEventFrameCanvas)
+#include "tst_EventFrameCanvas.moc"
