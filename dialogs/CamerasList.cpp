@@ -1,0 +1,95 @@
+#include "dialogs/CamerasList.h"
+
+#include "dialogs/ui_CamerasList.h"
+
+#include <QColor>
+#include <QDebug>
+#include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
+#include <QShowEvent>
+
+CamerasList::CamerasList(const std::vector<orvane::CameraDescription>& cameras, QWidget* anchor)
+    : QDialog(nullptr), ui(new Ui::CamerasList), anchorWidget(anchor), dragging(false),
+      lastGlobalPos(0, 0) {
+    ui->setupUi(this);
+
+    setAttribute(Qt::WA_TranslucentBackground);
+    setWindowFlags(Qt::FramelessWindowHint);
+
+    auto* shadow = new QGraphicsDropShadowEffect(this);
+    shadow->setOffset(0, 0);
+    shadow->setColor(QColor("#444444"));
+    shadow->setBlurRadius(30);
+    setGraphicsEffect(shadow);
+
+    connect(ui->pb_open, &QPushButton::clicked, this, &CamerasList::accept);
+    connect(ui->pb_close, &QPushButton::clicked, this, &CamerasList::reject);
+    connect(ui->listWidget_cameras, &QListWidget::itemDoubleClicked, this, &CamerasList::accept);
+
+    for (const orvane::CameraDescription& description : cameras) {
+        ui->listWidget_cameras->addItem(QString::fromStdString(description.serial));
+    }
+    ui->listWidget_cameras->setCurrentRow(0);
+}
+
+CamerasList::~CamerasList() {
+    delete ui;
+}
+
+bool CamerasList::selectedSerial(QString& serial) {
+    QListWidgetItem* item = ui->listWidget_cameras->currentItem();
+    if (ui->listWidget_cameras->currentRow() < 0 || item == nullptr) {
+        return false;
+    }
+    serial = item->text();
+    return true;
+}
+
+void CamerasList::mousePressEvent(QMouseEvent* event) {
+    // The title bar sits inside the frame; compare in the dialog's coordinates.
+    const QRect titleBar(ui->widget_title_bar->mapTo(this, QPoint(0, 0)),
+                         ui->widget_title_bar->size());
+    if (titleBar.contains(event->position().toPoint())) {
+        qDebug() << "start move.";
+        dragging = true;
+        lastGlobalPos = event->globalPosition().toPoint();
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void CamerasList::mouseReleaseEvent(QMouseEvent* event) {
+    dragging = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void CamerasList::mouseMoveEvent(QMouseEvent* event) {
+    if (dragging) {
+        const QPoint globalPos = event->globalPosition().toPoint();
+        move(pos() + (globalPos - lastGlobalPos));
+        lastGlobalPos = globalPos;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void CamerasList::showEvent(QShowEvent* event) {
+    Q_UNUSED(event);
+    if (anchorWidget == nullptr) {
+        return;
+    }
+    const QPoint g = anchorWidget->mapToGlobal(QPoint(0, 0));
+    qDebug() << "globalPos: " << g;
+    const int x = g.x() + (anchorWidget->width() - width()) / 2;
+    const int y = g.y() + (anchorWidget->height() - height()) / 2;
+    move(x, y);
+    qDebug() << anchorWidget->geometry();
+    qDebug() << geometry();
+    qDebug() << "QPoint: " << QPoint(x, y);
+}
+
+void CamerasList::accept() {
+    QDialog::accept();
+}
+
+void CamerasList::on_pb_win_close_clicked() {
+    close();
+}

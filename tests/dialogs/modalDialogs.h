@@ -1,0 +1,44 @@
+// Helpers for tests that answer modal dialogs: a timer polls for the active
+// modal widget and hands it to the test's code once it is the expected kind.
+#pragma once
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+namespace modal {
+
+// Calls `answer` with the first active modal widget of type T that shows up
+// within timeoutMs, from the event loop. Returns a flag that tells whether
+// `answer` ran. `answer` may return false to be called again on the next poll.
+template <typename T>
+std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 10000) {
+    auto done = std::make_shared<bool>(false);
+    auto* timer = new QTimer;
+    auto clock = std::make_shared<QElapsedTimer>();
+    clock->start();
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, answer, done, clock, timeoutMs]() {
+        if (auto* widget = qobject_cast<T*>(QApplication::activeModalWidget())) {
+            if (widget->isVisible() && answer(widget)) {
+                *done = true;
+                timer->stop();
+                timer->deleteLater();
+                return;
+            }
+        }
+        if (clock->elapsed() > timeoutMs) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    });
+    timer->start();
+    return done;
+}
+
+}  // namespace modal

@@ -1,0 +1,167 @@
+// The busy indicator: a task runs on its own thread while WaitingWin is shown
+// modally; the user cannot dismiss it until the task has returned.
+#include <QFile>
+#include <QLabel>
+#include <QMovie>
+#include <QSignalSpy>
+#include <QSpontaneKeyEvent>
+#include <QWindow>
+#include <QtTest>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "dialogs/WaitingWin.h"
+#include "dialogs/WorkerThread.h"
+#include "dialogs/runWithBusyIndicator.h"
+#include "modalDialogs.h"
+
+namespace {
+
+// A gate the GUI thread opens for a task that waits on it.
+class Gate {
+public:
+    void open() {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+        changed.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [this] { return opened; });
+    }
+
+private:
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool opened = false;
+};
+
+QStringList* capturedLog = nullptr;
+
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message) {
+    if (capturedLog != nullptr) {
+        capturedLog->append(message);
+    }
+}
+
+}  // namespace
+
+class BusyIndicatorTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void workerRunsTaskThenReports();
+    void workerWithoutTaskReportsNothing();
+    void quickTaskClosesIndicator();
+    void userCannotDismissWhileTaskRuns();
+    void emptyTaskReturnsAtOnce();
+    void animationOrItsAbsenceIsReported();
+    void centresOverAnchor();
+};
+
+void BusyIndicatorTest::workerRunsTaskThenReports() {
+    std::thread::id taskThread;
+    WorkerThread worker([&taskThread] { taskThread = std::this_thread::get_id(); }, nullptr);
+    QSignalSpy completed(&worker, &WorkerThread::taskCompleted);
+    QStringList log;
+    capturedLog = &log;
+    QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    worker.start();
+    QVERIFY(worker.wait(10000));
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+    QTRY_COMPARE(completed.count(), 1);
+    QVERIFY(taskThread != std::thread::id());
+    QVERIFY(taskThread != std::this_thread::get_id());
+    QVERIFY(log.contains("run end"));
+}
+
+void BusyIndicatorTest::workerWithoutTaskReportsNothing() {
+    WorkerThread worker(std::function<void()>(), nullptr);
+    QSignalSpy completed(&worker, &WorkerThread::taskCompleted);
+    worker.start();
+    QVERIFY(worker.wait(10000));
+    QCoreApplication::processEvents();
+    QCOMPARE(completed.count(), 0);
+}
+
+void BusyIndicatorTest::quickTaskClosesIndicator() {
+    // Returns (the queued close reached the shown indicator) after one run.
+    std::atomic<int> runs{0};
+    runWithBusyIndicator(nullptr, [&runs] { ++runs; });
+    QCOMPARE(runs.load(), 1);
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void BusyIndicatorTest::userCannotDismissWhileTaskRuns() {
+    Gate gate;
+    std::atomic<bool> taskReturned{false};
+    bool stillShownAfterEscape = false;
+    bool stillShownAfterClose = false;
+    auto seen = modal::whenShown<WaitingWin>([&](WaitingWin* win) {
+        QTest::keyClick(win, Qt::Key_Escape);
+        stillShownAfterEscape = win->isVisible() && !taskReturned;
+        QCloseEvent closeRequest;  // as the window system delivers its close button
+        QSpontaneKeyEvent::setSpontaneous(&closeRequest);
+        QApplication::sendEvent(win->windowHandle(), &closeRequest);
+        QCoreApplication::processEvents();
+        stillShownAfterClose = win->isVisible() && !taskReturned;
+        gate.open();
+        return true;
+    });
+    runWithBusyIndicator(nullptr, [&] {
+        gate.wait();
+        taskReturned = true;
+    });
+    QVERIFY(*seen);
+    QVERIFY(taskReturned);
+    QVERIFY(stillShownAfterEscape);
+    QVERIFY(stillShownAfterClose);
+}
+
+void BusyIndicatorTest::emptyTaskReturnsAtOnce() {
+    runWithBusyIndicator(nullptr, std::function<void()>());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void BusyIndicatorTest::animationOrItsAbsenceIsReported() {
+    QStringList log;
+    capturedLog = &log;
+    QtMessageHandler previous = qInstallMessageHandler(captureMessages);
+    WaitingWin win(nullptr);
+    qInstallMessageHandler(previous);
+    capturedLog = nullptr;
+
+    auto* label = win.findChild<QLabel*>("label_waiting");
+    QVERIFY(label);
+    QVERIFY(label->movie());
+    if (QFile::exists(":/img/icon/waiting.gif")) {
+        QVERIFY(label->movie()->isValid());
+        QCOMPARE(label->movie()->state(), QMovie::Running);
+        QVERIFY(!log.contains("GIF is not valid or not found"));
+    } else {
+        QVERIFY(!label->movie()->isValid());
+        QVERIFY(log.contains("GIF is not valid or not found"));
+    }
+    QVERIFY(win.windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(win.testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(win.styleSheet(), QString("background: transparent;"));
+}
+
+void BusyIndicatorTest::centresOverAnchor() {
+    QWidget anchor;
+    anchor.setGeometry(50, 60, 800, 500);
+    anchor.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&anchor));
+    WaitingWin win(&anchor);
+    win.show();
+    const QPoint g = anchor.mapToGlobal(QPoint(0, 0));
+    QCOMPARE(win.pos(), QPoint(g.x() + (anchor.width() - win.width()) / 2,
+                               g.y() + (anchor.height() - win.height()) / 2));
+}
+
+QTEST_MAIN(BusyIndicatorTest)
+#include "tst_BusyIndicator.moc"
