@@ -1,0 +1,120 @@
+#include "mainwindow/MainWidget.h"
+
+#include <QTimer>
+
+#include <opencv2/core.hpp>
+
+#include "app/SettingsStore.h"
+#include "display/ShowImageForm.h"
+#include "mainwindow/applyFramelessFlags.h"
+#include "mainwindow/ui_MainWidget.h"
+
+MainWidget::MainWidget(QWidget* parent)
+    : QWidget(parent),
+      ui(new Ui::MainWidget),
+      settingsStore(nullptr),
+      lastLiveTimestamp(0),
+      framePeriodUs(33333),
+      playing(false),
+      recording(false),
+      sourceMode(0),
+      shadowMargin(10)
+{
+    ui->setupUi(this);
+
+    // Frameless state: resize regions, move and resize by the pointer.
+    resizeBorder = 18;
+    moveByDrag = true;
+    resizeByEdges = true;
+    dragging = false;
+    pressPos = QPoint(0, 0);
+    pressGeometry = QRect(0, 0, 0, 0);
+    for (int i = 0; i < 8; ++i) {
+        regionGrabbed.append(false);
+        regionRects.append(QRect(0, 0, 0, 0));
+    }
+
+    showImageForm = new ShowImageForm(this);
+    ui->layout_show_video->addWidget(showImageForm);
+
+    frameTimer = new QTimer(this);
+
+    // Window appearance of the frameless window.
+    setAttribute(Qt::WA_TranslucentBackground);
+    setAttribute(Qt::WA_Hover);
+    setStyleSheet("background:transparent;");
+    setWindowShadow(true);
+    ui->widget_functiion->setMouseTracking(true);
+    installEventFilter(this);
+    ui->widget_title_bar->installEventFilter(this);
+    setMouseTracking(true);
+
+    // ---- [menus: initFileMenu(); initDeviceMenu(); initHelpMenu();]
+
+    connect(frameTimer, &QTimer::timeout, this, &MainWidget::getEventsToShow);
+    connect(this, &MainWidget::triggerEventsToShow, this, &MainWidget::getEventsToShow);
+    connect(this, &MainWidget::setShowCameraLiveUI, this, &MainWidget::showCameraPlayingUI);
+    connect(this, &MainWidget::resetShowCameraFormTitle, showImageForm,
+            &ShowImageForm::setShowTitleInfo);
+    connect(this, &MainWidget::toShowCameraSerial, showImageForm,
+            &ShowImageForm::showCameraSerial);
+    connect(this, &MainWidget::toShowCameraTimestamp, showImageForm,
+            &ShowImageForm::showTimeStamp);
+
+    settingsStore = new SettingsStore("config.ini");
+
+    applyFramelessFlags(this, false, false, true);
+}
+
+MainWidget::~MainWidget()
+{
+    // Nothing may run on the members below once they go: pause and join a
+    // running playback, stop a running live stream. Closing the window or
+    // quitting does not stop either, so this is the one place that always
+    // runs before the members are released.
+    if (playbackThread.joinable()) {
+        playing = false;
+        playbackThread.join();
+    }
+    if (sourceMode == 1 && playing && camera) {
+        frameTimer->stop();
+        camera->removeEventCallback(callbackId);
+        camera->stop();
+        playing = false;
+    }
+
+    delete ui;
+    delete settingsStore;
+    // The remaining members go in reverse declaration order: the region lists,
+    // the playback thread, the reader, the canvas, the camera, then the camera
+    // manager; the QWidget base then deletes the child widgets.
+}
+
+void MainWidget::showCameraPlayingUI(bool en)
+{
+    if (en) {
+        ui->pb_loop->setEnabled(false);
+        ui->pb_next->setEnabled(false);
+        ui->pb_prv->setEnabled(false);
+        ui->pb_stop->setEnabled(false);
+        ui->slider_time->setEnabled(false);
+        ui->slider_time->setValue(0);
+        ui->label_time->setText("--/--");
+    } else {
+        ui->pb_loop->setEnabled(true);
+        ui->pb_next->setEnabled(true);
+        ui->pb_prv->setEnabled(true);
+        ui->pb_stop->setEnabled(true);
+        ui->slider_time->setEnabled(true);
+    }
+}
+
+void MainWidget::getEventsToShow()
+{
+    cv::Mat image;
+    canvas.takeFrame(image);
+    QPixmap pixmap = matToPixmap(image);
+    showImageForm->showPixMap(pixmap);
+    if (sourceMode == 1)
+        emit toShowCameraTimestamp(lastLiveTimestamp.load());
+}

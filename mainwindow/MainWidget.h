@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "display/EventFrameCanvas.h"
+#include "orvane/driver.h"
+
+class QAction;
+class QMenu;
+class QTimer;
+class SettingsStore;
+class ShowImageForm;
+
+namespace Ui {
+class MainWidget;
+}
+
+// The viewer's main window. It owns everything that lives as long as the
+// viewer runs: the camera manager, the opened camera or recording, the event
+// frame canvas, the image view, the frame timer, the playback thread, the
+// settings store, the title-bar menus and the state of the frameless window.
+//
+// sourceMode tells which source is active: 0 none, 1 live camera,
+// 2 recording playback.
+class MainWidget : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit MainWidget(QWidget* parent = nullptr);
+    ~MainWidget() override;
+
+    MainWidget(const MainWidget&) = delete;
+    MainWidget& operator=(const MainWidget&) = delete;
+
+    // Switches the frame shadow and the margins that hold it; off while the
+    // window is maximised.
+    void setWindowShadow(bool on);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+Q_SIGNALS:
+    void triggerEventsToShow();
+    void resetShowCameraFormTitle(bool);
+    void toShowCameraSerial(QString);
+    void toShowCameraTimestamp(uint64_t);
+    void setShowCameraLiveUI(bool);
+
+private Q_SLOTS:
+    // Live-camera layout (true) or playback layout (false) of the transport
+    // controls.
+    void showCameraPlayingUI(bool en);
+
+    // ---- [source slots, part 1: on_pb_record_clicked, on_pb_prv_clicked,
+    // ----  on_pb_play_clicked, on_pb_stop_clicked]
+
+    // Title-bar window buttons: minimise and close.
+    void on_pb_win_min_clicked();
+    void on_pb_win_close_clicked();
+
+    // ---- [source slots, part 2: openActionSlot, on_pb_loop_clicked,
+    // ----  on_pb_next_clicked, on_slider_time_sliderMoved,
+    // ----  on_slider_time_sliderPressed]
+
+    // Title-bar maximise/restore toggle.
+    void on_pb_win_max_clicked();
+
+public Q_SLOTS:
+    // Hands the finished canvas frame to the image view (GUI thread).
+    void getEventsToShow();
+
+private:
+    // ---- [menu routines and source helpers: initFileMenu, initDeviceMenu,
+    // ----  initHelpMenu, ...]
+
+    // Applies a drag of the grabbed resize region by (dx, dy) since the press.
+    void resizeByRegion(int dx, int dy);
+
+    friend class MainWidgetTest;
+    friend class FramelessTest;
+    friend class MaximiseTest;
+
+    Ui::MainWidget* ui;
+    QMenu* fileMenu = nullptr;
+    QMenu* deviceMenu = nullptr;
+    QMenu* helpMenu = nullptr;
+    SettingsStore* settingsStore;
+    orvane::DvsCameraManager cameraManager;
+    std::shared_ptr<orvane::DvsCamera> camera;
+    uint32_t callbackId = 0;
+    EventFrameCanvas canvas;
+    // Written on the driver's callback thread, read on the GUI thread.
+    std::atomic<uint64_t> lastLiveTimestamp;
+    std::unique_ptr<orvane::DvsFileReader> fileReader;
+    uint64_t startTimestamp = 0;
+    uint64_t endTimestamp = 0;
+    uint64_t currentTimestamp = 0;
+    uint64_t framePeriodUs;
+    std::thread playbackThread;
+    ShowImageForm* showImageForm = nullptr;
+    std::atomic<bool> playing;
+    std::mutex playbackMutex;
+    bool recording;
+    QTimer* frameTimer = nullptr;
+    int sourceMode;
+
+    // Frameless window state.
+    int shadowMargin;
+    int resizeBorder = 0;
+    bool moveByDrag = false;
+    bool resizeByEdges = false;
+    bool dragging = false;
+    QPoint pressPos;
+    QRect pressGeometry;
+    QList<bool> regionGrabbed;
+    QList<QRect> regionRects;
+};

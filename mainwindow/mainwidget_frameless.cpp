@@ -1,0 +1,230 @@
+// Frameless window behaviour of the main window: the shadow, moving and
+// resizing by the pointer, and the title-bar buttons.
+#include "mainwindow/MainWidget.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QHoverEvent>
+#include <QMouseEvent>
+
+#include "app/screenUtils.h"
+#include "mainwindow/ui_MainWidget.h"
+
+namespace {
+
+// Order of the resize regions in regionRects and regionGrabbed.
+enum Region {
+    LeftEdge,
+    RightEdge,
+    TopEdge,
+    BottomEdge,
+    TopLeftCorner,
+    TopRightCorner,
+    BottomLeftCorner,
+    BottomRightCorner,
+    RegionCount
+};
+
+const Qt::CursorShape kRegionCursors[RegionCount] = {
+    Qt::SizeHorCursor,   Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeVerCursor,
+    Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor,
+};
+
+const char* const kTitleBarMaximisedStyle =
+    "QWidget#widget_title_bar{background: #004B6A;border-top-left-radius:0px;"
+    "border-top-right-radius:0px;border-bottom-left-radius:0px;"
+    "border-bottom-right-radius:0px; }";
+const char* const kTitleBarNormalStyle =
+    "QWidget#widget_title_bar{background: #004B6A;border-top-left-radius:9px;"
+    "border-top-right-radius:9px;border-bottom-left-radius:0px;"
+    "border-bottom-right-radius:0px; }";
+
+}  // namespace
+
+void MainWidget::setWindowShadow(bool on)
+{
+    if (on) {
+        auto* shadow = new QGraphicsDropShadowEffect(this);
+        shadow->setOffset(0, 0);
+        shadow->setColor(QColor("#444444"));
+        shadow->setBlurRadius(30);
+        setGraphicsEffect(shadow);
+        setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
+        ui->gridLayout_board->setContentsMargins(9, 9, 9, 9);
+    } else {
+        setGraphicsEffect(nullptr);
+        setContentsMargins(0, 0, 0, 0);
+        ui->gridLayout_board->setContentsMargins(0, 0, 0, 0);
+    }
+}
+
+bool MainWidget::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonDblClick && watched == ui->widget_title_bar) {
+        ui->pb_win_max->click();
+        return true;
+    }
+    if (watched != this)
+        return QWidget::eventFilter(watched, event);
+
+    switch (event->type()) {
+    case QEvent::Resize: {
+        const int w = width();
+        const int h = height();
+        const int b = resizeBorder;
+        regionRects[LeftEdge] = QRect(0, b, b, h - 2 * b);
+        regionRects[RightEdge] = QRect(w - b, b, b, h - 2 * b);
+        regionRects[TopEdge] = QRect(b, 0, w - 2 * b, b);
+        regionRects[BottomEdge] = QRect(b, h - b, w - 2 * b, b);
+        regionRects[TopLeftCorner] = QRect(0, 0, b, b);
+        regionRects[TopRightCorner] = QRect(w - b, 0, b, b);
+        regionRects[BottomLeftCorner] = QRect(0, h - b, b, b);
+        regionRects[BottomRightCorner] = QRect(w - b, h - b, b, b);
+        break;
+    }
+    case QEvent::HoverMove: {
+        const QPoint p = static_cast<QHoverEvent*>(event)->position().toPoint();
+        if (resizeByEdges) {
+            Qt::CursorShape shape = Qt::ArrowCursor;
+            for (int i = 0; i < RegionCount; ++i) {
+                if (regionRects[i].contains(p)) {
+                    shape = kRegionCursors[i];
+                    break;
+                }
+            }
+            setCursor(shape);
+        }
+        const int dx = p.x() - pressPos.x();
+        const int dy = p.y() - pressPos.y();
+        if (moveByDrag && dragging)
+            move(x() + dx, y() + dy);
+        if (resizeByEdges)
+            resizeByRegion(dx, dy);
+        break;
+    }
+    case QEvent::MouseButtonPress: {
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        pressPos = mouse->position().toPoint();
+        pressGeometry = geometry();
+        if (mouse->button() != Qt::LeftButton)
+            break;
+        bool inRegion = false;
+        for (int i = 0; i < RegionCount; ++i) {
+            if (regionRects[i].contains(pressPos)) {
+                regionGrabbed[i] = true;
+                inRegion = true;
+                break;
+            }
+        }
+        if (!inRegion)
+            dragging = true;
+        break;
+    }
+    case QEvent::MouseButtonRelease:
+        setCursor(Qt::ArrowCursor);
+        dragging = false;
+        for (int i = 0; i < RegionCount; ++i)
+            regionGrabbed[i] = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MainWidget::resizeByRegion(int dx, int dy)
+{
+    int region = 0;
+    while (region < RegionCount && !regionGrabbed[region])
+        ++region;
+    if (region == RegionCount)
+        return;
+
+    const int rx = pressGeometry.x();
+    const int ry = pressGeometry.y();
+    const int rw = pressGeometry.width();
+    const int rh = pressGeometry.height();
+    const int minW = minimumWidth();
+    const int minH = minimumHeight();
+
+    switch (region) {
+    case LeftEdge: {
+        const int nw = width() - dx;
+        if (nw >= minW)
+            setGeometry(x() + dx, ry, nw, rh);
+        break;
+    }
+    case RightEdge:
+        setGeometry(rx, ry, rw + dx, rh);
+        break;
+    case TopEdge: {
+        const int nh = height() - dy;
+        if (nh >= minH)
+            setGeometry(rx, y() + dy, rw, nh);
+        break;
+    }
+    case BottomEdge:
+        setGeometry(rx, ry, rw, rh + dy);
+        break;
+    case TopLeftCorner: {
+        const int nw = width() - dx;
+        const int nh = height() - dy;
+        if (nw >= minW)
+            setGeometry(x() + dx, y(), nw, nh);
+        if (nh >= minH)
+            setGeometry(x(), y() + dy, nw, nh);
+        break;
+    }
+    case TopRightCorner: {
+        const int nh = height() - dy;
+        if (nh >= minH)
+            setGeometry(x(), y() + dy, rw + dx, nh);
+        break;
+    }
+    case BottomLeftCorner: {
+        const int nw = width() - dx;
+        const int nh = rh + dy;
+        if (nw >= minW)
+            setGeometry(x() + dx, y(), nw, nh);
+        if (nh >= minH)
+            setGeometry(x(), y(), nw, nh);
+        break;
+    }
+    case BottomRightCorner:
+        setGeometry(x(), y(), rw + dx, rh + dy);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWidget::on_pb_win_min_clicked()
+{
+    showMinimized();
+}
+
+void MainWidget::on_pb_win_close_clicked()
+{
+    close();
+}
+
+void MainWidget::on_pb_win_max_clicked()
+{
+    // There is one main window, so the toggle state lives with the slot.
+    static QRect savedGeometry = geometry();
+    static bool windowMaximised = false;
+
+    QRect target;
+    if (!windowMaximised) {
+        setWindowShadow(false);
+        ui->widget_title_bar->setStyleSheet(kTitleBarMaximisedStyle);
+        savedGeometry = geometry();
+        target = screenRectUnderPointer(true);
+    } else {
+        setWindowShadow(true);
+        ui->widget_title_bar->setStyleSheet(kTitleBarNormalStyle);
+        target = savedGeometry;
+    }
+    setGeometry(target);
+    windowMaximised = !windowMaximised;
+}
