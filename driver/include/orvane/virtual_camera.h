@@ -1,0 +1,48 @@
+// Virtual cameras: the testing interface of the driver's camera list.
+//
+// The driver's camera list holds virtual cameras. By default it has one demo
+// camera, "ORV-DEMO-0001", that shows a moving synthetic scene. Tests use the
+// functions here to shape the list: scripted cameras that deliver exactly the
+// runs a test pushes, cameras whose opening fails, and unplugging.
+//
+// A camera produces while it is started or recording: a demo camera about
+// every millisecond, a scripted camera each pushed run, in push order, as one
+// run. Timestamps of a demo camera are microseconds of the steady clock since
+// the camera was opened; a scripted camera delivers the pushed timestamps.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "orvane/driver.h"
+
+namespace orvane::virtual_camera {
+
+// The serial of the default demo camera.
+inline constexpr const char* kDemoSerial = "ORV-DEMO-0001";
+
+// Adds a scripted camera at the end of the list; false when the serial is taken.
+ORVANE_DRIVER_API bool addScripted(const std::string& serial, uint16_t width = 1280, uint16_t height = 720);
+// Adds a demo camera at the end of the list; false when the serial is taken.
+ORVANE_DRIVER_API bool addDemo(const std::string& serial, uint16_t width = 1280, uint16_t height = 720);
+// Removes every camera from the list (open ones are unplugged).
+ORVANE_DRIVER_API void clear();
+// Back to the default list: the demo camera only.
+ORVANE_DRIVER_API void reset();
+
+// Queues one run for a scripted camera; false for an unknown serial or a
+// camera that is not scripted.
+ORVANE_DRIVER_API bool pushRun(const std::string& serial, std::vector<Event2D> run);
+// Waits until every queued run of that camera has been delivered (to the
+// callbacks and to a recording). False after timeoutMs or for an unknown serial.
+ORVANE_DRIVER_API bool waitUntilDelivered(const std::string& serial, int timeoutMs = 5000);
+
+// While set, openCamera on that serial gives an empty handle.
+ORVANE_DRIVER_API bool setOpenFails(const std::string& serial, bool fails);
+// Unplugs the camera: it leaves the list, an open handle reports
+// isConnected() false and delivers nothing more. A recording in progress
+// stays open until stopRecording or the release of the camera.
+ORVANE_DRIVER_API bool unplug(const std::string& serial);
+
+}  // namespace orvane::virtual_camera

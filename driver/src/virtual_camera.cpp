@@ -1,0 +1,189 @@
+#include "virtual_camera.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "demo_scene.h"
+#include "recorder.h"
+
+namespace orvane::detail {
+namespace {
+
+constexpr auto kTick = std::chrono::milliseconds(1);
+// A demo run never covers more than this, even after a stall.
+constexpr uint64_t kMaxRunUs = 20000;
+// The camera whose callbacks this thread is calling right now, if any.
+thread_local const VirtualCamera* deliveringCamera = nullptr;
+
+}  // namespace
+
+VirtualCamera::VirtualCamera(std::shared_ptr<CameraSlot> slot_)
+    : slot(std::move(slot_)), origin(std::chrono::steady_clock::now()) {
+    description = slot->description;
+    thread = std::thread(&VirtualCamera::driverMain, this);
+}
+
+VirtualCamera::~VirtualCamera() {
+    {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        quit = true;
+        slot->delivering = false;
+        slot->changed.notify_all();
+    }
+    if (thread.joinable()) {
+        if (onDriverThread()) thread.detach();  // released from inside a callback
+        else thread.join();
+    }
+    stopRecording();
+}
+
+bool VirtualCamera::onDriverThread() const { return deliveringCamera == this; }
+
+uint64_t VirtualCamera::nowUs() const {
+    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin).count());
+}
+
+bool VirtualCamera::isConnected() { return slot->connected; }
+
+uint32_t VirtualCamera::addEventCallback(EventCallback callback) {
+    const uint32_t id = nextId.fetch_add(1);
+    if (onDriverThread()) {
+        addedInDelivery.emplace_back(id, std::move(callback));
+        return id;
+    }
+    std::lock_guard<std::mutex> lock(callbackMutex);
+    callbacks.emplace(id, std::move(callback));
+    return id;
+}
+
+void VirtualCamera::removeEventCallback(uint32_t id) {
+    if (onDriverThread()) {
+        removedInDelivery.push_back(id);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(callbackMutex);
+    callbacks.erase(id);
+}
+
+uint16_t VirtualCamera::getWidth() { return description.width; }
+
+uint16_t VirtualCamera::getHeight() { return description.height; }
+
+bool VirtualCamera::isRecording() {
+    std::lock_guard<std::mutex> lock(recorderMutex);
+    return recorder != nullptr;
+}
+
+void VirtualCamera::start() {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    streaming = true;
+    slot->changed.notify_all();
+}
+
+void VirtualCamera::stop() {
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    streaming = false;
+    slot->changed.notify_all();
+}
+
+void VirtualCamera::startRecording(std::string path) {
+    stopRecording();
+    std::unique_ptr<Recorder> r = Recorder::start(path, description);
+    if (!r) return;
+    {
+        std::lock_guard<std::mutex> lock(recorderMutex);
+        recorder = std::move(r);
+    }
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    recording = true;
+    slot->changed.notify_all();
+}
+
+void VirtualCamera::stopRecording() {
+    std::unique_ptr<Recorder> r;
+    {
+        std::lock_guard<std::mutex> lock(recorderMutex);
+        r.swap(recorder);
+    }
+    {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        recording = false;
+    }
+    r.reset();  // writes out the queue and closes the file
+}
+
+void VirtualCamera::deliver(const std::vector<Event2D>& run, bool toCallbacks) {
+    if (run.empty()) return;
+    const Event2D* first = run.data();
+    const Event2D* last = first + run.size();
+    if (toCallbacks) {
+        std::lock_guard<std::mutex> lock(callbackMutex);
+        deliveringCamera = this;
+        for (auto& entry : callbacks) {
+            if (std::find(removedInDelivery.begin(), removedInDelivery.end(), entry.first) != removedInDelivery.end())
+                continue;
+            entry.second(first, last);
+        }
+        deliveringCamera = nullptr;
+        for (uint32_t id : removedInDelivery) callbacks.erase(id);
+        for (auto& added : addedInDelivery) callbacks.emplace(added.first, std::move(added.second));
+        removedInDelivery.clear();
+        addedInDelivery.clear();
+    }
+    std::lock_guard<std::mutex> lock(recorderMutex);
+    if (recorder) recorder->push(first, last);
+}
+
+void VirtualCamera::driverMain() {
+    DemoScene scene(description.width, description.height);
+    std::vector<Event2D> run;
+    bool wasProducing = false;
+    uint64_t lastUs = 0;
+    auto nextTick = std::chrono::steady_clock::now();
+
+    std::unique_lock<std::mutex> lock(slot->mutex);
+    while (!quit) {
+        const bool producing = (streaming || recording) && slot->connected;
+        if (!producing) {
+            wasProducing = false;
+            slot->changed.wait(lock);
+            continue;
+        }
+        const bool toCallbacks = streaming;
+        if (slot->demo) {
+            const uint64_t now = nowUs();
+            if (!wasProducing) {
+                lastUs = now;
+                nextTick = std::chrono::steady_clock::now();
+            }
+            wasProducing = true;
+            const uint64_t from = std::max(lastUs, now > kMaxRunUs ? now - kMaxRunUs : 0);
+            lastUs = now;
+            lock.unlock();
+            run.clear();
+            scene.generate(from, now, run);
+            deliver(run, toCallbacks);
+            lock.lock();
+            nextTick += kTick;
+            const auto now2 = std::chrono::steady_clock::now();
+            if (nextTick < now2) nextTick = now2;
+            slot->changed.wait_until(lock, nextTick, [&] { return quit; });
+        } else {
+            wasProducing = true;
+            if (slot->runs.empty()) {
+                slot->changed.wait(lock);
+                continue;
+            }
+            run = std::move(slot->runs.front());
+            slot->runs.pop_front();
+            slot->delivering = true;
+            lock.unlock();
+            deliver(run, toCallbacks);
+            lock.lock();
+            slot->delivering = false;
+            slot->changed.notify_all();
+        }
+    }
+}
+
+}  // namespace orvane::detail
