@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cctype>
 #include <string>
 #include <vector>
 
@@ -16,12 +16,29 @@ ChildResult probe(const std::vector<std::string> &commands, ChildOutput output =
     return runChild(LOGGER_PROBE, commands, output, environment);
 }
 
+// Whether `text` starts with a time stamp "[HH:MM:SS.mmm] ".
+bool startsWithTimeStamp(const std::string &text)
+{
+    const std::string shape = "[00:00:00.000] ";
+    if (text.size() < shape.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = std::isdigit(static_cast<unsigned char>(text[i])) != 0;
+        if (shape[i] == '0' ? !digit : text[i] != shape[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const std::size_t timeStampLength = 15;
+
 // The lines of `output`. A log line must be "[HH:MM:SS.mmm] " + rest + "\r";
 // it is returned as its rest. Other lines (the probe's own) come back as they
 // are; a line that starts like a log line but is malformed is flagged.
 std::vector<std::string> lines(const std::string &output)
 {
-    static const std::regex logLine(R"(\[\d\d:\d\d:\d\d\.\d\d\d\] (.*)\r)");
     std::vector<std::string> result;
     std::size_t start = 0;
     while (start < output.size()) {
@@ -31,9 +48,8 @@ std::vector<std::string> lines(const std::string &output)
             break;
         }
         const std::string line = output.substr(start, end - start);
-        std::smatch match;
-        if (std::regex_match(line, match, logLine)) {
-            result.push_back(match[1]);
+        if (startsWithTimeStamp(line) && line.back() == '\r') {
+            result.push_back(line.substr(timeStampLength, line.size() - timeStampLength - 1));
         } else if (!line.empty() && line[0] == '[') {
             result.push_back("<malformed: " + line + ">");
         } else {
@@ -125,9 +141,14 @@ TEST(LoggerOutputFormat, LineIsTimeLevelMessageAndCrLf)
 {
     const ChildResult result = probe({"log", "2", "f.cpp", "1", "hello"});
     ASSERT_EQ(result.exitCode, 0);
-    EXPECT_TRUE(std::regex_match(result.output,
-                                 std::regex(R"(\[[0-2]\d:[0-5]\d:[0-6]\d\.\d\d\d\] \[info\] hello\r\n)")))
-        << result.output;
+    ASSERT_TRUE(startsWithTimeStamp(result.output)) << result.output;
+    EXPECT_EQ(result.output.substr(timeStampLength), "[info] hello\r\n");
+    const int hours = std::stoi(result.output.substr(1, 2));
+    const int minutes = std::stoi(result.output.substr(4, 2));
+    const int seconds = std::stoi(result.output.substr(7, 2));
+    EXPECT_LT(hours, 24);
+    EXPECT_LT(minutes, 60);
+    EXPECT_LT(seconds, 61);
 }
 
 TEST(LoggerOutputFormat, NoColoursWhenOutputIsNotATerminal)
@@ -157,14 +178,13 @@ TEST(LoggerConcurrency, TwoThreadsWriteOnlyWholeLines)
 
     const std::vector<std::string> got = lines(result.output);
     ASSERT_EQ(got.size(), 2u * perThread);
-    const std::regex whole(R"(\[info\] thread ([AB]) line (\d+))");
     int next[2] = {0, 0};
     for (const std::string &line : got) {
-        std::smatch match;
-        ASSERT_TRUE(std::regex_match(line, match, whole)) << line;
-        const int thread = match[1] == "A" ? 0 : 1;
-        // Each thread's lines arrive complete and in its own order.
-        ASSERT_EQ(std::stoi(match[2]), next[thread]) << line;
+        // Each thread's lines arrive whole and in its own order.
+        const int thread = line.compare(0, 15, "[info] thread B") == 0 ? 1 : 0;
+        const std::string expected =
+            std::string("[info] thread ") + "AB"[thread] + " line " + std::to_string(next[thread]);
+        ASSERT_EQ(line, expected);
         ++next[thread];
     }
     EXPECT_EQ(next[0], perThread);
