@@ -4,14 +4,16 @@
 # Builds one test program and registers it with CTest.
 #   GUI   runs it on Qt's offscreen platform.
 #   TSAN  also registers it in the ThreadSanitizer build (ORVANE_SANITIZE=thread);
-#         in that build every other test is skipped.
+#         in that build every other test is neither built nor registered
+#         (its target still exists, so later target_* calls work).
 function(orvane_add_test name)
   cmake_parse_arguments(T "GUI;TSAN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
-  if(ORVANE_SANITIZE STREQUAL "thread" AND NOT T_TSAN)
-    return()
-  endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if(ORVANE_SANITIZE STREQUAL "thread" AND NOT T_TSAN)
+    set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
+    return()
+  endif()
   add_test(NAME ${name} COMMAND ${name})
   set(env ${T_ENV})
   if(T_GUI)
