@@ -84,9 +84,13 @@ public:
 private:
     void grow(unsigned n) {
         const size_t used = size();
-        size_t want = vec.size() + vec.size() / 2;
-        if (want < used + n) want = used + n;
-        if (want < 16384) want = 16384;
+        // Use the capacity the vector already has before asking for more.
+        size_t want = vec.capacity();
+        if (want < used + n) {
+            want = vec.size() + vec.size() / 2;
+            if (want < used + n) want = used + n;
+            if (want < 16384) want = 16384;
+        }
         vec.resize(want);
         out = vec.data() + used;
         limit = vec.data() + vec.size();

@@ -14,6 +14,8 @@ constexpr auto kTick = std::chrono::milliseconds(1);
 constexpr uint64_t kMaxRunUs = 20000;
 // The camera whose callbacks this thread is calling right now, if any.
 thread_local const VirtualCamera* deliveringCamera = nullptr;
+// Callback ids are unique in the process, so an id is never given out twice.
+std::atomic<uint32_t> nextCallbackId{1};
 
 }  // namespace
 
@@ -46,7 +48,7 @@ uint64_t VirtualCamera::nowUs() const {
 bool VirtualCamera::isConnected() { return slot->connected; }
 
 uint32_t VirtualCamera::addEventCallback(EventCallback callback) {
-    const uint32_t id = nextId.fetch_add(1);
+    const uint32_t id = nextCallbackId.fetch_add(1);
     if (onDriverThread()) {
         addedInDelivery.emplace_back(id, std::move(callback));
         return id;

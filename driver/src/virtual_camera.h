@@ -47,7 +47,6 @@ private:
     // so removing one waits for a delivery in progress. On the driver thread
     // itself (from inside a callback) changes wait until the delivery ends.
     std::mutex callbackMutex;
-    std::atomic<uint32_t> nextId{1};
     std::vector<uint32_t> removedInDelivery;
     std::vector<std::pair<uint32_t, EventCallback>> addedInDelivery;
 
