@@ -1,0 +1,90 @@
+// The actions of the title-bar menus: open a camera, open a recording, quit,
+// and offer the maker's web site.
+//
+// Opening a source stops a running stream or playback through the play
+// button's handler first, so no other thread uses fileReader or camera while
+// they change. The driver's blocking part of an opening runs on a worker
+// thread behind the busy indicator; what follows it runs on the GUI thread.
+#include "mainwindow/MainWidget.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QUrl>
+
+#include "app/SettingsStore.h"
+#include "app/askConfirmation.h"
+#include "display/ShowImageForm.h"
+#include "dialogs/CamerasList.h"
+#include "dialogs/runWithBusyIndicator.h"
+#include "mainwindow/ui_MainWidget.h"
+#include "sources/browserOpener.h"
+#include "sources/makerWebSite.h"
+
+void MainWidget::openActionSlot(QAction* action) {
+    const QString text = action->text();
+    if (text == "Open Camera") {
+        openCamera();
+    } else if (text == "Open Recording") {
+        openRecording();
+    } else if (text == "Quit") {
+        close();
+    } else if (text == "About us") {
+        const int answer = askConfirmation("Open in browser? ");
+        if (answer != QMessageBox::No) {
+            openInBrowser(QUrl(kMakerWebSite, QUrl::TolerantMode));
+        }
+    }
+}
+
+void MainWidget::openCamera() {
+    if (ui->pb_play->isChecked()) {
+        ui->pb_play->click();
+    }
+    fileReader.reset();
+
+    qDebug() << "Search cameras ...";
+    const std::vector<orvane::CameraDescription> descriptions = cameraManager.getCameraDescs();
+    qDebug().nospace() << "Search end ... find: " << descriptions.size();
+
+    CamerasList camerasList(descriptions, this);
+    QString serial;
+    if (camerasList.exec() != QDialog::Accepted || !camerasList.selectedSerial(serial)) {
+        return;
+    }
+    qDebug().noquote() << "Select camera: " + serial;
+
+    std::shared_ptr<orvane::DvsCamera> opened;
+    const QString serialCopy = serial;
+    runWithBusyIndicator(showImageForm,
+                         [this, &opened, serialCopy] { opened = connectCamera(serialCopy); });
+    startOpenedCamera(std::move(opened), serialCopy);
+}
+
+void MainWidget::openRecording() {
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, "Select a raw file", settingsStore->inputRawFilePath, "RAW files (*.raw)");
+    if (fileName.isEmpty()) {
+        return;
+    }
+    settingsStore->inputRawFilePath = QFileInfo(fileName).path();
+
+    if (ui->pb_play->isChecked()) {
+        ui->pb_play->click();
+        camera.reset();
+    }
+    fileReader.reset();
+    fileReader = orvane::DvsFileReader::createFileReader(fileName.toLocal8Bit().toStdString());
+    if (!fileReader) {
+        qDebug() << "not raw file.";
+        return;
+    }
+
+    uint64_t start = 0;
+    uint64_t end = 0;
+    runWithBusyIndicator(showImageForm, [this, &start, &end] { loadRecording(start, end); });
+    startLoadedRecording(start, end);
+}

@@ -1,0 +1,291 @@
+// Recording playback: the start of a loaded recording, the playback thread
+// that draws one slice per tick, and the transport controls.
+//
+// Lock order: playbackMutex, then the canvas lock inside drawEvents. The
+// playback thread touches no widget: positions and the end-of-recording pause
+// reach the GUI thread as queued calls, and it reads the loop state from
+// loopEnabled, which pb_loop's toggled signal keeps up to date.
+#include "mainwindow/MainWidget.h"
+
+#include <QDebug>
+#include <QLabel>
+#include <QPushButton>
+#include <QSlider>
+
+#include <chrono>
+#include <climits>
+
+#include "app/formatTimestamp.h"
+#include "mainwindow/ui_MainWidget.h"
+
+namespace {
+
+QString timeText(uint64_t us) {
+    return QString::fromStdString(formatTimestamp(us));
+}
+
+}  // namespace
+
+// ---- Opening a recording --------------------------------------------------
+
+void MainWidget::loadRecording(uint64_t& start, uint64_t& end) {
+    fileReader->loadFile();
+    fileReader->getStartTimestamp(start);
+    fileReader->getEndTimestamp(end);
+}
+
+void MainWidget::startLoadedRecording(uint64_t start, uint64_t end) {
+    sourceMode = 2;
+    startTimestamp = start;
+    endTimestamp = end;
+    {
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        currentTimestamp = start;
+    }
+    // Slider positions are 32-bit: whole microseconds from the start while the
+    // span fits, coarser steps for longer recordings.
+    const uint64_t span = end > start ? end - start : 0;
+    const uint64_t maxSteps = static_cast<uint64_t>(INT_MAX);
+    sliderScale = span <= maxSteps ? 1 : (span + maxSteps - 1) / maxSteps;
+
+    emit setShowCameraLiveUI(false);
+    emit resetShowCameraFormTitle(false);
+
+    setPositionText(start);
+    ui->slider_time->setMinimum(timestampToSlider(start));
+    ui->slider_time->setMaximum(timestampToSlider(end));
+    ui->slider_time->setValue(timestampToSlider(start));
+    ui->pb_play->click();
+}
+
+// ---- Conversions ----------------------------------------------------------
+
+void MainWidget::setPositionText(uint64_t position) {
+    ui->label_time->setText(timeText(position) + "/" + timeText(endTimestamp));
+}
+
+int MainWidget::timestampToSlider(uint64_t timestamp) const {
+    if (timestamp <= startTimestamp) {
+        return 0;
+    }
+    const uint64_t steps = (timestamp - startTimestamp) / sliderScale;
+    return steps >= static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(steps);
+}
+
+uint64_t MainWidget::sliderToTimestamp(int position) const {
+    if (position <= 0) {
+        return startTimestamp;
+    }
+    return startTimestamp + static_cast<uint64_t>(position) * sliderScale;
+}
+
+void MainWidget::showPlaybackPosition(quint64 position) {
+    setPositionText(position);
+    // While the user holds the slider it stays under the hand: moving it now
+    // would report a drag to the position just played.
+    if (!ui->slider_time->isSliderDown()) {
+        ui->slider_time->setValue(timestampToSlider(position));
+    }
+}
+
+void MainWidget::drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice) {
+    if (slice && !slice->empty()) {
+        canvas.drawEvents(slice->data(), slice->data() + slice->size());
+    }
+}
+
+// ---- Play / pause ---------------------------------------------------------
+
+void MainWidget::on_pb_play_clicked() {
+    switch (sourceMode) {
+    case 1:
+        toggleLiveStream();
+        break;
+    case 2:
+        togglePlayback();
+        break;
+    default:
+        ui->pb_play->setChecked(false);
+        break;
+    }
+}
+
+void MainWidget::togglePlayback() {
+    if (!fileReader) {
+        qDebug() << "Please load file first.";
+        ui->pb_play->setChecked(false);
+        return;
+    }
+    if (playing.load()) {
+        ui->pb_play->setChecked(false);
+        playing.exchange(false);
+        if (playbackThread.joinable()) {
+            playbackThread.join();
+        }
+        return;
+    }
+    if (playbackThread.joinable()) {
+        playbackThread.join();  // a thread that already left its loop
+    }
+    playing.exchange(true);
+    ui->pb_play->setChecked(true);
+    ++playbackRun;
+    playbackThread = std::thread(&MainWidget::playbackLoop, this);
+}
+
+void MainWidget::pauseAtEndOfRecording(quint64 run) {
+    // The user may have paused (or paused and played again) since the
+    // playback thread asked: only the playback that reached the end, still
+    // running, is paused.
+    if (run != playbackRun || sourceMode != 2 || !playing.load()) {
+        return;
+    }
+    togglePlayback();
+}
+
+void MainWidget::playbackLoop() {
+    using Clock = std::chrono::steady_clock;
+    const quint64 run = playbackRun;
+    while (playing.load()) {
+        std::unique_lock<std::mutex> lock(playbackMutex, std::try_to_lock);
+        if (!lock.owns_lock()) {
+            std::this_thread::sleep_for(std::chrono::microseconds(1));
+            continue;
+        }
+        const Clock::time_point t0 = Clock::now();
+        if (sourceMode == 2) {
+            const auto slice = fileReader->readNextSlice(framePeriodUs);
+            if (slice) {
+                drawSlice(slice);
+                // A quiet interval draws nothing and still moves on by one period.
+                currentTimestamp = slice->empty() ? currentTimestamp + framePeriodUs
+                                                  : slice->back().timestamp;
+                const quint64 position = currentTimestamp;
+                QMetaObject::invokeMethod(this, "showPlaybackPosition", Qt::QueuedConnection,
+                                          Q_ARG(quint64, position));
+                emit triggerEventsToShow();
+            } else if (loopEnabled.load()) {
+                fileReader->seekTime(startTimestamp);
+            } else {
+                fileReader->seekTime(startTimestamp);
+                QMetaObject::invokeMethod(this, "pauseAtEndOfRecording", Qt::QueuedConnection,
+                                          Q_ARG(quint64, run));
+                lock.unlock();
+                return;
+            }
+        }
+        lock.unlock();
+        const auto elapsed =
+            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+        const int64_t remaining = static_cast<int64_t>(framePeriodUs) - elapsed;
+        if (remaining > 0) {
+            std::this_thread::sleep_for(std::chrono::microseconds(remaining));
+        }
+    }
+}
+
+// ---- Stop, steps, loop ----------------------------------------------------
+
+void MainWidget::on_pb_stop_clicked() {
+    if (sourceMode != 2 || !fileReader) {
+        return;
+    }
+    if (ui->pb_play->isChecked()) {
+        on_pb_play_clicked();
+    }
+    {
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        fileReader->seekTime(startTimestamp);
+        currentTimestamp = startTimestamp;
+    }
+    ui->slider_time->setValue(timestampToSlider(startTimestamp));
+    setPositionText(startTimestamp);
+    emit triggerEventsToShow();
+}
+
+void MainWidget::on_pb_prv_clicked() {
+    if (sourceMode != 2 || !fileReader) {
+        return;
+    }
+    uint64_t position = 0;
+    const bool paused = !playing.load();
+    {
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        currentTimestamp -= framePeriodUs;
+        if (!fileReader->seekTime(currentTimestamp)) {
+            return;
+        }
+        position = currentTimestamp;
+        if (paused) {
+            drawSlice(fileReader->readNextSlice(framePeriodUs));
+        }
+    }
+    ui->slider_time->setValue(timestampToSlider(position));
+    setPositionText(position);
+    if (paused) {
+        emit triggerEventsToShow();
+    }
+}
+
+void MainWidget::on_pb_next_clicked() {
+    if (sourceMode != 2 || !fileReader) {
+        return;
+    }
+    uint64_t position = 0;
+    {
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        const auto slice = fileReader->readNextSlice(framePeriodUs);
+        currentTimestamp += framePeriodUs;
+        drawSlice(slice);
+        position = currentTimestamp;
+    }
+    emit triggerEventsToShow();
+    ui->slider_time->setValue(timestampToSlider(position));
+    setPositionText(position);
+}
+
+void MainWidget::on_pb_loop_clicked() {
+    // The loop state is pb_loop's checked state (see on_pb_loop_toggled).
+}
+
+void MainWidget::on_pb_loop_toggled(bool checked) {
+    loopEnabled.store(checked);
+}
+
+// ---- Seek slider ----------------------------------------------------------
+
+void MainWidget::on_slider_time_sliderPressed() {
+    std::unique_lock<std::mutex> lock(playbackMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    const uint64_t target = sliderToTimestamp(ui->slider_time->value());
+    if (sourceMode != 2 || !fileReader || !fileReader->seekTime(target)) {
+        return;
+    }
+    setPositionText(target);
+    currentTimestamp = target;
+    drawSlice(fileReader->readNextSlice(framePeriodUs));
+    lock.unlock();
+    if (!playing.load()) {
+        emit triggerEventsToShow();
+    }
+}
+
+void MainWidget::on_slider_time_sliderMoved(int position) {
+    std::unique_lock<std::mutex> lock(playbackMutex, std::try_to_lock);
+    if (!lock.owns_lock()) {
+        return;
+    }
+    const uint64_t target = sliderToTimestamp(position);
+    if (sourceMode != 2 || !fileReader || !fileReader->seekTime(target)) {
+        return;
+    }
+    setPositionText(target);
+    currentTimestamp = target;
+    if (!playing.load()) {
+        drawSlice(fileReader->readNextSlice(framePeriodUs));
+        lock.unlock();
+        emit triggerEventsToShow();
+    }
+}
