@@ -49,7 +49,10 @@ MainWidget::MainWidget(QWidget* parent)
     ui->widget_title_bar->installEventFilter(this);
     setMouseTracking(true);
 
-    // ---- [menus: initFileMenu(); initDeviceMenu(); initHelpMenu();]
+    // Title-bar menus (mainwindow/mainwidget_menus.cpp).
+    initFileMenu();
+    initDeviceMenu();
+    initHelpMenu();
 
     connect(frameTimer, &QTimer::timeout, this, &MainWidget::getEventsToShow);
     connect(this, &MainWidget::triggerEventsToShow, this, &MainWidget::getEventsToShow);

@@ -60,16 +60,29 @@ private Q_SLOTS:
     // controls.
     void showCameraPlayingUI(bool en);
 
-    // ---- [source slots, part 1: on_pb_record_clicked, on_pb_prv_clicked,
-    // ----  on_pb_play_clicked, on_pb_stop_clicked]
+    // Record button, step back, play/pause, stop (sources/).
+    void on_pb_record_clicked();
+    void on_pb_prv_clicked();
+    void on_pb_play_clicked();
+    void on_pb_stop_clicked();
 
     // Title-bar window buttons: minimise and close.
     void on_pb_win_min_clicked();
     void on_pb_win_close_clicked();
 
-    // ---- [source slots, part 2: openActionSlot, on_pb_loop_clicked,
-    // ----  on_pb_next_clicked, on_slider_time_sliderMoved,
-    // ----  on_slider_time_sliderPressed]
+    // Every menu entry (sources/mainwidget_open.cpp).
+    void openActionSlot(QAction* action);
+    // Loop, step forward and the seek slider (sources/mainwidget_playback.cpp).
+    void on_pb_loop_clicked();
+    void on_pb_next_clicked();
+    void on_slider_time_sliderMoved(int position);
+    void on_slider_time_sliderPressed();
+    // Keeps the playback thread's copy of the loop state up to date.
+    void on_pb_loop_toggled(bool checked);
+    // Queued from the playback thread: shows a reached position; pauses a
+    // playback that reached the end of the recording with loop off.
+    void showPlaybackPosition(quint64 position);
+    void pauseAtEndOfRecording(quint64 run);
 
     // Title-bar maximise/restore toggle.
     void on_pb_win_max_clicked();
@@ -79,8 +92,42 @@ public Q_SLOTS:
     void getEventsToShow();
 
 private:
-    // ---- [menu routines and source helpers: initFileMenu, initDeviceMenu,
-    // ----  initHelpMenu, ...]
+    // Title-bar menus (mainwindow/mainwidget_menus.cpp).
+    void initFileMenu();
+    void initDeviceMenu();
+    void initHelpMenu();
+
+    // Source opening (sources/mainwidget_open.cpp).
+    void openCamera();
+    void openRecording();
+
+    // Recording playback (sources/mainwidget_playback.cpp).
+    // The blocking part of opening a recording (worker thread), then the
+    // start of its playback (GUI thread).
+    void loadRecording(uint64_t& start, uint64_t& end);
+    void startLoadedRecording(uint64_t start, uint64_t end);
+    void togglePlayback();
+    void playbackLoop();
+    void drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice);
+    void setPositionText(uint64_t position);
+    // The one pair of conversions between timestamps and slider positions.
+    int timestampToSlider(uint64_t timestamp) const;
+    uint64_t sliderToTimestamp(int position) const;
+
+    // Live camera and recording (sources/mainwidget_live.cpp).
+    // The blocking part of opening a camera (worker thread), then the start of
+    // its stream (GUI thread).
+    std::shared_ptr<orvane::DvsCamera> connectCamera(const QString& serial);
+    void startOpenedCamera(std::shared_ptr<orvane::DvsCamera> opened, const QString& serial);
+    void toggleLiveStream();
+    void drawLiveEvents(const orvane::Event2D* first, const orvane::Event2D* last);
+
+    friend struct MainWidgetSourcesAccess;
+
+    // Playback state kept beside the members below.
+    std::atomic<bool> loopEnabled{false};  // pb_loop's checked state, for the playback thread
+    uint64_t sliderScale = 1;              // microseconds per slider step
+    uint64_t playbackRun = 0;              // counts playback starts; tags end-of-recording requests
 
     // Applies a drag of the grabbed resize region by (dx, dy) since the press.
     void resizeByRegion(int dx, int dy);
