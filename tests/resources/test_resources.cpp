@@ -320,4 +320,4 @@ void ResourcesTest::programIcon()
 }
 
 QTEST_MAIN(ResourcesTest)
-#include "resources_test.moc"
+#include "test_resources.moc"
