@@ -39,9 +39,12 @@ private:
     bool opened = false;
 };
 
+// Messages come from the worker thread too.
+std::mutex logMutex;
 QStringList* capturedLog = nullptr;
 
 void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message) {
+    std::lock_guard<std::mutex> lock(logMutex);
     if (capturedLog != nullptr) {
         capturedLog->append(message);
     }
@@ -63,8 +66,8 @@ private slots:
 };
 
 void BusyIndicatorTest::workerRunsTaskThenReports() {
-    std::thread::id taskThread;
-    WorkerThread worker([&taskThread] { taskThread = std::this_thread::get_id(); }, nullptr);
+    std::atomic<std::thread::id> taskThread{std::thread::id()};
+    WorkerThread worker([&taskThread] { taskThread.store(std::this_thread::get_id()); }, nullptr);
     QSignalSpy completed(&worker, &WorkerThread::taskCompleted);
     QStringList log;
     capturedLog = &log;
@@ -72,10 +75,13 @@ void BusyIndicatorTest::workerRunsTaskThenReports() {
     worker.start();
     QVERIFY(worker.wait(10000));
     qInstallMessageHandler(previous);
-    capturedLog = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(logMutex);
+        capturedLog = nullptr;
+    }
     QTRY_COMPARE(completed.count(), 1);
-    QVERIFY(taskThread != std::thread::id());
-    QVERIFY(taskThread != std::this_thread::get_id());
+    QVERIFY(taskThread.load() != std::thread::id());
+    QVERIFY(taskThread.load() != std::this_thread::get_id());
     QVERIFY(log.contains("run end"));
 }
 

@@ -1,0 +1,462 @@
+// Recording playback in the real main window: recordings written with the
+// driver's own writer are opened through File > "Open Recording" and played
+// with the transport controls.
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <orvane/raw_writer.h>
+
+#include "app/formatTimestamp.h"
+#include "viewerHarness.h"
+
+using viewer::button;
+using viewer::slider;
+using viewer::timeText;
+using Access = MainWidgetSourcesAccess;
+
+namespace {
+
+constexpr uint64_t kPeriod = 33333;
+
+QString text(uint64_t us) { return QString::fromStdString(formatTimestamp(us)); }
+
+QString positionText(uint64_t position, uint64_t end) { return text(position) + "/" + text(end); }
+
+int eventPixels(const QImage& frame) {
+    return viewer::countPixels(frame, viewer::kOn) + viewer::countPixels(frame, viewer::kOff);
+}
+
+}  // namespace
+
+class PlaybackTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void noSourcePlayAndControlsDoNothing();
+    void openingStartsPlaybackAndPositionFollows();
+    void endWithLoopOffPausesAndPlayRestarts();
+    void endWithLoopOnGoesOn();
+    void stopWhilePlayingReturnsToStart();
+    void stepsWhilePaused();
+    void stepBackBelowOnePeriod_data();
+    void stepBackBelowOnePeriod();
+    void stepForwardPastTheEnd();
+    void stepForwardWhilePlayingConsumesSlice();
+    void sliderWhilePaused();
+    void sliderWhilePlaying();
+    void quietGapPlaysAsEmptyFrames();
+    void startBeyond31Bits();
+    void spanBeyond31Bits();
+    void endOfRecordingRacingPause();
+    void staleEndRequestDoesNotPauseNewPlayback();
+
+private:
+    QString writeRecording(const QString& name, const std::vector<orvane::Event2D>& events);
+    void openRecording(const QString& path);
+    void pause();
+
+    QTemporaryDir workDir;
+    std::unique_ptr<MainWidget> window;
+};
+
+void PlaybackTest::initTestCase() {
+    QVERIFY(workDir.isValid());
+    // config.ini is written into the working directory.
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+void PlaybackTest::init() {
+    window = std::make_unique<MainWidget>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void PlaybackTest::cleanup() {
+    window.reset();
+}
+
+QString PlaybackTest::writeRecording(const QString& name, const std::vector<orvane::Event2D>& events) {
+    const QString path = workDir.filePath(name);
+    if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events)) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+void PlaybackTest::openRecording(const QString& path) {
+    auto seen = viewer::answerFileDialog(path);
+    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
+    QVERIFY(seen->shown);
+    QCOMPARE(seen->caption, QString("Select a raw file"));
+    QCOMPARE(seen->filters, QStringList{"RAW files (*.raw)"});
+}
+
+void PlaybackTest::pause() {
+    QVERIFY(button(*window, "pb_play")->isChecked());
+    button(*window, "pb_play")->click();
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+    QVERIFY(!Access::playing(*window));
+}
+
+void PlaybackTest::noSourcePlayAndControlsDoNothing() {
+    button(*window, "pb_play")->click();
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+    button(*window, "pb_next")->click();
+    button(*window, "pb_prv")->click();
+    button(*window, "pb_stop")->click();
+    slider(*window)->setSliderDown(true);
+    slider(*window)->setSliderPosition(50);
+    slider(*window)->setSliderDown(false);
+    QCOMPARE(timeText(*window), QString("--/ --"));
+    QCOMPARE(Access::sourceMode(*window), 0);
+    QVERIFY(!Access::playing(*window));
+}
+
+void PlaybackTest::openingStartsPlaybackAndPositionFollows() {
+    const uint64_t start = 1000000;
+    const auto events = viewer::evenEvents(start, 1000, 1500);  // 1.5 s
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("follow.raw", events));
+
+    QVERIFY(button(*window, "pb_play")->isChecked());
+    QVERIFY(Access::playing(*window));
+    QCOMPARE(Access::sourceMode(*window), 2);
+    QCOMPARE(timeText(*window), positionText(start, end));
+    QCOMPARE(slider(*window)->minimum(), 0);
+    QCOMPARE(slider(*window)->maximum(), int(end - start));
+    for (const char* name : {"pb_prv", "pb_next", "pb_stop", "pb_loop"}) {
+        QVERIFY(button(*window, name)->isEnabled());
+    }
+    QVERIFY(slider(*window)->isEnabled());
+
+    // The text and the slider follow the played position.
+    QTRY_VERIFY(slider(*window)->value() > 100000);
+    QTRY_VERIFY(eventPixels(viewer::shownFrame(*window)) > 0);
+    pause();
+    const uint64_t position = Access::currentTimestamp(*window);
+    QCoreApplication::processEvents();
+    QCOMPARE(timeText(*window), positionText(position, end));
+    QCOMPARE(slider(*window)->value(), int(position - start));
+}
+
+void PlaybackTest::endWithLoopOffPausesAndPlayRestarts() {
+    const auto events = viewer::evenEvents(0, 1000, 600);  // 0.6 s
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("loopoff.raw", events));
+
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+    QVERIFY(!Access::playing(*window));
+    // The last position stays shown.
+    QCOMPARE(Access::currentTimestamp(*window), end);
+    QCOMPARE(timeText(*window), positionText(end, end));
+    QCOMPARE(slider(*window)->value(), slider(*window)->maximum());
+
+    // Play starts again from the beginning.
+    button(*window, "pb_play")->click();
+    QVERIFY(button(*window, "pb_play")->isChecked());
+    QTRY_VERIFY(Access::currentTimestamp(*window) < end / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+}
+
+void PlaybackTest::endWithLoopOnGoesOn() {
+    const auto events = viewer::evenEvents(0, 1000, 300);  // 0.3 s
+    openRecording(writeRecording("loopon.raw", events));
+    button(*window, "pb_loop")->click();
+    QVERIFY(button(*window, "pb_loop")->isChecked());
+
+    // Watch the position: it reaches the end, then comes back to the start
+    // while play stays on.
+    uint64_t highest = 0;
+    bool wrapped = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (!wrapped && clock.elapsed() < 10000) {
+        QTest::qWait(5);
+        const uint64_t position = Access::currentTimestamp(*window);
+        if (highest > 250000 && position < 100000) {
+            wrapped = true;
+        }
+        highest = std::max(highest, position);
+        QVERIFY(button(*window, "pb_play")->isChecked());
+    }
+    QVERIFY(wrapped);
+    QVERIFY(Access::playing(*window));
+
+    // Loop off again: the next end pauses.
+    button(*window, "pb_loop")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+}
+
+void PlaybackTest::stopWhilePlayingReturnsToStart() {
+    const uint64_t start = 500000;
+    const auto events = viewer::evenEvents(start, 1000, 2000);  // 2 s
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("stop.raw", events));
+    QTRY_VERIFY(Access::currentTimestamp(*window) > start + 100000);
+
+    button(*window, "pb_stop")->click();
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+    QVERIFY(!Access::playing(*window));
+    QCOMPARE(Access::currentTimestamp(*window), start);
+    QCOMPARE(slider(*window)->value(), 0);
+    QCOMPARE(timeText(*window), positionText(start, end));
+    QTest::qWait(100);  // no playback goes on
+    QCOMPARE(Access::currentTimestamp(*window), start);
+
+    // A later play starts from the start.
+    button(*window, "pb_play")->click();
+    QTRY_VERIFY(Access::currentTimestamp(*window) > start);
+    QVERIFY(Access::currentTimestamp(*window) < start + 500000);
+}
+
+void PlaybackTest::stepsWhilePaused() {
+    const uint64_t start = 200000;
+    const auto events = viewer::evenEvents(start, 1000, 1000);
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("steps.raw", events));
+    pause();
+    button(*window, "pb_stop")->click();
+    QCoreApplication::processEvents();
+
+    button(*window, "pb_next")->click();
+    QCOMPARE(Access::currentTimestamp(*window), start + kPeriod);
+    QCOMPARE(timeText(*window), positionText(start + kPeriod, end));
+    QCOMPARE(slider(*window)->value(), int(kPeriod));
+    // The first slice [start, start + period) holds 34 events, one pixel each.
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), 34);
+
+    button(*window, "pb_next")->click();
+    QCOMPARE(Access::currentTimestamp(*window), start + 2 * kPeriod);
+
+    button(*window, "pb_prv")->click();
+    QCOMPARE(Access::currentTimestamp(*window), start + kPeriod);
+    QCOMPARE(timeText(*window), positionText(start + kPeriod, end));
+    QCOMPARE(slider(*window)->value(), int(kPeriod));
+    // The slice from the new position is drawn and shown.
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), 33);
+}
+
+void PlaybackTest::stepBackBelowOnePeriod_data() {
+    QTest::addColumn<uint64_t>("start");
+    QTest::newRow("recording from 0 us") << uint64_t(0);
+    QTest::newRow("recording from 20 ms") << uint64_t(20000);
+}
+
+void PlaybackTest::stepBackBelowOnePeriod() {
+    QFETCH(uint64_t, start);
+    const auto events = viewer::evenEvents(start, 1000, 500);
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("stepback.raw", events));
+    pause();
+    button(*window, "pb_stop")->click();
+    QCoreApplication::processEvents();
+    const QString before = timeText(*window);
+
+    // The position wraps far beyond the end; the reader refuses it and only
+    // the position changes.
+    button(*window, "pb_prv")->click();
+    QCOMPARE(Access::currentTimestamp(*window), start - kPeriod);
+    QCOMPARE(timeText(*window), before);
+    QCOMPARE(slider(*window)->value(), 0);
+
+    // Stepping forward again comes back to the start of the recording.
+    button(*window, "pb_next")->click();
+    QCOMPARE(Access::currentTimestamp(*window), start);
+    QCOMPARE(timeText(*window), positionText(start, end));
+    QVERIFY(eventPixels(viewer::shownFrame(*window)) > 0);
+}
+
+void PlaybackTest::stepForwardPastTheEnd() {
+    const auto events = viewer::evenEvents(0, 1000, 100);  // 0 .. 99 ms
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("pastend.raw", events));
+    pause();
+    button(*window, "pb_stop")->click();
+    for (int i = 0; i < 3; ++i) {
+        button(*window, "pb_next")->click();  // [0, 100 ms)
+    }
+    QVERIFY(eventPixels(viewer::shownFrame(*window)) > 0);
+    button(*window, "pb_next")->click();  // reaches 99 ms
+    button(*window, "pb_next")->click();  // past the end: no slice
+    QCOMPARE(Access::currentTimestamp(*window), 5 * kPeriod);
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), 0);
+    QCOMPARE(timeText(*window), positionText(5 * kPeriod, end));
+    QCOMPARE(slider(*window)->value(), slider(*window)->maximum());
+}
+
+void PlaybackTest::stepForwardWhilePlayingConsumesSlice() {
+    const auto events = viewer::evenEvents(0, 1000, 3000);  // 3 s
+    openRecording(writeRecording("nextplaying.raw", events));
+    QTRY_VERIFY(Access::currentTimestamp(*window) > 100000);
+    button(*window, "pb_next")->click();
+    const uint64_t afterStep = Access::currentTimestamp(*window);
+    // The following ticks continue after the consumed slice.
+    QTRY_VERIFY(Access::currentTimestamp(*window) > afterStep);
+    QVERIFY(Access::playing(*window));
+}
+
+void PlaybackTest::sliderWhilePaused() {
+    const uint64_t start = 100000;
+    const auto events = viewer::evenEvents(start, 1000, 2000);
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("sliderpaused.raw", events));
+    pause();
+    QCoreApplication::processEvents();
+
+    QSlider* s = slider(*window);
+    // Press: seeks to the slider's value and shows the slice from there.
+    s->setValue(700000);
+    s->setSliderDown(true);
+    QCOMPARE(Access::currentTimestamp(*window), start + 700000);
+    QCOMPARE(timeText(*window), positionText(start + 700000, end));
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), 34);
+
+    // Drag: seeks and shows the slice at each position reached.
+    s->setSliderPosition(1200000);
+    QCOMPARE(Access::currentTimestamp(*window), start + 1200000);
+    QCOMPARE(timeText(*window), positionText(start + 1200000, end));
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), 34);
+    s->setSliderDown(false);
+
+    // Playing goes on from there.
+    button(*window, "pb_next")->click();
+    QCOMPARE(Access::currentTimestamp(*window), start + 1200000 + kPeriod);
+}
+
+void PlaybackTest::sliderWhilePlaying() {
+    const uint64_t start = 0;
+    const auto events = viewer::evenEvents(start, 1000, 5000);  // 5 s
+    openRecording(writeRecording("sliderplaying.raw", events));
+    QTRY_VERIFY(Access::currentTimestamp(*window) > 50000);
+
+    QSlider* s = slider(*window);
+    s->setSliderDown(true);
+    s->setSliderPosition(3000000);
+    s->setSliderDown(false);
+    // Playback continues from the dragged position at the next tick.
+    QTRY_VERIFY(Access::currentTimestamp(*window) > 3000000);
+    QVERIFY(Access::currentTimestamp(*window) < 4000000);
+    QTRY_VERIFY(s->value() > 3000000);
+    QVERIFY(Access::playing(*window));
+}
+
+void PlaybackTest::quietGapPlaysAsEmptyFrames() {
+    // 0.1 s of events, 0.6 s without any, then 0.1 s of events.
+    std::vector<orvane::Event2D> events = viewer::evenEvents(0, 1000, 100);
+    const auto after = viewer::evenEvents(700000, 1000, 100);
+    events.insert(events.end(), after.begin(), after.end());
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("gap.raw", events));
+
+    // While playing, the position moves through the gap one period per tick
+    // and play stays on until the events after the gap have been played.
+    bool seenInGap = false;
+    QElapsedTimer clock;
+    clock.start();
+    while (button(*window, "pb_play")->isChecked() && clock.elapsed() < 10000) {
+        QTest::qWait(5);
+        const uint64_t position = Access::currentTimestamp(*window);
+        if (position > 200000 && position < 600000) {
+            seenInGap = true;
+        }
+    }
+    QVERIFY(seenInGap);
+    QCOMPARE(Access::currentTimestamp(*window), end);
+
+    // Stepping through the gap: empty frames, one period per step.
+    button(*window, "pb_stop")->click();
+    for (int i = 0; i < 4; ++i) {
+        button(*window, "pb_next")->click();
+    }
+    const uint64_t inGap = Access::currentTimestamp(*window);
+    button(*window, "pb_next")->click();
+    QCOMPARE(Access::currentTimestamp(*window), inGap + kPeriod);
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), 0);
+    QCOMPARE(timeText(*window), positionText(inGap + kPeriod, end));
+}
+
+void PlaybackTest::startBeyond31Bits() {
+    const uint64_t start = 3000000000ull;  // 50 minutes
+    const auto events = viewer::evenEvents(start, 1000, 1000);
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("late.raw", events));
+    QCOMPARE(timeText(*window), positionText(start, end));
+    QCOMPARE(timeText(*window), QString("50:00:000000/50:00:999000"));
+    QCOMPARE(slider(*window)->minimum(), 0);
+    QCOMPARE(slider(*window)->maximum(), 999000);
+    QTRY_VERIFY(slider(*window)->value() > 0);
+    pause();
+
+    slider(*window)->setValue(500000);
+    slider(*window)->setSliderDown(true);
+    slider(*window)->setSliderDown(false);
+    QCOMPARE(Access::currentTimestamp(*window), start + 500000);
+    QCOMPARE(timeText(*window), positionText(start + 500000, end));
+    button(*window, "pb_prv")->click();
+    QCOMPARE(Access::currentTimestamp(*window), start + 500000 - kPeriod);
+    QCOMPARE(slider(*window)->value(), int(500000 - kPeriod));
+}
+
+void PlaybackTest::spanBeyond31Bits() {
+    // One event every 10 s for 50 minutes: the span does not fit 31 bits.
+    const uint64_t start = 7000000;
+    const auto events = viewer::evenEvents(start, 10000000, 301);
+    const uint64_t end = events.back().timestamp;
+    QCOMPARE(end - start, uint64_t(3000000000ull));
+    openRecording(writeRecording("long.raw", events));
+    pause();
+
+    QSlider* s = slider(*window);
+    QCOMPARE(s->minimum(), 0);
+    QVERIFY(s->maximum() > 0);
+    QCOMPARE(Access::fromSlider(*window, s->maximum()), end);
+    // Positions map monotonically and round-trip through the slider.
+    for (uint64_t t : std::vector<uint64_t>{start, start + 1, start + 1500000000ull, end - 1, end}) {
+        const int p = Access::toSlider(*window, t);
+        QVERIFY(p >= 0 && p <= s->maximum());
+        QVERIFY(Access::fromSlider(*window, p) <= t);
+        QVERIFY(t - Access::fromSlider(*window, p) < 2);
+    }
+
+    // Seeking to the middle lands in the middle.
+    s->setValue(s->maximum() / 2);
+    s->setSliderDown(true);
+    s->setSliderDown(false);
+    const uint64_t middle = Access::currentTimestamp(*window);
+    QVERIFY(middle > start + 1499999000ull && middle < start + 1500001000ull);
+    QCOMPARE(timeText(*window), positionText(middle, end));
+}
+
+void PlaybackTest::endOfRecordingRacingPause() {
+    const auto events = viewer::evenEvents(0, 1000, 100);  // 0.1 s
+    openRecording(writeRecording("race.raw", events));
+    // The playback thread reaches the end and asks for the pause; before the
+    // request is handled the user pauses.
+    Access::joinPlaybackThread(*window);
+    QVERIFY(button(*window, "pb_play")->isChecked());
+    button(*window, "pb_play")->click();
+    QVERIFY(!Access::playing(*window));
+    QTest::qWait(50);  // the queued request is handled here
+    QVERIFY(!Access::playing(*window));
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+}
+
+void PlaybackTest::staleEndRequestDoesNotPauseNewPlayback() {
+    const auto events = viewer::evenEvents(0, 1000, 3000);
+    openRecording(writeRecording("stale.raw", events));
+    const quint64 firstRun = Access::playbackRun(*window);
+    pause();
+    button(*window, "pb_play")->click();
+    QVERIFY(Access::playing(*window));
+    // A request from the earlier playback arrives late.
+    Access::requestPauseAtEnd(*window, firstRun);
+    QVERIFY(Access::playing(*window));
+    QVERIFY(button(*window, "pb_play")->isChecked());
+}
+
+QTEST_MAIN(PlaybackTest)
+#include "tst_Playback.moc"
