@@ -1,0 +1,90 @@
+#include <QElapsedTimer>
+#include <QGraphicsDropShadowEffect>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+#include "dialogs/InitDialog.h"
+
+class InitDialogTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void framelessCardWithShadow()
+    {
+        InitDialog dialog(nullptr);
+        QVERIFY(dialog.windowFlags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(dialog.windowType(), Qt::Window);
+        QVERIFY(dialog.testAttribute(Qt::WA_TranslucentBackground));
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(dialog.graphicsEffect());
+        QVERIFY(shadow);
+        QCOMPARE(shadow->offset(), QPointF(0, 0));
+        QCOMPARE(shadow->color(), QColor("#444444"));
+        QCOMPARE(shadow->blurRadius(), 30.0);
+        QCOMPARE(dialog.contentsMargins(), QMargins(10, 10, 10, 10));
+        auto* card = dialog.findChild<QWidget*>("frame");
+        QVERIFY(card);
+        QCOMPARE(card->minimumSize(), QSize(500, 360));
+        QCOMPARE(card->maximumSize(), QSize(500, 360));
+    }
+
+    void closesItselfAfterTwoSeconds()
+    {
+        QElapsedTimer sinceConstruction;
+        sinceConstruction.start();
+        InitDialog dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        // A 2000 ms timer of the default (coarse) type may fire up to 5 % early.
+        QVERIFY2(sinceConstruction.elapsed() >= 1900,
+                 qPrintable(QString::number(sinceConstruction.elapsed())));
+    }
+
+    void execReturnsWhenTheTimerCloses()
+    {
+        InitDialog dialog(nullptr);
+        QElapsedTimer timer;
+        timer.start();
+        bool watchdogFired = false;
+        QTimer::singleShot(6000, &dialog, [&]() {
+            watchdogFired = true;
+            dialog.reject();
+        });
+        dialog.exec();
+        QVERIFY(!watchdogFired);
+        QVERIFY2(timer.elapsed() >= 1900, qPrintable(QString::number(timer.elapsed())));
+    }
+
+    void closeButtonClosesAtOnce()
+    {
+        InitDialog dialog(nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* closeButton = dialog.findChild<QToolButton*>("btn_close");
+        QVERIFY(closeButton);
+        QTest::mouseClick(closeButton, Qt::LeftButton);
+        QVERIFY(!dialog.isVisible());
+        // The pending timer later closes the hidden dialog again: no effect,
+        // and the dialog can still be shown.
+        QTest::qWait(2100);
+        QVERIFY(!dialog.isVisible());
+        dialog.show();
+        QVERIFY(dialog.isVisible());
+    }
+
+    void closeButtonEndsTheModalLoop()
+    {
+        InitDialog dialog(nullptr);
+        QElapsedTimer timer;
+        QTimer::singleShot(100, &dialog, [&]() {
+            QTest::mouseClick(dialog.findChild<QToolButton*>("btn_close"), Qt::LeftButton);
+        });
+        timer.start();
+        dialog.exec();
+        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+    }
+};
+
+QTEST_MAIN(InitDialogTest)
+#include "test_init_dialog.moc"

@@ -1,0 +1,195 @@
+#include <QCursor>
+#include <QDir>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/ui_MainWidget.h"
+#include "tests/mainwindow/framelessEvents.h"
+
+// Records the mouse events that reach a widget.
+class MouseLog : public QObject {
+public:
+    QList<QEvent::Type> types;
+
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick || event->type() == QEvent::MouseButtonPress)
+            types.append(event->type());
+        return false;
+    }
+};
+
+// The maximise/restore toggle keeps its state in process-wide statics, so it
+// has this program to itself: one window, and every test leaves it restored.
+// Runs on two offscreen screens: (0, 0, 1024 x 768) and (1024, 0, 1600 x 900).
+class MaximiseTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir workDir;
+    QString previousDir;
+    MainWidget* w = nullptr;
+    const QRect normalGeometry{40, 30, 900, 733};
+
+    static QRect availableArea(int screen)
+    {
+        return QGuiApplication::screens().at(screen)->availableGeometry();
+    }
+
+    // The title bar's pixel `offset` from its top-left corner, as the window
+    // paints it: the bar's colour at the corner with square corners,
+    // something else with rounded ones.
+    QColor titleBarPixel(const QPoint& offset = QPoint(0, 0)) const
+    {
+        const QPoint corner = w->ui->widget_title_bar->mapTo(w, QPoint(0, 0));
+        return w->grab().toImage().pixelColor(corner + offset);
+    }
+    QColor titleBarCorner() const { return titleBarPixel(); }
+
+    void verifyNormal()
+    {
+        QCOMPARE(w->geometry(), normalGeometry);
+        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect());
+        QVERIFY(shadow);
+        QCOMPARE(shadow->offset(), QPointF(0, 0));
+        QCOMPARE(shadow->color(), QColor("#444444"));
+        QCOMPARE(shadow->blurRadius(), 30.0);
+        QCOMPARE(w->contentsMargins(), QMargins(10, 10, 10, 10));
+        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins(9, 9, 9, 9));
+        QVERIFY(titleBarCorner() != QColor("#004B6A"));
+        QCOMPARE(titleBarPixel(QPoint(300, 20)), QColor("#004B6A"));
+        QVERIFY(!w->isMaximized());  // never the toolkit's maximised state
+    }
+
+    void verifyMaximised(int screen)
+    {
+        QCOMPARE(w->geometry(), availableArea(screen));
+        QCOMPARE(w->graphicsEffect(), nullptr);
+        QCOMPARE(w->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(titleBarCorner(), QColor("#004B6A"));
+        QVERIFY(!w->isMaximized());
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QCOMPARE(QGuiApplication::screens().size(), 2);
+        QVERIFY(workDir.isValid());
+        previousDir = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(workDir.path()));
+        w = new MainWidget;
+        w->setGeometry(normalGeometry);
+        w->show();
+        QVERIFY(QTest::qWaitForWindowExposed(w));
+    }
+
+    void cleanupTestCase()
+    {
+        QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
+        delete w;
+        QDir::setCurrent(previousDir);
+    }
+
+    void init() { QCursor::setPos(QPoint(200, 200)); }
+
+    void startsNormal() { verifyNormal(); }
+
+    void buttonMaximisesAndRestores()
+    {
+        w->ui->pb_win_max->click();
+        QVERIFY(w->ui->pb_win_max->isChecked());
+        verifyMaximised(0);
+        w->ui->pb_win_max->click();
+        QVERIFY(!w->ui->pb_win_max->isChecked());
+        verifyNormal();
+    }
+
+    void maximisesOnTheScreenUnderThePointer_data()
+    {
+        QTest::addColumn<QPoint>("pointer");
+        QTest::addColumn<int>("screen");
+        QTest::newRow("second screen") << QPoint(2000, 500) << 1;
+        QTest::newRow("first screen") << QPoint(900, 700) << 0;
+        QTest::newRow("no screen: the first") << QPoint(500, 850) << 0;
+    }
+
+    void maximisesOnTheScreenUnderThePointer()
+    {
+        QFETCH(QPoint, pointer);
+        QFETCH(int, screen);
+        QCursor::setPos(pointer);
+        w->ui->pb_win_max->click();
+        verifyMaximised(screen);
+        w->ui->pb_win_max->click();
+        verifyNormal();
+    }
+
+    // A double click on the title bar works like the button and does not
+    // reach the title bar itself.
+    void titleBarDoubleClick()
+    {
+        QWidget* titleBar = w->ui->widget_title_bar;
+        MouseLog log;
+        titleBar->installEventFilter(&log);
+        // The window's filter must run first, as it does without the log.
+        titleBar->removeEventFilter(w);
+        titleBar->installEventFilter(w);
+
+        QTest::mouseDClick(titleBar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        QVERIFY(w->ui->pb_win_max->isChecked());
+        verifyMaximised(0);
+        QVERIFY(!log.types.contains(QEvent::MouseButtonDblClick));
+
+        QTest::mouseDClick(w->ui->widget_title_bar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        QVERIFY(!w->ui->pb_win_max->isChecked());
+        verifyNormal();
+        titleBar->removeEventFilter(&log);
+    }
+
+    void doubleClickOutsideTheTitleBarDoesNothing()
+    {
+        QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
+        QTest::mouseDClick(w->ui->frame_down, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(!w->ui->pb_win_max->isChecked());
+        verifyNormal();
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
+    }
+
+    // Moving stays live while maximised; restoring still returns to the
+    // geometry saved when maximising.
+    void moveWhileMaximisedThenRestore()
+    {
+        w->ui->pb_win_max->click();
+        verifyMaximised(0);
+        pressOn(*w, QPoint(300, 20), Qt::LeftButton);
+        QVERIFY(w->dragging);
+        hoverTo(*w, w->geometry().topLeft() + QPoint(330, 45));
+        QCOMPARE(w->geometry(), availableArea(0).translated(30, 25));
+        releaseOn(*w, QPoint(300, 20), Qt::LeftButton);
+        w->ui->pb_win_max->click();
+        verifyNormal();
+    }
+
+    // The geometry saved is the one at the moment of maximising.
+    void restoresTheLatestNormalGeometry()
+    {
+        const QRect moved(120, 60, 950, 760);
+        w->setGeometry(moved);
+        w->ui->pb_win_max->click();
+        verifyMaximised(0);
+        w->ui->pb_win_max->click();
+        QCOMPARE(w->geometry(), moved);
+        w->setGeometry(normalGeometry);
+        verifyNormal();
+    }
+};
+
+QTEST_MAIN(MaximiseTest)
+#include "test_maximise.moc"
