@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QList>
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QTimer>
@@ -12,6 +13,24 @@
 #include <memory>
 
 namespace modal {
+
+// The pollers still waiting for their dialog.
+inline QList<QPointer<QTimer>>& pending() {
+    static QList<QPointer<QTimer>> timers;
+    return timers;
+}
+
+// Stops every poller that is still waiting, so that none answers a dialog of
+// a later test.
+inline void cancelAll() {
+    for (const QPointer<QTimer>& timer : pending()) {
+        if (timer) {
+            timer->stop();
+            timer->deleteLater();
+        }
+    }
+    pending().clear();
+}
 
 // Calls `answer` with the first active modal widget of type T that shows up
 // within timeoutMs, from the event loop. Returns a flag that tells whether
@@ -37,6 +56,7 @@ std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 
             timer->deleteLater();
         }
     });
+    pending().append(timer);
     timer->start();
     return done;
 }

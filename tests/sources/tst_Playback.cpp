@@ -76,6 +76,7 @@ void PlaybackTest::init() {
 }
 
 void PlaybackTest::cleanup() {
+    modal::cancelAll();
     window.reset();
 }
 

@@ -146,6 +146,24 @@ inline QImage shownFrame(MainWidget& w) {
     return QImage();
 }
 
+// Watches the live frames as they are handed to the view and tells whether
+// one of them showed that colour at (x, y).
+class LivePixelWatch {
+public:
+    LivePixelWatch(MainWidget& w, int x, int y, const QColor& colour) {
+        QObject::connect(&w, &MainWidget::toShowCameraTimestamp, &context, [this, &w, x, y, colour]() {
+            const QImage frame = shownFrame(w);
+            if (!frame.isNull() && frame.pixel(x, y) == colour.rgb()) {
+                seen = true;
+            }
+        });
+    }
+    bool seen = false;
+
+private:
+    QObject context;
+};
+
 // Colours of the canvas as they appear on screen.
 inline const QColor kBackground(0x70, 0x70, 0x70);
 inline const QColor kOn(0xB4, 0xBC, 0xBF);

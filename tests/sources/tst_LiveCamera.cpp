@@ -1,0 +1,368 @@
+// Live camera and recording in the real main window, with the driver's
+// scriptable virtual cameras: Device > "Open Camera", the camera list, the
+// live stream, the record button and its save dialog.
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <orvane/virtual_camera.h>
+
+#include "app/formatTimestamp.h"
+#include "viewerHarness.h"
+
+using viewer::button;
+using Access = MainWidgetSourcesAccess;
+namespace vc = orvane::virtual_camera;
+
+namespace {
+
+const char* const kSerial = "ORV-LIVE-0001";
+
+// Every event of the recording at path, in file order.
+std::vector<orvane::Event2D> readAll(const QString& path) {
+    std::vector<orvane::Event2D> events;
+    auto reader = orvane::DvsFileReader::createFileReader(path.toLocal8Bit().toStdString());
+    if (!reader) {
+        return events;
+    }
+    reader->loadFile();
+    while (auto chunk = reader->readNextEvents(4096)) {
+        if (chunk->empty()) {
+            break;
+        }
+        events.insert(events.end(), chunk->begin(), chunk->end());
+    }
+    return events;
+}
+
+bool sameEvents(const std::vector<orvane::Event2D>& a, const std::vector<orvane::Event2D>& b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (a[i].x != b[i].x || a[i].y != b[i].y || (a[i].polarity != 0) != (b[i].polarity != 0) ||
+            a[i].timestamp != b[i].timestamp) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+class LiveCameraTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void openedCameraStreamsFrames();
+    void startStopStartGetsNewCallbackId();
+    void recordCancelRecordAgain();
+    void recordWithoutCamera();
+    void recordStartStop();
+    void recordedFilePlaysBackEveryEvent();
+    void demoCameraRecordingPlaysBack();
+    void failedOpen();
+    void failedOpenAfterSuccessfulOne();
+    void noCameraConnected();
+    void unpluggedWhileStreaming();
+    void unpluggedWhileRecording();
+
+private:
+    void openCamera(int row, QStringList* rows = nullptr);
+    void openRecording(const QString& path);
+
+    QTemporaryDir workDir;
+    std::unique_ptr<MainWidget> window;
+    std::unique_ptr<viewer::LogCapture> log;
+};
+
+void LiveCameraTest::initTestCase() {
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+void LiveCameraTest::init() {
+    vc::clear();
+    QVERIFY(vc::addScripted(kSerial));
+    log = std::make_unique<viewer::LogCapture>();
+    window = std::make_unique<MainWidget>();
+    Access::settings(*window)->outputRawFilePath = workDir.path();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+}
+
+void LiveCameraTest::cleanup() {
+    modal::cancelAll();
+    window.reset();
+    log.reset();
+    vc::reset();
+}
+
+void LiveCameraTest::openCamera(int row, QStringList* rows) {
+    auto seenRows = viewer::answerCamerasList(row);
+    QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
+    if (rows != nullptr) {
+        *rows = *seenRows;
+    }
+}
+
+void LiveCameraTest::openRecording(const QString& path) {
+    auto seen = viewer::answerFileDialog(path);
+    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
+    QVERIFY(seen->shown);
+}
+
+void LiveCameraTest::openedCameraStreamsFrames() {
+    QVERIFY(vc::addScripted("ORV-LIVE-0002"));
+    QStringList rows;
+    openCamera(1, &rows);
+    QCOMPARE(rows, (QStringList{kSerial, "ORV-LIVE-0002"}));
+    QVERIFY(log->contains("Search cameras ..."));
+    QVERIFY(log->contains("Search end ... find: 2"));
+    QVERIFY(log->contains("Select camera: ORV-LIVE-0002"));
+    QVERIFY(log->contains("start camera."));
+
+    QVERIFY(button(*window, "pb_play")->isChecked());
+    QCOMPARE(Access::sourceMode(*window), 1);
+    QTimer* timer = Access::frameTimer(*window);
+    QVERIFY(timer->isActive());
+    QCOMPARE(timer->interval(), 33);
+    for (const char* name : {"pb_prv", "pb_next", "pb_stop", "pb_loop"}) {
+        QVERIFY(!button(*window, name)->isEnabled());
+    }
+    QVERIFY(!viewer::slider(*window)->isEnabled());
+    QCOMPARE(viewer::timeText(*window), QString("--/--"));
+    // The caption shows the serial.
+    QCOMPARE(viewer::child<QLabel>(*window, "label_show_camera_info")->text(), QString("ORV-LIVE-0002"));
+    QVERIFY(viewer::child<QWidget>(*window, "frame_show_play_info")->isVisible());
+
+    // Frames keep coming on the timer.
+    QSignalSpy ticks(timer, &QTimer::timeout);
+    QTRY_VERIFY(ticks.count() >= 5);
+
+    // A run reaches the next frame and the time caption.
+    viewer::LivePixelWatch on1(*window, 100, 100, viewer::kOn);
+    viewer::LivePixelWatch off(*window, 200, 200, viewer::kOff);
+    viewer::LivePixelWatch on2(*window, 300, 300, viewer::kOn);
+    std::vector<orvane::Event2D> run{{100, 100, 1, 5000}, {200, 200, 0, 6000}, {300, 300, 1, 7123}};
+    QVERIFY(vc::pushRun("ORV-LIVE-0002", run));
+    QVERIFY(vc::waitUntilDelivered("ORV-LIVE-0002"));
+    QTRY_VERIFY(on1.seen && off.seen && on2.seen);
+    QTRY_COMPARE(viewer::child<QLabel>(*window, "label_show_timestamp_info")->text(),
+                 QString::fromStdString(formatTimestamp(7123)));
+
+    // With no events the frames are plain background; the caption keeps its time.
+    QTRY_COMPARE(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground), 1280 * 720);
+    QCOMPARE(viewer::child<QLabel>(*window, "label_show_timestamp_info")->text(),
+             QString::fromStdString(formatTimestamp(7123)));
+}
+
+void LiveCameraTest::startStopStartGetsNewCallbackId() {
+    openCamera(0);
+    QVERIFY(Access::playing(*window));
+    const uint32_t firstId = Access::callbackId(*window);
+
+    button(*window, "pb_play")->click();
+    QVERIFY(log->contains("stop camera."));
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+    QVERIFY(!Access::playing(*window));
+    QVERIFY(!Access::frameTimer(*window)->isActive());
+    QVERIFY(Access::hasCamera(*window));
+
+    button(*window, "pb_play")->click();
+    QCOMPARE(log->count("start camera."), 2);
+    QVERIFY(button(*window, "pb_play")->isChecked());
+    QVERIFY(Access::frameTimer(*window)->isActive());
+    const uint32_t secondId = Access::callbackId(*window);
+    QVERIFY(secondId != firstId);
+
+    // Only the new registration draws.
+    viewer::LivePixelWatch drawn(*window, 640, 360, viewer::kOn);
+    std::vector<orvane::Event2D> run{{640, 360, 1, 42}};
+    QVERIFY(vc::pushRun(kSerial, run));
+    QVERIFY(vc::waitUntilDelivered(kSerial));
+    QTRY_VERIFY(drawn.seen);
+}
+
+void LiveCameraTest::recordCancelRecordAgain() {
+    openCamera(0);
+    const QString outputDir = workDir.filePath("records");
+    QVERIFY(QDir().mkpath(outputDir));
+    Access::settings(*window)->outputRawFilePath = outputDir;
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        auto seen = viewer::answerFileDialog(QString());
+        button(*window, "pb_record")->click();
+        QVERIFY(seen->shown);
+        QCOMPARE(seen->caption, QString("Save As"));
+        QCOMPARE(seen->filters, QStringList{"Zezer AroDeze Files (*.raw)"});
+        QCOMPARE(seen->directory, outputDir);
+        QCOMPARE(seen->selected.size(), 1);
+        const QFileInfo proposed(seen->selected.first());
+        QCOMPARE(proposed.absolutePath(), outputDir);
+        QVERIFY2(QRegularExpression("^\\d{8}_\\d{6}$").match(proposed.fileName()).hasMatch(),
+                 qPrintable(proposed.fileName()));
+        QVERIFY(!button(*window, "pb_record")->isChecked());
+        QVERIFY(!Access::recording(*window));
+    }
+    QCOMPARE(Access::settings(*window)->outputRawFilePath, outputDir);
+}
+
+void LiveCameraTest::recordWithoutCamera() {
+    auto seen = viewer::answerFileDialog(QString());
+    button(*window, "pb_record")->click();
+    QVERIFY(!button(*window, "pb_record")->isChecked());
+    QVERIFY(!Access::recording(*window));
+    QVERIFY(log->contains("Please connect camera first."));
+    QCoreApplication::processEvents();
+    QVERIFY(!seen->shown);
+}
+
+void LiveCameraTest::recordStartStop() {
+    openCamera(0);
+    const QString path = workDir.filePath("sub/startstop.raw");
+    QVERIFY(QDir().mkpath(workDir.filePath("sub")));
+    auto seen = viewer::answerFileDialog(path);
+    button(*window, "pb_record")->click();
+    QVERIFY(seen->shown);
+    QVERIFY(button(*window, "pb_record")->isChecked());
+    QVERIFY(Access::recording(*window));
+    QCOMPARE(Access::settings(*window)->outputRawFilePath, workDir.filePath("sub"));
+
+    button(*window, "pb_record")->click();
+    QVERIFY(log->contains("stop recording"));
+    QVERIFY(!button(*window, "pb_record")->isChecked());
+    QVERIFY(!Access::recording(*window));
+    QVERIFY(QFileInfo::exists(path));
+}
+
+void LiveCameraTest::recordedFilePlaysBackEveryEvent() {
+    openCamera(0);
+    const QString path = workDir.filePath("every.raw");
+    auto seen = viewer::answerFileDialog(path);
+    button(*window, "pb_record")->click();
+    QVERIFY(seen->shown);
+    QVERIFY(button(*window, "pb_record")->isChecked());
+
+    std::vector<orvane::Event2D> pushed;
+    for (int r = 0; r < 20; ++r) {
+        const auto run = viewer::evenEvents(1000 + uint64_t(r) * 20000, 37, 400,
+                                            uint16_t(r * 10), uint16_t(r * 5));
+        pushed.insert(pushed.end(), run.begin(), run.end());
+        QVERIFY(vc::pushRun(kSerial, run));
+    }
+    QVERIFY(vc::waitUntilDelivered(kSerial));
+    button(*window, "pb_record")->click();
+    QVERIFY(!Access::recording(*window));
+
+    QVERIFY(sameEvents(readAll(path), pushed));
+
+    // The recording opens in the viewer and plays.
+    openRecording(path);
+    QCOMPARE(Access::sourceMode(*window), 2);
+    QVERIFY(!Access::hasCamera(*window));
+    QVERIFY(button(*window, "pb_play")->isChecked());
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+    QCOMPARE(Access::currentTimestamp(*window), pushed.back().timestamp);
+}
+
+void LiveCameraTest::demoCameraRecordingPlaysBack() {
+    vc::reset();  // the default list: the demo camera
+    QStringList rows;
+    openCamera(0, &rows);
+    QCOMPARE(rows, QStringList{vc::kDemoSerial});
+    QTRY_VERIFY(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground) < 1280 * 720);
+
+    const QString path = workDir.filePath("demo.raw");
+    auto seen = viewer::answerFileDialog(path);
+    button(*window, "pb_record")->click();
+    QVERIFY(seen->shown);
+    QTest::qWait(300);
+    button(*window, "pb_record")->click();
+    const auto recorded = readAll(path);
+    QVERIFY(recorded.size() > 100);
+
+    openRecording(path);
+    QCOMPARE(Access::sourceMode(*window), 2);
+    QTRY_VERIFY(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground) < 1280 * 720);
+}
+
+void LiveCameraTest::failedOpen() {
+    QVERIFY(vc::addScripted("ORV-FAIL-0001"));
+    QVERIFY(vc::setOpenFails("ORV-FAIL-0001", true));
+    openCamera(1);
+    QVERIFY(log->contains("Open camera: ORV-FAIL-0001 failed."));
+    QVERIFY(!Access::hasCamera(*window));
+    QCOMPARE(Access::sourceMode(*window), 0);
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+    QCOMPARE(QApplication::activeModalWidget(), nullptr);
+}
+
+void LiveCameraTest::failedOpenAfterSuccessfulOne() {
+    QVERIFY(vc::addScripted("ORV-FAIL-0001"));
+    QVERIFY(vc::setOpenFails("ORV-FAIL-0001", true));
+    openCamera(0);
+    QVERIFY(Access::playing(*window));
+    openCamera(1);
+    // The running stream was stopped first; no camera is left open.
+    QVERIFY(!Access::playing(*window));
+    QVERIFY(!Access::frameTimer(*window)->isActive());
+    QVERIFY(!Access::hasCamera(*window));
+    QCOMPARE(Access::sourceMode(*window), 1);
+    button(*window, "pb_play")->click();
+    QVERIFY(log->contains("Please connect camera first."));
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+}
+
+void LiveCameraTest::noCameraConnected() {
+    vc::clear();
+    QStringList rows{"not answered"};
+    openCamera(0, &rows);
+    QVERIFY(rows.isEmpty());
+    QVERIFY(log->contains("Search end ... find: 0"));
+    QVERIFY(!Access::hasCamera(*window));
+    QCOMPARE(Access::sourceMode(*window), 0);
+}
+
+void LiveCameraTest::unpluggedWhileStreaming() {
+    openCamera(0);
+    QVERIFY(Access::playing(*window));
+    QVERIFY(vc::unplug(kSerial));
+    button(*window, "pb_play")->click();
+    QVERIFY(log->contains("Please connect camera first."));
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+    // The stream is torn down all the same.
+    QVERIFY(!Access::playing(*window));
+    QVERIFY(!Access::frameTimer(*window)->isActive());
+    // Start is refused while the camera is gone.
+    button(*window, "pb_play")->click();
+    QVERIFY(!button(*window, "pb_play")->isChecked());
+    QVERIFY(!Access::playing(*window));
+}
+
+void LiveCameraTest::unpluggedWhileRecording() {
+    openCamera(0);
+    const QString path = workDir.filePath("unplugged.raw");
+    auto seen = viewer::answerFileDialog(path);
+    button(*window, "pb_record")->click();
+    QVERIFY(seen->shown);
+    const auto run = viewer::evenEvents(1000, 10, 500);
+    QVERIFY(vc::pushRun(kSerial, run));
+    QVERIFY(vc::waitUntilDelivered(kSerial));
+    QVERIFY(vc::unplug(kSerial));
+
+    button(*window, "pb_record")->click();
+    QVERIFY(log->contains("Please connect camera first."));
+    QVERIFY(!button(*window, "pb_record")->isChecked());
+    // The recording is ended and its file complete.
+    QVERIFY(!Access::recording(*window));
+    QVERIFY(sameEvents(readAll(path), run));
+}
+
+QTEST_MAIN(LiveCameraTest)
+#include "tst_LiveCamera.moc"
