@@ -10,7 +10,7 @@ PKGS=(
   libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
-  xvfb xauth x11-apps python3
+  xvfb xauth x11-apps python3 libx11-6 libxtst6
 )
 
 missing=()

@@ -1,0 +1,172 @@
+"""End-to-end runs of the real OrvaneView on an X server (run under xvfb-run).
+
+  run_main_window.py <OrvaneView> start-and-close
+      start-up dialog, then the main window centred and styled; the close
+      button ends the program with exit code 0 and config.ini written.
+  run_main_window.py <OrvaneView> frameless
+      move by the title bar, resize by the right edge, maximise by the
+      button and restore by a double click on the title bar.
+
+Coordinates inside the window follow its layout: the visible frame starts
+19 px inside the window (shadow margin 10 + layout margin 9), the title bar
+is 40 px high, the window buttons sit 8 px from its right end.
+"""
+
+import configparser
+import os
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import x11  # noqa: E402
+
+TITLE_BAR = 0x004B6A
+WHITE = 0xFFFFFF
+PANEL = 0xF2F2F2
+FRAME = 19            # window edge to the visible frame, normal state
+WIDTH, HEIGHT = 900, 733
+
+
+def check(condition, message):
+    if not condition:
+        raise AssertionError(message)
+    print("ok:", message)
+
+
+class Program:
+    def __init__(self, executable, workdir):
+        self.process = subprocess.Popen([executable], cwd=workdir, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
+        self.display = x11.Display()
+
+    def window(self, title):
+        windows = self.display.viewable_windows(title)
+        return windows[0] if len(windows) == 1 else None
+
+    def wait_for_main_window(self):
+        started = time.monotonic()
+        x11.wait_until(lambda: self.window("Dialog"), 15, "the start-up dialog")
+        main = x11.wait_until(lambda: self.window("Widget"), 15, "the main window")
+        elapsed = time.monotonic() - started
+        check(not self.window("Dialog"), "the start-up dialog is gone when the main window shows")
+        check(elapsed >= 1.5, "the main window comes after the dialog's two seconds (%.2f s)" % elapsed)
+        # Let the first paint land.
+        x11.wait_until(lambda: self.pixel(main, FRAME + 300, FRAME + 20) == TITLE_BAR, 10,
+                       "the title bar to be painted")
+        return main
+
+    def pixel(self, window, x, y):
+        wx, wy, _, _ = self.display.geometry(window)
+        return self.display.grab(wx + x, wy + y, 1, 1).at(wx + x, wy + y)
+
+    def finish(self, timeout=15):
+        try:
+            output, _ = self.process.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            output, _ = self.process.communicate()
+            raise AssertionError("the program did not end:\n" + output)
+        finally:
+            self.display.close()
+        print(output)
+        return self.process.returncode, output
+
+
+def start_and_close(executable):
+    with tempfile.TemporaryDirectory() as workdir:
+        program = Program(executable, workdir)
+        display = program.display
+        main = program.wait_for_main_window()
+
+        x, y, w, h = display.geometry(main)
+        check((w, h) == (WIDTH, HEIGHT), "main window is %dx%d" % (w, h))
+        sw, sh = display.screen_size()
+        check((x, y) == (sw // 2 - w // 2, sh // 2 - h // 2),
+              "main window centred on the %dx%d screen at (%d, %d)" % (sw, sh, x, y))
+
+        shot = display.grab(x, y, w, h)
+        fx, fy = x + FRAME, y + FRAME
+        check(shot.at(fx + 300, fy + 20) == TITLE_BAR, "title bar is #004B6A")
+        check(shot.at(fx, fy) != TITLE_BAR, "title bar has rounded top corners")
+        check(shot.at(fx + 5, fy + 300) == PANEL, "content frame is #F2F2F2")
+        # The control bar: white, right of the frame's 30 px margin, above the
+        # 15 px bottom margin.
+        check(shot.at(fx + 60, y + h - FRAME - 40) == WHITE, "control bar is white")
+        # Icons: the window buttons draw white on the title bar, the control
+        # buttons dark blue on the control bar.
+        title_right = x + w - FRAME - 8 - 90
+        white_in_buttons = shot.count(WHITE, title_right, fy + 5, 90, 30)
+        check(white_in_buttons > 20, "window button icons visible (%d px)" % white_in_buttons)
+        bar_top = y + h - FRAME - 15 - 140
+        blue_in_bar = shot.count(TITLE_BAR, fx + 31, bar_top, w - 2 * FRAME - 62, 80)
+        check(blue_in_bar > 500, "control bar icons visible (%d px)" % blue_in_bar)
+
+        # Close with the title bar's close button.
+        display.click(x + w - FRAME - 8 - 15, fy + 20)
+        code, output = program.finish()
+        check(code == 0, "exit code 0 after the close button")
+        check("Write to config file." in output, "settings written at exit")
+        config = configparser.ConfigParser()
+        config.read(os.path.join(workdir, "config.ini"))
+        check(config.has_section("Setting"), "config.ini has the [Setting] section")
+        exe_dir = os.path.dirname(os.path.realpath(executable))
+        for key in ("output_raw_file_path", "input_raw_file_path_"):
+            value = config.get("Setting", key, fallback=None)
+            check(value is not None and os.path.realpath(value) == exe_dir,
+                  "%s is the program's directory (%s)" % (key, value))
+
+
+def frameless(executable):
+    with tempfile.TemporaryDirectory() as workdir:
+        program = Program(executable, workdir)
+        display = program.display
+        main = program.wait_for_main_window()
+        x0, y0, w0, h0 = display.geometry(main)
+        sw, sh = display.screen_size()
+
+        # Move: drag an empty spot of the title bar.
+        grip = (x0 + FRAME + 300, y0 + FRAME + 20)
+        display.drag(grip, (grip[0] - 70, grip[1] + 45))
+        x11.wait_until(lambda: display.geometry(main)[:2] == (x0 - 70, y0 + 45), 5,
+                       "the window to follow the drag")
+        check(display.geometry(main) == (x0 - 70, y0 + 45, w0, h0), "moved by the drag")
+        x1, y1 = x0 - 70, y0 + 45
+
+        # Resize: drag the right edge band 50 px outward.
+        edge = (x1 + w0 - 9, y1 + h0 // 2)
+        display.drag(edge, (edge[0] + 50, edge[1] + 20))
+        x11.wait_until(lambda: display.geometry(main)[2] == w0 + 50, 5, "the right edge drag")
+        check(display.geometry(main) == (x1, y1, w0 + 50, h0), "right edge drag widened by 50")
+        normal = (x1, y1, w0 + 50, h0)
+
+        # Maximise with the button.
+        display.click(x1 + w0 + 50 - FRAME - 8 - 30 - 15, y1 + FRAME + 20)
+        x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), 5, "maximise")
+        check(True, "maximised to the screen (%dx%d)" % (sw, sh))
+        x11.wait_until(lambda: program.pixel(main, 0, 0) == TITLE_BAR, 5,
+                       "square title bar at the screen corner")
+        check(program.pixel(main, 0, 0) == TITLE_BAR, "square title bar while maximised")
+
+        # Restore with a double click on the title bar.
+        display.double_click(sw // 2, 20)
+        x11.wait_until(lambda: display.geometry(main) == normal, 5, "restore")
+        check(True, "restored to %r" % (normal,))
+        x11.wait_until(lambda: program.pixel(main, FRAME + 300, FRAME + 20) == TITLE_BAR, 5,
+                       "repaint after restore")
+        check(program.pixel(main, FRAME, FRAME) != TITLE_BAR, "rounded title bar again")
+
+        display.click(normal[0] + normal[2] - FRAME - 8 - 15, normal[1] + FRAME + 20)
+        code, _ = program.finish()
+        check(code == 0, "exit code 0")
+
+
+def main():
+    executable, mode = sys.argv[1], sys.argv[2]
+    {"start-and-close": start_and_close, "frameless": frameless}[mode](executable)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

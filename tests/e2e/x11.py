@@ -1,0 +1,207 @@
+"""The few X11 calls the end-to-end tests need, through ctypes.
+
+Finds top-level windows by title, reads their geometry, reads screen pixels
+and drives the pointer through the XTEST extension, the way a user would.
+"""
+
+import ctypes
+import ctypes.util
+import time
+
+_x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+_Window = ctypes.c_ulong
+
+
+class _XImage(ctypes.Structure):
+    # Only the leading fields are read; the rest of the structure is opaque.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int)]
+
+
+class _XWindowAttributes(ctypes.Structure):
+    _fields_ = [
+        ("x", ctypes.c_int), ("y", ctypes.c_int),
+        ("width", ctypes.c_int), ("height", ctypes.c_int),
+        ("border_width", ctypes.c_int), ("depth", ctypes.c_int),
+        ("visual", ctypes.c_void_p), ("root", _Window),
+        ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+        ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int),
+        ("backing_planes", ctypes.c_ulong), ("backing_pixel", ctypes.c_ulong),
+        ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+        ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int),
+        ("all_event_masks", ctypes.c_long), ("your_event_mask", ctypes.c_long),
+        ("do_not_propagate_mask", ctypes.c_long), ("override_redirect", ctypes.c_int),
+        ("screen", ctypes.c_void_p),
+    ]
+
+
+_IS_VIEWABLE = 2
+_Z_PIXMAP = 2
+_ALL_PLANES = ctypes.c_ulong(0xFFFFFFFF)
+
+_x11.XOpenDisplay.restype = ctypes.c_void_p
+_x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+_x11.XDefaultRootWindow.restype = _Window
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XQueryTree.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(_Window),
+                            ctypes.POINTER(_Window), ctypes.POINTER(ctypes.POINTER(_Window)),
+                            ctypes.POINTER(ctypes.c_uint)]
+_x11.XFetchName.argtypes = [ctypes.c_void_p, _Window, ctypes.POINTER(ctypes.c_char_p)]
+_x11.XFree.argtypes = [ctypes.c_void_p]
+_x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, _Window,
+                                      ctypes.POINTER(_XWindowAttributes)]
+_x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, _Window, _Window, ctypes.c_int,
+                                       ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+                                       ctypes.POINTER(ctypes.c_int), ctypes.POINTER(_Window)]
+_x11.XGetImage.restype = ctypes.POINTER(_XImage)
+_x11.XGetImage.argtypes = [ctypes.c_void_p, _Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                           ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+_x11.XGetPixel.restype = ctypes.c_ulong
+_x11.XGetPixel.argtypes = [ctypes.POINTER(_XImage), ctypes.c_int, ctypes.c_int]
+_x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+                                       ctypes.c_int, ctypes.c_ulong]
+_xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+
+
+# Windows come and go while the tests look at them (the start-up dialog, the
+# program's helper windows): a request on a window that has just gone is not
+# an error here. Xlib's default handler would end the process.
+_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+_ignore_errors = _ERROR_HANDLER(lambda display, event: 0)
+_x11.XSetErrorHandler.argtypes = [_ERROR_HANDLER]
+_x11.XSetErrorHandler.restype = ctypes.c_void_p
+_x11.XSetErrorHandler(_ignore_errors)
+
+
+class Display:
+    def __init__(self):
+        self._dpy = _x11.XOpenDisplay(None)
+        if not self._dpy:
+            raise RuntimeError("cannot open the X display")
+        self._root = _x11.XDefaultRootWindow(self._dpy)
+
+    def close(self):
+        _x11.XCloseDisplay(self._dpy)
+
+    def screen_size(self):
+        """(width, height) of the screen."""
+        attrs = _XWindowAttributes()
+        _x11.XGetWindowAttributes(self._dpy, self._root, ctypes.byref(attrs))
+        return (attrs.width, attrs.height)
+
+    def _children(self):
+        root, parent = _Window(), _Window()
+        children = ctypes.POINTER(_Window)()
+        count = ctypes.c_uint()
+        if not _x11.XQueryTree(self._dpy, self._root, ctypes.byref(root), ctypes.byref(parent),
+                               ctypes.byref(children), ctypes.byref(count)):
+            return []
+        result = [children[i] for i in range(count.value)]
+        if children:
+            _x11.XFree(children)
+        return result
+
+    def _title(self, window):
+        name = ctypes.c_char_p()
+        if not _x11.XFetchName(self._dpy, window, ctypes.byref(name)) or not name.value:
+            return None
+        title = name.value.decode("utf-8", "replace")
+        _x11.XFree(name)
+        return title
+
+    def viewable_windows(self, title):
+        """Mapped top-level windows with that title."""
+        found = []
+        for window in self._children():
+            if self._title(window) != title:
+                continue
+            attrs = _XWindowAttributes()
+            _x11.XGetWindowAttributes(self._dpy, window, ctypes.byref(attrs))
+            if attrs.map_state == _IS_VIEWABLE:
+                found.append(window)
+        return found
+
+    def geometry(self, window):
+        """(x, y, width, height) of a window, x and y on the screen."""
+        attrs = _XWindowAttributes()
+        _x11.XGetWindowAttributes(self._dpy, window, ctypes.byref(attrs))
+        x, y, child = ctypes.c_int(), ctypes.c_int(), _Window()
+        _x11.XTranslateCoordinates(self._dpy, window, self._root, 0, 0, ctypes.byref(x),
+                                   ctypes.byref(y), ctypes.byref(child))
+        return (x.value, y.value, attrs.width, attrs.height)
+
+    def grab(self, x, y, width, height):
+        """The screen pixels of a rectangle as a Pixels object."""
+        image = _x11.XGetImage(self._dpy, self._root, x, y, width, height, _ALL_PLANES, _Z_PIXMAP)
+        if not image:
+            raise RuntimeError("XGetImage failed")
+        try:
+            rows = [[_x11.XGetPixel(image, i, j) & 0xFFFFFF for i in range(width)]
+                    for j in range(height)]
+        finally:
+            _x11.XDestroyImage(image)
+        return Pixels(x, y, rows)
+
+    def pointer_to(self, x, y):
+        _xtst.XTestFakeMotionEvent(self._dpy, -1, x, y, 0)
+        _x11.XSync(self._dpy, 0)
+
+    def button(self, press, number=1):
+        _xtst.XTestFakeButtonEvent(self._dpy, number, 1 if press else 0, 0)
+        _x11.XSync(self._dpy, 0)
+
+    def click(self, x, y):
+        self.pointer_to(x, y)
+        time.sleep(0.05)
+        self.button(True)
+        self.button(False)
+
+    def double_click(self, x, y):
+        self.pointer_to(x, y)
+        time.sleep(0.05)
+        for _ in range(2):
+            self.button(True)
+            self.button(False)
+            time.sleep(0.03)
+
+    def drag(self, start, end, steps=10):
+        """Left-button drag in small pointer steps, as a hand does it."""
+        self.pointer_to(*start)
+        time.sleep(0.05)
+        self.button(True)
+        time.sleep(0.05)
+        for i in range(1, steps + 1):
+            self.pointer_to(start[0] + (end[0] - start[0]) * i // steps,
+                            start[1] + (end[1] - start[1]) * i // steps)
+            time.sleep(0.02)
+        time.sleep(0.05)
+        self.button(False)
+
+
+class Pixels:
+    """A rectangle of screen pixels, addressed in screen coordinates."""
+
+    def __init__(self, x, y, rows):
+        self.x, self.y, self.rows = x, y, rows
+
+    def at(self, x, y):
+        return self.rows[y - self.y][x - self.x]
+
+    def count(self, colour, x, y, width, height):
+        return sum(1 for j in range(y, y + height) for i in range(x, x + width)
+                   if self.at(i, j) == colour)
+
+
+def wait_until(condition, timeout, what):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = condition()
+        if value:
+            return value
+        time.sleep(0.05)
+    raise AssertionError("timed out waiting for " + what)
