@@ -2,12 +2,15 @@
 // time-high wrap rule.
 //
 // A decode core is a function template over a sink. The sink receives the
-// events and decides where decoding stops:
-//   uint64_t stopTime;          the core returns before the first event word
-//                               whose time is >= stopTime (the word is not consumed)
-//   bool room(unsigned n);      false stops the core before a word of up to n events
-//   void event(x, y, p, t);     one event
-//   void vector(baseX, y, p, t, mask);  an event at baseX + i for each set bit i
+// events and decides where decoding stops. Its running state is a small
+// `Cursor` that the core keeps in a local variable for the whole loop (so the
+// event stores cannot alias it):
+//   uint64_t stopTime;            the core returns before the first event word
+//                                 whose time is >= stopTime (not consumed)
+//   Cursor open(); void close(Cursor);   at the start and on every way out
+//   bool room(Cursor&, unsigned n);      false stops the core before a word of up to n events
+//   void event(Cursor&, x, y, p, t);     one event
+//   void vector(Cursor&, baseX, y, p, t, mask);  an event at baseX + i for each set bit i
 // A core returns the position of the first word it did not consume.
 #pragma once
 

@@ -28,6 +28,8 @@ struct Evt21Decoder {
             if ((head >> 28) == 0x8) s.setTimeHigh(head & 0x0FFFFFFF);
         }
         const uint64_t stopTime = sink.stopTime;
+        State t = s;  // a local copy: the event stores cannot alias it
+        typename Sink::Cursor c = sink.open();
         for (; p != end; p += 8) {
             const uint64_t w = load64(p);
             const uint32_t head = uint32_t(w >> headShift);
@@ -35,14 +37,16 @@ struct Evt21Decoder {
             const uint32_t type = head >> 28;
             if (type <= 0x1) {  // negative, positive: a vector of 32 pixels
                 if (mask == 0) continue;
-                const uint64_t t = s.timeBase | ((head >> 22) & 63);
-                if (t >= stopTime || !sink.room(32)) return p;
-                sink.vector(uint16_t((head >> 11) & 0x7FF), uint16_t(head & 0x7FF), uint8_t(type), t, mask);
+                const uint64_t time = t.timeBase | ((head >> 22) & 63);
+                if (time >= stopTime || !sink.room(c, 32)) break;
+                sink.vector(c, uint16_t((head >> 11) & 0x7FF), uint16_t(head & 0x7FF), uint8_t(type), time, mask);
             } else if (type == 0x8) {  // TIME_HIGH
-                s.setTimeHigh(head & 0x0FFFFFFF);
+                t.setTimeHigh(head & 0x0FFFFFFF);
             }
         }
-        return end;
+        sink.close(c);
+        s = t;
+        return p;
     }
 };
 

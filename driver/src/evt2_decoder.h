@@ -36,19 +36,23 @@ struct Evt2Decoder {
             if ((w >> 28) == 0x8) s.setTimeHigh(w & 0x0FFFFFFF);
         }
         const uint64_t stopTime = sink.stopTime;
+        State t = s;  // a local copy: the event stores cannot alias it
+        typename Sink::Cursor c = sink.open();
         for (; p != end; p += 4) {
             const uint32_t w = load32(p);
             const uint32_t type = w >> 28;
             if (type <= 0x1) {  // CD_OFF, CD_ON
-                const uint64_t t = s.timeBase | ((w >> 22) & 63);
-                if (t >= stopTime || !sink.room(1)) return p;
-                sink.event(uint16_t((w >> 11) & 0x7FF), uint16_t(w & 0x7FF), uint8_t(type), t);
+                const uint64_t time = t.timeBase | ((w >> 22) & 63);
+                if (time >= stopTime || !sink.room(c, 1)) break;
+                sink.event(c, uint16_t((w >> 11) & 0x7FF), uint16_t(w & 0x7FF), uint8_t(type), time);
             } else if (type == 0x8) {  // TIME_HIGH
-                s.setTimeHigh(w & 0x0FFFFFFF);
+                t.setTimeHigh(w & 0x0FFFFFFF);
             }
             // EXT_TRIGGER, OTHERS, CONTINUED and unknown types are not events.
         }
-        return end;
+        sink.close(c);
+        s = t;
+        return p;
     }
 };
 

@@ -59,49 +59,81 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
         p = beforeTimeBase(p, end, s);
         if (p == end) return end;
     }
+    // The state lives in locals inside the loop and goes back to `s` on
+    // every way out.
+    uint64_t time = s.time;
+    uint64_t wrapBase = s.wrapBase;
+    uint32_t timeHigh = s.timeHigh;
+    uint32_t timeLow = s.timeLow;
+    uint16_t y = s.y;
+    uint16_t baseX = s.baseX;
+    uint8_t polarity = s.polarity;
+    typename Sink::Cursor c = sink.open();
+    auto save = [&] {
+        sink.close(c);
+        s.time = time;
+        s.wrapBase = wrapBase;
+        s.timeHigh = uint16_t(timeHigh);
+        s.timeLow = uint16_t(timeLow);
+        s.y = y;
+        s.baseX = baseX;
+        s.polarity = polarity;
+    };
     const uint64_t stopTime = sink.stopTime;
-    bool stop = s.time >= stopTime;  // the current time base ends the run
+    bool stop = time >= stopTime;  // the current time base ends the run
     for (; p != end; p += 2) {
-        const uint16_t w = load16(p);
+        const uint32_t w = load16(p);
         switch (w >> 12) {
         case 0x0:  // ADDR_Y
-            s.y = w & 0x7FF;
+            y = uint16_t(w & 0x7FF);
             break;
         case 0x2:  // ADDR_X: one event
-            if (stop || !sink.room(1)) return p;
-            sink.event(uint16_t(w & 0x7FF), s.y, uint8_t((w >> 11) & 1), s.time);
+            if (stop || !sink.room(c, 1)) {
+                save();
+                return p;
+            }
+            sink.event(c, uint16_t(w & 0x7FF), y, uint8_t((w >> 11) & 1), time);
             break;
         case 0x3:  // VECT_BASE_X
-            s.baseX = w & 0x7FF;
-            s.polarity = (w >> 11) & 1;
+            baseX = uint16_t(w & 0x7FF);
+            polarity = uint8_t((w >> 11) & 1);
             break;
         case 0x4:  // VECT_12
             if (w & 0xFFF) {
-                if (stop || !sink.room(12)) return p;
-                sink.vector(s.baseX, s.y, s.polarity, s.time, w & 0xFFFu);
+                if (stop || !sink.room(c, 12)) {
+                    save();
+                    return p;
+                }
+                sink.vector(c, baseX, y, polarity, time, w & 0xFFFu);
             }
-            s.baseX = uint16_t(s.baseX + 12);
+            baseX = uint16_t(baseX + 12);
             break;
         case 0x5:  // VECT_8
             if (w & 0xFF) {
-                if (stop || !sink.room(8)) return p;
-                sink.vector(s.baseX, s.y, s.polarity, s.time, w & 0xFFu);
+                if (stop || !sink.room(c, 8)) {
+                    save();
+                    return p;
+                }
+                sink.vector(c, baseX, y, polarity, time, w & 0xFFu);
             }
-            s.baseX = uint16_t(s.baseX + 8);
+            baseX = uint16_t(baseX + 8);
             break;
         case 0x6:  // TIME_LOW
-            s.timeLow = w & 0xFFF;
-            s.time = s.wrapBase | (uint64_t(s.timeHigh) << 12) | s.timeLow;
-            stop = s.time >= stopTime;
+            timeLow = w & 0xFFF;
+            time = wrapBase | (uint64_t(timeHigh) << 12) | timeLow;
+            stop = time >= stopTime;
             break;
         case 0x8:  // TIME_HIGH
-            setTimeHigh(s, w & 0xFFF);
-            stop = s.time >= stopTime;
+            if (isWrap<12>(timeHigh, w & 0xFFF)) wrapBase += uint64_t(1) << 24;
+            timeHigh = w & 0xFFF;
+            time = wrapBase | (uint64_t(timeHigh) << 12) | timeLow;
+            stop = time >= stopTime;
             break;
         default:  // EXT_TRIGGER, CONTINUED_4, OTHERS, CONTINUED_12, unknown: not events
             break;
         }
     }
+    save();
     return end;
 }
 

@@ -89,4 +89,21 @@ void MappedFile::release(size_t offset, size_t bytes) {
 
 #endif
 
+void MappedFile::prefetch(size_t offset, size_t bytes) {
+    if (!base || offset >= length) return;
+    if (bytes > length - offset) bytes = length - offset;
+#if defined(_WIN32)
+    WIN32_MEMORY_RANGE_ENTRY range{const_cast<uint8_t*>(base) + offset, bytes};
+    PrefetchVirtualMemory(GetCurrentProcess(), 1, &range, 0);
+#elif defined(MADV_POPULATE_READ)
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t begin = offset / page * page;
+    madvise(const_cast<uint8_t*>(base) + begin, offset + bytes - begin, MADV_POPULATE_READ);
+#else
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t begin = offset / page * page;
+    madvise(const_cast<uint8_t*>(base) + begin, offset + bytes - begin, MADV_WILLNEED);
+#endif
+}
+
 }  // namespace orvane::detail

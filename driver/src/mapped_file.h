@@ -22,6 +22,8 @@ public:
     // Lets the system drop the pages of [offset, offset + bytes) from this
     // process; reading them again maps them back from the page cache.
     void release(size_t offset, size_t bytes);
+    // Maps the pages of [offset, offset + bytes) in one go, ahead of reading them.
+    void prefetch(size_t offset, size_t bytes);
 
 private:
     const uint8_t* base = nullptr;

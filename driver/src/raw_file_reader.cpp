@@ -24,6 +24,8 @@ constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 constexpr size_t kIndexStride = size_t(2) << 20;
 // Pages behind the read position are given back in steps of this size.
 constexpr size_t kReleaseStep = size_t(32) << 20;
+// Decoding goes in chunks of this size; the pages of the next chunk are mapped ahead.
+constexpr size_t kChunk = size_t(1) << 20;
 
 template <class Decoder>
 class RawFileReader final : public DvsFileReader {
@@ -48,6 +50,7 @@ public:
         while (offset < dataSize) {
             index.push_back({offset, scan.count ? scan.maxTime + 1 : 0, s});
             const size_t end = std::min(dataSize, offset + kIndexStride);
+            file->prefetch(header.dataOffset + offset, end - offset);
             Decoder::decode(data + offset, data + end, s, scan);
             offset = end;
             if (offset % kReleaseStep == 0) releaseBehind(offset);
@@ -173,13 +176,19 @@ private:
         pending.clear();
         pendingNext = 0;
         if (released > offset) released = offset / kReleaseStep * kReleaseStep;
+        prefetched = offset;
     }
 
     // Decodes from the read position into the sink until it stops or the data ends.
     template <class Sink>
     void run(Sink& sink) {
         while (offset < dataSize) {
-            const size_t chunkEnd = std::min(dataSize, (offset / kReleaseStep + 1) * kReleaseStep);
+            const size_t chunkEnd = std::min(dataSize, (offset / kChunk + 1) * kChunk);
+            if (chunkEnd > prefetched || offset + kChunk < prefetched - 2 * kChunk) {
+                const size_t from = std::max(offset, prefetched > offset && prefetched < chunkEnd ? prefetched : offset);
+                file->prefetch(header.dataOffset + from, chunkEnd + kChunk - from);
+                prefetched = chunkEnd + kChunk;
+            }
             const uint8_t* stopped = Decoder::decode(data + offset, data + chunkEnd, state, sink);
             offset = size_t(stopped - data);
             if (offset >= released + 2 * kReleaseStep) releaseBehind(offset - kReleaseStep);
@@ -202,8 +211,10 @@ private:
         while (pendingNext < pending.size()) {
             const Event2D& e = pending[pendingNext];
             if (e.timestamp >= to) return false;
-            sink.room(1);
-            sink.event(e.x, e.y, e.polarity, e.timestamp);
+            auto c = sink.open();
+            sink.room(c, 1);
+            sink.event(c, e.x, e.y, e.polarity, e.timestamp);
+            sink.close(c);
             ++pendingNext;
         }
         return true;
@@ -237,7 +248,8 @@ private:
     bool needSkip = false;
     std::vector<Event2D> pending;  // events decoded by readNextEvents but not yet returned
     size_t pendingNext = 0;
-    size_t released = 0;  // data before this offset has been given back
+    size_t released = 0;    // data before this offset has been given back
+    size_t prefetched = 0;  // data up to this offset has been mapped ahead
 
     std::shared_ptr<SlicePool> pool;
 };

@@ -1,0 +1,177 @@
+// Reading raw event files through DvsFileReader: full decodes into slices,
+// loadFile, and seek plus one slice.
+//
+// Inputs are synthetic recordings written once into the temporary directory
+// (kept between runs: /tmp/orvane-bench-*.raw).
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <string>
+
+#include "orvane/driver.h"
+#include "orvane/raw_writer.h"
+#include "synthetic_stream.h"
+
+namespace {
+
+constexpr uint64_t kSliceUs = 33333;
+
+struct Input {
+    const char* name;
+    orvane::RawEncoding encoding;
+    double eventsPerSecond;
+    double seconds;
+};
+
+// Writes the recording unless it is already there; returns its path.
+std::string prepare(const Input& in) {
+    const std::string path = (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
+    if (std::filesystem::exists(path)) return path;
+    const std::string tmp = path + ".part";
+    orvane::RawFileWriter writer;
+    if (!writer.open(tmp, in.encoding)) return {};
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = in.eventsPerSecond;
+    o.seed = 11;
+    orvane::testing::SyntheticStream stream(o);
+    std::vector<orvane::Event2D> run;
+    const uint64_t total = uint64_t(in.seconds * 1e6);
+    for (uint64_t done = 0; done < total; done += 10000) {
+        run.clear();
+        stream.next(10000, run);
+        writer.write(run);
+    }
+    if (!writer.close()) return {};
+    std::filesystem::rename(tmp, path);
+    return path;
+}
+
+const Input kDense3{"evt3-dense-100M", orvane::RawEncoding::Evt3, 100e6, 2.0};
+const Input kModerate3{"evt3-moderate-10M", orvane::RawEncoding::Evt3, 10e6, 10.0};
+const Input kEvt2{"evt2-20M", orvane::RawEncoding::Evt2, 20e6, 5.0};
+const Input kEvt21{"evt21-50M", orvane::RawEncoding::Evt21, 50e6, 2.0};
+// About 1 GB of EVT 3.0 at 10 Mev/s.
+const Input kLarge3{"evt3-large-1GB", orvane::RawEncoding::Evt3, 10e6, 36.0};
+
+// Decodes the whole file slice by slice, as playback does.
+void readAllSlices(benchmark::State& state, const Input& in) {
+    const std::string path = prepare(in);
+    auto reader = orvane::DvsFileReader::createFileReader(path);
+    if (!reader) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    reader->loadFile();
+    uint64_t start = 0;
+    reader->getStartTimestamp(start);
+    uint64_t events = 0;
+    for (auto _ : state) {
+        reader->seekTime(start);
+        while (auto slice = reader->readNextSlice(kSliceUs)) {
+            benchmark::DoNotOptimize(slice->data());
+            events += slice->size();
+        }
+    }
+    state.SetItemsProcessed(int64_t(events));
+    state.counters["bytes_per_event"] = double(reader->getDataSize()) / double(reader->getEventCount());
+}
+
+void BM_Slices_Evt3Dense(benchmark::State& state) { readAllSlices(state, kDense3); }
+void BM_Slices_Evt3Moderate(benchmark::State& state) { readAllSlices(state, kModerate3); }
+void BM_Slices_Evt2(benchmark::State& state) { readAllSlices(state, kEvt2); }
+void BM_Slices_Evt21(benchmark::State& state) { readAllSlices(state, kEvt21); }
+
+// createFileReader + loadFile on about 1 GB.
+void BM_LoadFile_1GB(benchmark::State& state) {
+    const std::string path = prepare(kLarge3);
+    if (path.empty()) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    uint64_t bytes = 0;
+    for (auto _ : state) {
+        auto reader = orvane::DvsFileReader::createFileReader(path);
+        reader->loadFile();
+        uint64_t end = 0;
+        reader->getEndTimestamp(end);
+        benchmark::DoNotOptimize(end);
+        bytes += reader->getDataSize();
+    }
+    state.SetBytesProcessed(int64_t(bytes));
+}
+
+// seekTime to a random time plus the next 33,333 us slice, on about 1 GB.
+void BM_SeekAndSlice_1GB(benchmark::State& state) {
+    const std::string path = prepare(kLarge3);
+    auto reader = orvane::DvsFileReader::createFileReader(path);
+    if (!reader) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    reader->loadFile();
+    uint64_t start = 0, end = 0;
+    reader->getStartTimestamp(start);
+    reader->getEndTimestamp(end);
+    std::mt19937_64 rng(5);
+    std::vector<uint64_t> targets(4096);
+    for (auto& t : targets) t = start + rng() % (end - start);
+    size_t i = 0;
+    uint64_t events = 0;
+    for (auto _ : state) {
+        reader->seekTime(targets[i++ % targets.size()]);
+        auto slice = reader->readNextSlice(kSliceUs);
+        benchmark::DoNotOptimize(slice->data());
+        events += slice->size();
+    }
+    state.SetItemsProcessed(int64_t(events));
+}
+
+// The same seek on the dense stream, where one slice holds millions of events.
+void BM_SeekAndSlice_Evt3Dense(benchmark::State& state) {
+    const std::string path = prepare(kDense3);
+    auto reader = orvane::DvsFileReader::createFileReader(path);
+    if (!reader) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    reader->loadFile();
+    uint64_t start = 0, end = 0;
+    reader->getStartTimestamp(start);
+    reader->getEndTimestamp(end);
+    std::mt19937_64 rng(5);
+    uint64_t events = 0;
+    for (auto _ : state) {
+        reader->seekTime(start + rng() % (end - start));
+        auto slice = reader->readNextSlice(kSliceUs);
+        benchmark::DoNotOptimize(slice->data());
+        events += slice->size();
+    }
+    state.SetItemsProcessed(int64_t(events));
+}
+
+// Writing EVT 3.0 (the recorder's encoder), events prepared in memory.
+void BM_EncodeEvt3Moderate(benchmark::State& state) {
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = 10e6;
+    const std::vector<orvane::Event2D> events = orvane::testing::syntheticEvents(o, 200000);
+    for (auto _ : state) {
+        std::string words = orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
+        benchmark::DoNotOptimize(words.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+
+}  // namespace
+
+BENCHMARK(BM_Slices_Evt3Dense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt3Moderate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt21)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadFile_1GB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SeekAndSlice_1GB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeekAndSlice_Evt3Dense)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EncodeEvt3Moderate)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
