@@ -47,7 +47,12 @@ class Program:
 
     def wait_for_main_window(self):
         started = time.monotonic()
-        x11.wait_until(lambda: self.window("Dialog"), 15, "the start-up dialog")
+        dialog = x11.wait_until(lambda: self.window("Dialog"), 15, "the start-up dialog")
+        # Its dark blue header strip (500 x 50 px, close button aside).
+        dx, dy, dw, dh = self.display.geometry(dialog)
+        header = lambda: self.display.grab(dx, dy, dw, 80).count(TITLE_BAR, dx, dy, dw, 80)
+        x11.wait_until(lambda: header() > 20000, 5, "the start-up dialog's header strip")
+        check(True, "start-up dialog %dx%d with its header strip" % (dw, dh))
         main = x11.wait_until(lambda: self.window("Widget"), 15, "the main window")
         elapsed = time.monotonic() - started
         check(not self.window("Dialog"), "the start-up dialog is gone when the main window shows")
@@ -108,6 +113,7 @@ def start_and_close(executable):
         code, output = program.finish()
         check(code == 0, "exit code 0 after the close button")
         check("Write to config file." in output, "settings written at exit")
+        check("Failed to load font!" not in output, "application font loaded")
         config = configparser.ConfigParser()
         config.read(os.path.join(workdir, "config.ini"))
         check(config.has_section("Setting"), "config.ini has the [Setting] section")
