@@ -3,6 +3,7 @@
 
 #include <QThread>
 
+#include <atomic>
 #include <functional>
 
 class WorkerThread : public QThread {
@@ -10,6 +11,7 @@ class WorkerThread : public QThread {
 
 public:
     WorkerThread(std::function<void()> task, QObject* parent);
+    ~WorkerThread() override;
 
 signals:
     // Emitted on the worker thread once the task has returned.
@@ -20,4 +22,8 @@ protected:
 
 private:
     std::function<void()> task;  // the operation to run on the thread
+    // Set when run() returns and read by the destructor, so that everything
+    // run() did is ordered before the release in terms that race detectors
+    // see (Qt's own end-of-thread handshake uses futexes they cannot follow).
+    std::atomic<bool> runReturned{false};
 };

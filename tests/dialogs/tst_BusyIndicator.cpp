@@ -68,7 +68,10 @@ private slots:
 void BusyIndicatorTest::workerRunsTaskThenReports() {
     std::atomic<std::thread::id> taskThread{std::thread::id()};
     WorkerThread worker([&taskThread] { taskThread.store(std::this_thread::get_id()); }, nullptr);
-    QSignalSpy completed(&worker, &WorkerThread::taskCompleted);
+    // Counted on this thread: the signal arrives queued.
+    int completed = 0;
+    QObject receiver;
+    connect(&worker, &WorkerThread::taskCompleted, &receiver, [&completed] { ++completed; });
     QStringList log;
     capturedLog = &log;
     QtMessageHandler previous = qInstallMessageHandler(captureMessages);
@@ -79,7 +82,7 @@ void BusyIndicatorTest::workerRunsTaskThenReports() {
         std::lock_guard<std::mutex> lock(logMutex);
         capturedLog = nullptr;
     }
-    QTRY_COMPARE(completed.count(), 1);
+    QTRY_COMPARE(completed, 1);
     QVERIFY(taskThread.load() != std::thread::id());
     QVERIFY(taskThread.load() != std::this_thread::get_id());
     QVERIFY(log.contains("run end"));
@@ -87,11 +90,13 @@ void BusyIndicatorTest::workerRunsTaskThenReports() {
 
 void BusyIndicatorTest::workerWithoutTaskReportsNothing() {
     WorkerThread worker(std::function<void()>(), nullptr);
-    QSignalSpy completed(&worker, &WorkerThread::taskCompleted);
+    int completed = 0;
+    QObject receiver;
+    connect(&worker, &WorkerThread::taskCompleted, &receiver, [&completed] { ++completed; });
     worker.start();
     QVERIFY(worker.wait(10000));
     QCoreApplication::processEvents();
-    QCOMPARE(completed.count(), 0);
+    QCOMPARE(completed, 0);
 }
 
 void BusyIndicatorTest::quickTaskClosesIndicator() {

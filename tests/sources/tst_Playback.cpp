@@ -178,8 +178,8 @@ void PlaybackTest::endWithLoopOnGoesOn() {
     while (!wrapped && clock.elapsed() < 10000) {
         QTest::qWait(5);
         const uint64_t position = Access::currentTimestamp(*window);
-        if (highest > 250000 && position < 100000) {
-            wrapped = true;
+        if (highest > 250000 && position < highest) {
+            wrapped = true;  // positions only ever grow, except when looping
         }
         highest = std::max(highest, position);
         QVERIFY(button(*window, "pb_play")->isChecked());
