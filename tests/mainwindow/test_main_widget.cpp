@@ -18,6 +18,8 @@
 #include "app/SettingsStore.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/MainWidget.h"
+#include "orvane/raw_writer.h"
+#include "orvane/virtual_camera.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "tests/mainwindow/FakeCamera.h"
 
@@ -347,6 +349,52 @@ private Q_SLOTS:
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
         delete w;
         QCOMPARE(calls, (QStringList{"timer stopped", "removeEventCallback 7", "stop"}));
+    }
+
+    // The same through the window's own play slot, with a real recording:
+    // closing the window and destroying it while the playback thread runs.
+    void closedWhilePlayingRecording()
+    {
+        std::vector<orvane::Event2D> events;
+        for (uint64_t t = 0; t < 20000000; t += 1000)  // 20 s, one event per ms
+            events.emplace_back(uint16_t(t / 1000 % 1280), uint16_t(t / 1000 % 720), uint8_t(t % 2), t);
+        const QString path = workDir.filePath("long.raw");
+        QVERIFY(orvane::writeRawFile(path.toLocal8Bit().toStdString(), events));
+
+        auto* w = new MainWidget;
+        w->fileReader = orvane::DvsFileReader::createFileReader(path.toLocal8Bit().toStdString());
+        QVERIFY(w->fileReader);
+        uint64_t start = 0;
+        uint64_t end = 0;
+        w->loadRecording(start, end);
+        w->startLoadedRecording(start, end);
+        QVERIFY(w->playing);
+        QVERIFY(w->playbackThread.joinable());
+        QTRY_VERIFY(w->ui->slider_time->value() > 0);  // the thread is ticking
+
+        w->close();
+        QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
+        delete w;  // must pause and join, never abort on a joinable thread
+    }
+
+    // And with the driver's demo camera streaming through the live slot.
+    void closedWhileStreamingCamera()
+    {
+        auto* w = new MainWidget;
+        std::shared_ptr<orvane::DvsCamera> opened =
+            w->cameraManager.openCamera(orvane::virtual_camera::kDemoSerial);
+        QVERIFY(opened);
+        w->startOpenedCamera(opened, orvane::virtual_camera::kDemoSerial);
+        QCOMPARE(w->sourceMode, 1);
+        QVERIFY(w->playing);
+        QVERIFY(w->frameTimer->isActive());
+        QTRY_VERIFY(w->lastLiveTimestamp.load() > 0);  // the driver is calling back
+
+        w->close();
+        QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
+        delete w;
+        // A callback into the destroyed window would fault here.
+        QTest::qWait(50);
     }
 
     void destroyedWithAnIdleCameraLeavesItAlone()
