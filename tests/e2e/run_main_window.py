@@ -140,15 +140,35 @@ def frameless(executable):
         check(display.geometry(main) == (x0 - 70, y0 + 45, w0, h0), "moved by the drag")
         x1, y1 = x0 - 70, y0 + 45
 
-        # Resize: drag the right edge band 50 px outward.
+        # Resize: drag the right edge band 50 px outward, then every region
+        # of the 18 px band outward by 30 px across and 20 px up or down.
         edge = (x1 + w0 - 9, y1 + h0 // 2)
         display.drag(edge, (edge[0] + 50, edge[1] + 20))
         x11.wait_until(lambda: display.geometry(main)[2] == w0 + 50, 5, "the right edge drag")
         check(display.geometry(main) == (x1, y1, w0 + 50, h0), "right edge drag widened by 50")
-        normal = (x1, y1, w0 + 50, h0)
+
+        regions = [  # name, press point from the window size, pointer delta, geometry change
+            ("LeftEdge", lambda w, h: (9, h // 2), (-30, 0), (-30, 0, 30, 0)),
+            ("RightEdge", lambda w, h: (w - 9, h // 2), (30, 0), (0, 0, 30, 0)),
+            ("TopEdge", lambda w, h: (w // 2, 9), (0, -20), (0, -20, 0, 20)),
+            ("BottomEdge", lambda w, h: (w // 2, h - 9), (0, 20), (0, 0, 0, 20)),
+            ("TopLeftCorner", lambda w, h: (9, 9), (-30, -20), (-30, -20, 30, 20)),
+            ("TopRightCorner", lambda w, h: (w - 9, 9), (30, -20), (0, -20, 30, 20)),
+            ("BottomLeftCorner", lambda w, h: (9, h - 9), (-30, 20), (-30, 0, 30, 20)),
+            ("BottomRightCorner", lambda w, h: (w - 9, h - 9), (30, 20), (0, 0, 30, 20)),
+        ]
+        for name, point, delta, change in regions:
+            gx, gy, gw, gh = display.geometry(main)
+            px, py = point(gw, gh)
+            display.drag((gx + px, gy + py), (gx + px + delta[0], gy + py + delta[1]))
+            expected = (gx + change[0], gy + change[1], gw + change[2], gh + change[3])
+            x11.wait_until(lambda: display.geometry(main) == expected, 5, name + " drag",
+                           lambda: display.geometry(main))
+            check(True, "%s drag: %r" % (name, expected))
+        normal = display.geometry(main)
 
         # Maximise with the button.
-        display.click(x1 + w0 + 50 - FRAME - 8 - 30 - 15, y1 + FRAME + 20)
+        display.click(normal[0] + normal[2] - FRAME - 8 - 30 - 15, normal[1] + FRAME + 20)
         x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), 5, "maximise")
         check(True, "maximised to the screen (%dx%d)" % (sw, sh))
         x11.wait_until(lambda: program.pixel(main, 0, 0) == TITLE_BAR, 5,

@@ -179,7 +179,14 @@ class Display:
             self.pointer_to(start[0] + (end[0] - start[0]) * i // steps,
                             start[1] + (end[1] - start[1]) * i // steps)
             time.sleep(0.02)
+        # Let the window catch up, then a last small movement: a window that
+        # moves under the pointer sees each motion relative to where it was
+        # when the motion happened, and the final one must find it in place.
+        time.sleep(0.1)
+        self.pointer_to(end[0] + 1, end[1])
         time.sleep(0.05)
+        self.pointer_to(*end)
+        time.sleep(0.1)
         self.button(False)
 
 
@@ -197,11 +204,13 @@ class Pixels:
                    if self.at(i, j) == colour)
 
 
-def wait_until(condition, timeout, what):
+def wait_until(condition, timeout, what, state=None):
+    """Polls condition until it holds; on a timeout reports state() too."""
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
         value = condition()
         if value:
             return value
         time.sleep(0.05)
-    raise AssertionError("timed out waiting for " + what)
+    detail = " (now %r)" % (state(),) if state else ""
+    raise AssertionError("timed out waiting for " + what + detail)
