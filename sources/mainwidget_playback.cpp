@@ -80,6 +80,16 @@ uint64_t MainWidget::sliderToTimestamp(int position) const {
 }
 
 void MainWidget::showPlaybackPosition(quint64 position) {
+    {
+        // A position queued before a pause, stop, step or seek that has since
+        // moved the playback is out of date: the newer position stays shown.
+        // (The playback thread never waits for this thread while it holds the
+        // lock, so waiting here is bounded by one tick's work.)
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        if (position != currentTimestamp) {
+            return;
+        }
+    }
     setPositionText(position);
     // While the user holds the slider it stays under the hand: moving it now
     // would report a drag to the position just played.

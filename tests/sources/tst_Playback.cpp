@@ -2,6 +2,9 @@
 // driver's own writer are opened through File > "Open Recording" and played
 // with the transport controls.
 #include <QTemporaryDir>
+
+#include <chrono>
+#include <thread>
 #include <QtTest>
 
 #include <orvane/raw_writer.h>
@@ -134,9 +137,12 @@ void PlaybackTest::openingStartsPlaybackAndPositionFollows() {
     }
     QVERIFY(slider(*window)->isEnabled());
 
-    // The text and the slider follow the played position.
+    // Frames with the played events reach the view; the text and the slider
+    // follow the played position.
+    viewer::FrameWatch drawn(*window, &MainWidget::triggerEventsToShow,
+                             [](const QImage& frame) { return eventPixels(frame) > 0; });
+    QTRY_VERIFY(drawn.seen);
     QTRY_VERIFY(slider(*window)->value() > 100000);
-    QTRY_VERIFY(eventPixels(viewer::shownFrame(*window)) > 0);
     pause();
     const uint64_t position = Access::currentTimestamp(*window);
     QCoreApplication::processEvents();
@@ -198,8 +204,12 @@ void PlaybackTest::stopWhilePlayingReturnsToStart() {
     const uint64_t end = events.back().timestamp;
     openRecording(writeRecording("stop.raw", events));
     QTRY_VERIFY(Access::currentTimestamp(*window) > start + 100000);
+    // Let the playback thread queue a few position updates that the stop
+    // must outdate.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
 
     button(*window, "pb_stop")->click();
+    QCoreApplication::processEvents();
     QVERIFY(!button(*window, "pb_play")->isChecked());
     QVERIFY(!Access::playing(*window));
     QCOMPARE(Access::currentTimestamp(*window), start);

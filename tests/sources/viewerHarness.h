@@ -146,14 +146,15 @@ inline QImage shownFrame(MainWidget& w) {
     return QImage();
 }
 
-// Watches the live frames as they are handed to the view and tells whether
-// one of them showed that colour at (x, y).
-class LivePixelWatch {
+// Watches the frames as they are handed to the view (after each emission of
+// a signal that follows the hand-off) and tells whether one of them matched.
+class FrameWatch {
 public:
-    LivePixelWatch(MainWidget& w, int x, int y, const QColor& colour) {
-        QObject::connect(&w, &MainWidget::toShowCameraTimestamp, &context, [this, &w, x, y, colour]() {
+    template <typename Signal>
+    FrameWatch(MainWidget& w, Signal signal, std::function<bool(const QImage&)> matches) {
+        QObject::connect(&w, signal, &context, [this, &w, matches]() {
             const QImage frame = shownFrame(w);
-            if (!frame.isNull() && frame.pixel(x, y) == colour.rgb()) {
+            if (!frame.isNull() && matches(frame)) {
                 seen = true;
             }
         });
@@ -162,6 +163,15 @@ public:
 
 private:
     QObject context;
+};
+
+// A live frame (toShowCameraTimestamp follows each live hand-off) that shows
+// that colour at (x, y).
+class LivePixelWatch : public FrameWatch {
+public:
+    LivePixelWatch(MainWidget& w, int x, int y, const QColor& colour)
+        : FrameWatch(w, &MainWidget::toShowCameraTimestamp,
+                     [x, y, colour](const QImage& frame) { return frame.pixel(x, y) == colour.rgb(); }) {}
 };
 
 // Colours of the canvas as they appear on screen.
