@@ -101,7 +101,7 @@ private:
         if (want < now + n) {
             want = vec->size() + vec->size() / 2;
             if (want < now + n) want = now + n;
-            if (want < 16384) want = 16384;
+            if (want < 4096) want = 4096;
         }
         vec->resize(want);
         return {vec->data() + now, vec->data() + vec->size()};

@@ -9,7 +9,8 @@
 #include "evt21_decoder.h"
 #include "evt2_decoder.h"
 #include "evt3_decoder.h"
-#include "mapped_file.h"
+#include "evt3_scan.h"
+#include "file_source.h"
 #include "orvane/driver.h"
 #include "raw_header.h"
 #include "slice_pool.h"
@@ -19,23 +20,29 @@ namespace detail {
 namespace {
 
 constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
-// Data between two index entries: a seek decodes at most this much before it
+// Data between two index entries: a seek passes at most this much before it
 // reaches its slice.
-constexpr size_t kIndexStride = size_t(2) << 20;
-// Pages behind the read position are given back in steps of this size.
-constexpr size_t kReleaseStep = size_t(32) << 20;
-// Decoding goes in chunks of this size; the pages of the next chunk are mapped ahead.
-constexpr size_t kChunk = size_t(1) << 20;
+constexpr uint64_t kIndexStride = uint64_t(2) << 20;
+// Decoding goes in chunks of this size through the file buffer.
+constexpr uint64_t kChunk = FileSource::kBufferBytes;
+static_assert(kIndexStride % kChunk == 0, "index entries fall on chunk boundaries");
+// The longest header read.
+constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
+
+// Encodings with a time-only pass for the index and for seeks.
+template <class Decoder>
+constexpr bool kHasTimeScan = false;
+template <>
+constexpr bool kHasTimeScan<Evt3Decoder> = true;
 
 template <class Decoder>
 class RawFileReader final : public DvsFileReader {
 public:
     using State = typename Decoder::State;
 
-    RawFileReader(std::unique_ptr<MappedFile> file_, RawHeader header_, State initial)
+    RawFileReader(std::unique_ptr<FileSource> file_, RawHeader header_, State initial)
         : file(std::move(file_)), header(std::move(header_)), initialState(initial), state(initial),
           pool(std::make_shared<SlicePool>()) {
-        data = file->data() + header.dataOffset;
         rawSize = file->size() - header.dataOffset;
         dataSize = rawSize / Decoder::kWordBytes * Decoder::kWordBytes;
     }
@@ -45,23 +52,37 @@ public:
         loaded = true;
         ScanSink scan;
         State s = initialState;
-        size_t offset = 0;
+        uint64_t at = 0;
         index.clear();
-        while (offset < dataSize) {
-            index.push_back({offset, scan.count ? scan.maxTime + 1 : 0, s});
-            const size_t end = std::min(dataSize, offset + kIndexStride);
-            file->prefetch(header.dataOffset + offset, end - offset);
-            Decoder::decode(data + offset, data + end, s, scan);
-            offset = end;
-            if (offset % kReleaseStep == 0) releaseBehind(offset);
+        while (at < dataSize) {
+            if (at % kIndexStride == 0) index.push_back({at, scan.count ? scan.maxTime + 1 : 0, s});
+            const uint64_t end = std::min(dataSize, at + kChunk);
+            const uint8_t* words = fetch(at, end);
+            if (!words) break;
+            if constexpr (kHasTimeScan<Decoder>) {
+                if (scan.count > 0) {
+                    // Times only; the row state at the end comes from the words behind it.
+                    const State known = s;
+                    Evt3TimeScan times{scan.count, scan.maxTime};
+                    scanEvt3Times(words, words + (end - at), s, kNoLimit, times);
+                    RowStateSearch search;
+                    search.feed(words, words + (end - at));
+                    search.finish(known, s);
+                    scan.count = times.count;
+                    scan.maxTime = times.maxTime;
+                    at = end;
+                    continue;
+                }
+            }
+            Decoder::decode(words, words + (end - at), s, scan);
+            at = end;
         }
+        if (at < dataSize) dataSize = at;  // unreadable from here: the data ends
         if (index.empty()) index.push_back({0, 0, initialState});
         eventCount = scan.count;
         hasEvents = scan.count > 0;
         firstTime = hasEvents ? scan.first : 0;
         lastTime = hasEvents ? scan.maxTime : 0;
-        file->release(header.dataOffset, dataSize);
-        released = 0;
         resetTo(0, initialState, firstTime);
         needSkip = false;
     }
@@ -158,7 +179,7 @@ public:
 
 private:
     struct IndexEntry {
-        size_t offset;        // data offset of a word boundary
+        uint64_t offset;      // data offset of a word boundary
         uint64_t maxPlusOne;  // running maximum of the times before it, plus one (0: no event yet)
         State state;          // decoder state there
     };
@@ -169,29 +190,29 @@ private:
         return Encoding::Evt21;
     }
 
-    void resetTo(size_t offset_, const State& s, uint64_t position_) {
+    // The data bytes [from, to) (at most one chunk), or nullptr when they cannot be read.
+    const uint8_t* fetch(uint64_t from, uint64_t to) { return file->read(header.dataOffset + from, size_t(to - from)); }
+
+    void resetTo(uint64_t offset_, const State& s, uint64_t position_) {
         offset = offset_;
         state = s;
         position = position_;
         pending.clear();
         pendingNext = 0;
-        if (released > offset) released = offset / kReleaseStep * kReleaseStep;
-        prefetched = offset;
     }
 
     // Decodes from the read position into the sink until it stops or the data ends.
     template <class Sink>
     void run(Sink& sink) {
         while (offset < dataSize) {
-            const size_t chunkEnd = std::min(dataSize, (offset / kChunk + 1) * kChunk);
-            if (chunkEnd > prefetched || offset + kChunk < prefetched - 2 * kChunk) {
-                const size_t from = std::max(offset, prefetched > offset && prefetched < chunkEnd ? prefetched : offset);
-                file->prefetch(header.dataOffset + from, chunkEnd + kChunk - from);
-                prefetched = chunkEnd + kChunk;
+            const uint64_t chunkEnd = std::min(dataSize, (offset / kChunk + 1) * kChunk);
+            const uint8_t* words = fetch(offset, chunkEnd);
+            if (!words) {
+                dataSize = offset;
+                return;
             }
-            const uint8_t* stopped = Decoder::decode(data + offset, data + chunkEnd, state, sink);
-            offset = size_t(stopped - data);
-            if (offset >= released + 2 * kReleaseStep) releaseBehind(offset - kReleaseStep);
+            const uint8_t* stopped = Decoder::decode(words, words + (chunkEnd - offset), state, sink);
+            offset += uint64_t(stopped - words);
             if (offset != chunkEnd) return;
         }
     }
@@ -200,9 +221,39 @@ private:
     void skipTo(uint64_t t) {
         while (pendingNext < pending.size() && pending[pendingNext].timestamp < t) ++pendingNext;
         if (pendingNext < pending.size()) return;
+        if constexpr (kHasTimeScan<Decoder>) {
+            if (state.hasTimeHigh) timeScanTo(t);
+        }
         SkipSink skip;
         skip.stopTime = t;
         run(skip);
+    }
+
+    // Moves over whole groups of words whose events are all earlier than t,
+    // following the time only, then recovers the row state there.
+    void timeScanTo(uint64_t t) {
+        const uint64_t knownAt = offset;
+        const State known = state;
+        Evt3TimeScan ignored;
+        while (offset < dataSize) {
+            const uint64_t chunkEnd = std::min(dataSize, (offset / kChunk + 1) * kChunk);
+            const uint8_t* words = fetch(offset, chunkEnd);
+            if (!words) break;
+            const uint8_t* stopped = scanEvt3Times(words, words + (chunkEnd - offset), state, t, ignored);
+            offset += uint64_t(stopped - words);
+            if (offset != chunkEnd) break;
+        }
+        // Backward, chunk by chunk, to the words that set the row.
+        RowStateSearch search;
+        uint64_t back = offset;
+        while (back > knownAt && !search.done()) {
+            const uint64_t from = std::max(knownAt, back > kChunk ? back - kChunk : 0);
+            const uint8_t* words = fetch(from, back);
+            if (!words) break;
+            search.feed(words, words + (back - from));
+            back = from;
+        }
+        search.finish(known, state);
     }
 
     // Moves events left over from readNextEvents into the slice; false when
@@ -220,17 +271,10 @@ private:
         return true;
     }
 
-    void releaseBehind(size_t upTo) {
-        if (upTo <= released) return;
-        file->release(header.dataOffset + released, upTo - released);
-        released = upTo;
-    }
-
-    std::unique_ptr<MappedFile> file;
+    std::unique_ptr<FileSource> file;
     RawHeader header;
-    const uint8_t* data = nullptr;  // first byte after the header
-    size_t rawSize = 0;             // bytes after the header
-    size_t dataSize = 0;            // whole words after the header
+    uint64_t rawSize = 0;   // bytes after the header
+    uint64_t dataSize = 0;  // whole words after the header
     const State initialState;
 
     bool loaded = false;
@@ -243,13 +287,11 @@ private:
     // Read position: the decoder stands at the first event of the slice that
     // starts at `position` (after a seek, somewhere before it: needSkip).
     uint64_t position = 0;
-    size_t offset = 0;
+    uint64_t offset = 0;
     State state;
     bool needSkip = false;
     std::vector<Event2D> pending;  // events decoded by readNextEvents but not yet returned
     size_t pendingNext = 0;
-    size_t released = 0;    // data before this offset has been given back
-    size_t prefetched = 0;  // data up to this offset has been mapped ahead
 
     std::shared_ptr<SlicePool> pool;
 };
@@ -259,9 +301,12 @@ private:
 
 std::unique_ptr<DvsFileReader> DvsFileReader::createFileReader(std::string path) {
     using namespace detail;
-    auto file = std::make_unique<MappedFile>();
+    auto file = std::make_unique<FileSource>();
     if (!file->open(path)) return nullptr;
-    RawHeader header = parseRawHeader(reinterpret_cast<const char*>(file->data()), file->size());
+    const size_t headBytes = size_t(std::min<uint64_t>(file->size(), kMaxHeaderBytes));
+    const uint8_t* head = file->read(0, std::min(headBytes, FileSource::kBufferBytes));
+    if (!head) return nullptr;
+    RawHeader header = parseRawHeader(reinterpret_cast<const char*>(head), headBytes);
     switch (header.encoding) {
     case Encoding::Evt3:
         return std::make_unique<RawFileReader<Evt3Decoder>>(std::move(file), std::move(header), Evt3State{});

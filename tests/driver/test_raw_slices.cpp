@@ -218,3 +218,66 @@ TEST(EmptyRecording, HasNoSlicesAndRefusesSeeks) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random EVT 3.0 words (every type, time lows stepping back, time highs
+// falling a little or wrapping) over several index entries: the counts and
+// times found while loading, and every seek, agree with a plain decode from
+// the start.
+TEST(RandomWords, LoadAndSeekAgreeWithAPlainDecode) {
+    std::mt19937 rng(1234);
+    std::string words = kEvt3Header;
+    uint32_t timeHigh = 5;
+    for (int i = 0; i < 3000000; ++i) {
+        const uint32_t r = rng() % 1000;
+        uint16_t w;
+        if (r < 200) w = uint16_t(0x0000 | (rng() & 0xFFF));
+        else if (r < 450) w = uint16_t(0x2000 | (rng() & 0xFFF));
+        else if (r < 550) w = uint16_t(0x3000 | (rng() & 0xFFF));
+        else if (r < 700) w = uint16_t(0x4000 | (rng() & 0xFFF));
+        else if (r < 750) w = uint16_t(0x5000 | (rng() & 0xFFF));
+        else if (r < 900) w = uint16_t(0x6000 | (rng() & 0xFFF));
+        else if (r < 930) {
+            const uint32_t k = rng() % 10;
+            timeHigh = k < 7 ? timeHigh + 1 : k < 9 ? timeHigh - (rng() % 40) : rng();
+            w = uint16_t(0x8000 | (timeHigh & 0xFFF));
+        } else w = uint16_t((0x7 + rng() % 9) << 12 | (rng() & 0xFFF));
+        words.push_back(char(w & 0xFF));
+        words.push_back(char(w >> 8));
+    }
+    ScratchDir dir;
+    const std::string path = dir.path("random.raw");
+    writeBytes(path, words);
+    auto reader = orvane::DvsFileReader::createFileReader(path);
+    ASSERT_NE(reader, nullptr);
+    const std::vector<Event2D> all = readAll(*reader);
+    ASSERT_GT(all.size(), 1000000u);
+    uint64_t first = 0, last = 0, maxTime = 0;
+    reader->getStartTimestamp(first);
+    reader->getEndTimestamp(last);
+    for (const auto& e : all) maxTime = std::max(maxTime, e.timestamp);
+    EXPECT_EQ(reader->getEventCount(), all.size());
+    EXPECT_EQ(first, all.front().timestamp);
+    EXPECT_EQ(last, maxTime);
+
+    // The slice [t, t + d) by the running-maximum rule, from the event list.
+    auto expectedSlice = [&](uint64_t t, uint64_t d) {
+        size_t i = 0;
+        while (i < all.size() && all[i].timestamp < t) ++i;
+        size_t j = i;
+        while (j < all.size() && all[j].timestamp < t + d) ++j;
+        return std::vector<Event2D>(all.begin() + long(i), all.begin() + long(j));
+    };
+    std::mt19937_64 pick(99);
+    for (int k = 0; k < 40; ++k) {
+        const uint64_t t = k % 4 == 0 ? all[pick() % all.size()].timestamp : first + pick() % (last - first + 1);
+        const uint64_t d = 1 + pick() % 100000;
+        ASSERT_TRUE(reader->seekTime(t));
+        auto slice = reader->readNextSlice(d);
+        ASSERT_NE(slice, nullptr);
+        ASSERT_TRUE(sameEvents(*slice, expectedSlice(t, d))) << "seek to " << t << ", length " << d;
+    }
+}
+
+}  // namespace
