@@ -23,6 +23,7 @@ struct Input {
     orvane::RawEncoding encoding;
     double eventsPerSecond;
     double seconds;
+    double meanRunLength = 0;  // 0: the generator's choice for the rate
 };
 
 // Writes the recording unless it is already there; returns its path.
@@ -35,6 +36,7 @@ std::string prepare(const Input& in) {
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = in.eventsPerSecond;
     o.seed = 11;
+    o.meanRunLength = in.meanRunLength;
     orvane::testing::SyntheticStream stream(o);
     std::vector<orvane::Event2D> run;
     const uint64_t total = uint64_t(in.seconds * 1e6);
@@ -49,11 +51,13 @@ std::string prepare(const Input& in) {
 }
 
 const Input kDense3{"evt3-dense-100M", orvane::RawEncoding::Evt3, 100e6, 2.0};
+// Dense but only about half of the events in rows.
+const Input kDenseHalf3{"evt3-dense-half-100M", orvane::RawEncoding::Evt3, 100e6, 2.0, 1.6};
 const Input kModerate3{"evt3-moderate-10M", orvane::RawEncoding::Evt3, 10e6, 10.0};
 const Input kEvt2{"evt2-20M", orvane::RawEncoding::Evt2, 20e6, 5.0};
 const Input kEvt21{"evt21-50M", orvane::RawEncoding::Evt21, 50e6, 2.0};
 // About 1 GB of EVT 3.0 at 10 Mev/s.
-const Input kLarge3{"evt3-large-1GB", orvane::RawEncoding::Evt3, 10e6, 36.0};
+const Input kLarge3{"evt3-large-1GB", orvane::RawEncoding::Evt3, 10e6, 26.0};
 
 // Decodes the whole file slice by slice, as playback does.
 void readAllSlices(benchmark::State& state, const Input& in) {
@@ -76,9 +80,11 @@ void readAllSlices(benchmark::State& state, const Input& in) {
     }
     state.SetItemsProcessed(int64_t(events));
     state.counters["bytes_per_event"] = double(reader->getDataSize()) / double(reader->getEventCount());
+    state.counters["file_MB"] = double(reader->getDataSize()) / 1e6;
 }
 
 void BM_Slices_Evt3Dense(benchmark::State& state) { readAllSlices(state, kDense3); }
+void BM_Slices_Evt3DenseHalf(benchmark::State& state) { readAllSlices(state, kDenseHalf3); }
 void BM_Slices_Evt3Moderate(benchmark::State& state) { readAllSlices(state, kModerate3); }
 void BM_Slices_Evt2(benchmark::State& state) { readAllSlices(state, kEvt2); }
 void BM_Slices_Evt21(benchmark::State& state) { readAllSlices(state, kEvt21); }
@@ -166,6 +172,7 @@ void BM_EncodeEvt3Moderate(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Slices_Evt3Dense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt3DenseHalf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt3Moderate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt21)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -11,6 +11,7 @@
 //   bool room(Cursor&, unsigned n);      false stops the core before a word of up to n events
 //   void event(Cursor&, x, y, p, t);     one event
 //   void vector(Cursor&, baseX, y, p, t, mask);  an event at baseX + i for each set bit i
+//   void vector12(...)                   the same for a mask of at most 12 bits, after room(12)
 // A core returns the position of the first word it did not consume.
 #pragma once
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -24,6 +25,7 @@ struct SkipSink {
     bool room(Cursor&, unsigned) { return true; }
     void event(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t) {}
     void vector(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t, uint32_t) {}
+    void vector12(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t, uint32_t) {}
 };
 
 // Counts events and follows their times (first, running maximum).
@@ -45,6 +47,7 @@ struct ScanSink {
     bool room(Cursor&, unsigned) { return true; }
     void event(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t) { add(c, t, 1); }
     void vector(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask) { add(c, t, bitCount(mask)); }
+    void vector12(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask) { add(c, t, bitCount(mask)); }
 
 private:
     void add(Cursor& c, uint64_t t, unsigned n) {
@@ -79,6 +82,21 @@ public:
         forEachBit(mask, [&](unsigned i) { store(o++, uint16_t(baseX + i), y, p, t); });
         c.out = o;
     }
+    // A mask of at most 12 bits (room for 12 events asked first): each group
+    // of four bits writes four events and keeps as many as it has bits, so
+    // the number of set bits costs no branch.
+    void vector12(Cursor& c, uint16_t baseX, uint16_t y, uint8_t p, uint64_t t, uint32_t mask) {
+        const uint64_t row = (uint64_t(y) << 16) | (uint64_t(p) << 32);
+        Event2D* o = c.out;
+        for (unsigned group = 0; group < 12; group += 4) {
+            const unsigned bits = (mask >> group) & 15;
+            const uint32_t positions = kGroupPositions[bits];
+            const uint16_t x = uint16_t(baseX + group);
+            for (unsigned k = 0; k < 4; ++k) storePacked(o + k, row | uint16_t(x + ((positions >> (8 * k)) & 0xFF)), t);
+            o += kGroupCounts[bits];
+        }
+        c.out = o;
+    }
     // Number of events written; the vector is cut to that size.
     size_t finish() {
         vec->resize(used);
@@ -88,6 +106,17 @@ public:
     size_t written(const Cursor& c) const { return size_t(c.out - vec->data()); }
 
 private:
+    // Set bits of a 4-bit group: their positions (one per byte) and count.
+    static constexpr uint32_t kGroupPositions[16] = {
+        0x00000000, 0x00000000, 0x00000001, 0x00000100, 0x00000002, 0x00000200, 0x00000201, 0x00020100,
+        0x00000003, 0x00000300, 0x00000301, 0x00030100, 0x00000302, 0x00030200, 0x00030201, 0x03020100};
+    static constexpr uint8_t kGroupCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
+
+    // x, y and polarity as one 8-byte store (padding zero), then the time.
+    static void storePacked(Event2D* out, uint64_t xyp, uint64_t t) {
+        std::memcpy(static_cast<void*>(out), &xyp, 8);
+        out->timestamp = t;
+    }
     static void store(Event2D* out, uint16_t x, uint16_t y, uint8_t p, uint64_t t) {
         out->x = x;
         out->y = y;

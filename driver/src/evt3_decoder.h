@@ -104,17 +104,17 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
                     save();
                     return p;
                 }
-                sink.vector(c, baseX, y, polarity, time, w & 0xFFFu);
+                sink.vector12(c, baseX, y, polarity, time, w & 0xFFFu);
             }
             baseX = uint16_t(baseX + 12);
             break;
         case 0x5:  // VECT_8
             if (w & 0xFF) {
-                if (stop || !sink.room(c, 8)) {
+                if (stop || !sink.room(c, 12)) {
                     save();
                     return p;
                 }
-                sink.vector(c, baseX, y, polarity, time, w & 0xFFu);
+                sink.vector12(c, baseX, y, polarity, time, w & 0xFFu);
             }
             baseX = uint16_t(baseX + 8);
             break;

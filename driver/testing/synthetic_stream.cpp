@@ -1,11 +1,14 @@
 #include "synthetic_stream.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace orvane::testing {
 
 double SyntheticStream::defaultRunLength(double eventsPerSecond) {
-    return std::clamp(eventsPerSecond / 10.0e6 * 1.5, 1.0, 10.0);
+    // 10 Mev/s: 1.15 (about a quarter of the events in rows of two or more);
+    // 100 Mev/s: 5.7 (nearly all events in rows).
+    return std::clamp(1.0 + 0.15 * std::pow(eventsPerSecond / 10.0e6, 1.5), 1.0, 10.0);
 }
 
 SyntheticStream::SyntheticStream(const SyntheticStreamOptions& o)
@@ -26,14 +29,16 @@ uint64_t SyntheticStream::random() {
 
 void SyntheticStream::next(uint64_t durationUs, std::vector<Event2D>& out) {
     const double perUs = options.eventsPerSecond * 1e-6;
-    const unsigned maxRun = unsigned(std::min(2.0 * runLength - 1.0, 24.0));
+    // Run lengths follow a geometric distribution with the chosen mean.
+    const uint32_t longer = uint32_t((1.0 - 1.0 / runLength) * 65536.0);
     for (uint64_t i = 0; i < durationUs; ++i, ++now) {
         carry += perUs;
         uint64_t n = uint64_t(carry);
         carry -= double(n);
         while (n > 0) {
             const uint64_t r = random();
-            unsigned len = maxRun > 1 ? 1 + unsigned(r % maxRun) : 1;
+            unsigned len = 1;
+            while (len < 32 && (random() & 0xFFFF) < longer) ++len;
             if (len > n) len = unsigned(n);
             const uint16_t y = uint16_t((r >> 8) % options.height);
             const uint16_t x0 = uint16_t((r >> 24) % (options.width - len + 1));

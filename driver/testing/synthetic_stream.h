@@ -2,8 +2,9 @@
 //
 // Each microsecond carries its share of the rate as short runs of adjacent
 // pixels in one row (same time and polarity), like the edges a real sensor
-// sees. Denser streams have longer runs, so a 100 Mev/s stream is mostly
-// vectors and a 10 Mev/s stream mostly single events.
+// sees. Run lengths are geometric; denser streams have longer runs, so a
+// 100 Mev/s stream is mostly vectors and a 10 Mev/s stream mostly single
+// events.
 #pragma once
 
 #include <cstdint>
