@@ -70,11 +70,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("expectedError");
-        QTest::newRow("silent") << QByteArray("exec sleep 30") << false;
+        QTest::newRow("silent") << QByteArray("exec sleep 5") << false;
         QTest::newRow("Error written before hanging")
-            << QByteArray("printf 'Adapter A Error\\r\\n'; exec sleep 30") << true;
+            << QByteArray("printf 'Adapter A Error\\r\\n'; exec sleep 5") << true;
         QTest::newRow("hanging child keeps the output open")
-            << QByteArray("sleep 30") << false;
+            << QByteArray("sleep 5") << false;
     }
 
     void probeThatNeverFinishesIsBounded()
