@@ -1,8 +1,10 @@
-// What the fuzzer does with one input file; the regression test runs the
-// same steps on the inputs the fuzzer once found.
+// What the fuzzer does with one input file; the robustness test runs the
+// same steps on the seeds, on inputs the fuzzer once found and on mutations.
+// A broken promise of the reader aborts.
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 
 #include "orvane/driver.h"
@@ -30,11 +32,11 @@ inline void exerciseReader(const std::string& path) {
         const uint64_t from = reader->getCurrentTimestamp();
         auto slice = reader->readNextSlice(step);
         if (!slice) {
-            if (seen != count) __builtin_trap();  // every event in exactly one slice
+            if (seen != count) std::abort();  // every event in exactly one slice
             break;
         }
         seen += slice->size();
-        if (reader->getCurrentTimestamp() != from + step) __builtin_trap();
+        if (reader->getCurrentTimestamp() != from + step) std::abort();
     }
 
     // Seeks around the recording, each followed by a slice and a few events.
@@ -42,11 +44,11 @@ inline void exerciseReader(const std::string& path) {
                                 first - 33333};
     for (uint64_t t : targets) {
         const bool ok = reader->seekTime(t);
-        if (ok != (count > 0 && t <= last)) __builtin_trap();
+        if (ok != (count > 0 && t <= last)) std::abort();
         auto slice = reader->readNextSlice(33333);
-        if (ok && !slice) __builtin_trap();
+        if (ok && !slice) std::abort();
         auto some = reader->readNextEvents(7);
-        if (some && some->size() > 7) __builtin_trap();
+        if (some && some->size() > 7) std::abort();
     }
 }
 

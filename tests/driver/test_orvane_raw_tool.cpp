@@ -1,0 +1,125 @@
+// The orvane-raw command-line tool: generate, info, csv and its errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+
+#include "orvane/raw_writer.h"
+#include "raw_test_util.h"
+#include "synthetic_stream.h"
+
+using namespace orvane_test;
+
+namespace {
+
+struct Result {
+    int exitCode;
+    std::string out;
+    std::string err;
+};
+
+Result run(const std::string& args, const ScratchDir& dir) {
+    const std::string errPath = dir.path("stderr.txt");
+    const std::string command = std::string(ORVANE_RAW_TOOL) + " " + args + " 2>" + errPath;
+    Result r{-1, {}, {}};
+    std::FILE* pipe = popen(command.c_str(), "r");
+    if (!pipe) return r;
+    char buf[65536];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
+    const int status = pclose(pipe);
+    r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::FILE* e = std::fopen(errPath.c_str(), "rb");
+    if (e) {
+        while ((n = std::fread(buf, 1, sizeof buf, e)) > 0) r.err.append(buf, n);
+        std::fclose(e);
+    }
+    return r;
+}
+
+std::string lineWith(const std::string& text, const std::string& key) {
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line))
+        if (line.rfind(key, 0) == 0) return line;
+    return "";
+}
+
+TEST(OrvaneRawTool, GeneratedRecordingsAgreeAcrossEncodings) {
+    ScratchDir dir;
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = 50000;
+    o.seed = 9;
+    const std::vector<orvane::Event2D> events = orvane::testing::syntheticEvents(o, 200000);
+    ASSERT_FALSE(events.empty());
+    std::string expectedCsv;
+    for (const auto& e : events)
+        expectedCsv += std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.polarity ? 1 : 0) + "," +
+                       std::to_string(e.timestamp) + "\n";
+    for (const char* format : {"evt3", "evt2", "evt21"}) {
+        const std::string file = dir.path(std::string("g-") + format + ".raw");
+        const Result g = run("generate " + file + " --seconds 0.2 --rate 50000 --seed 9 --format " + format, dir);
+        ASSERT_EQ(g.exitCode, 0) << g.err;
+        const Result info = run("info " + file, dir);
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        EXPECT_NE(info.out.find("geometry:    1280x720"), std::string::npos) << info.out;
+        EXPECT_EQ(lineWith(info.out, "events:"), "events:      " + std::to_string(events.size())) << info.out;
+        EXPECT_EQ(lineWith(info.out, "first:"), "first:       " + std::to_string(events.front().timestamp) + " us");
+        EXPECT_EQ(lineWith(info.out, "last:"), "last:        " + std::to_string(events.back().timestamp) + " us");
+        EXPECT_NE(lineWith(info.out, "peak rate:"), "");
+        const Result csv = run("csv " + file, dir);
+        ASSERT_EQ(csv.exitCode, 0) << csv.err;
+        EXPECT_EQ(csv.out, expectedCsv) << format;
+    }
+}
+
+TEST(OrvaneRawTool, CsvRangeIsInclusive) {
+    ScratchDir dir;
+    const std::string file = dir.path("r.raw");
+    ASSERT_TRUE(orvane::writeRawFile(file, {{1, 2, 1, 10}, {3, 4, 0, 20}, {5, 6, 1, 30}, {7, 8, 0, 40}}));
+    EXPECT_EQ(run("csv " + file + " --from 20 --to 30", dir).out, "3,4,0,20\n5,6,1,30\n");
+    EXPECT_EQ(run("csv " + file + " --from 21", dir).out, "5,6,1,30\n7,8,0,40\n");
+    EXPECT_EQ(run("csv " + file + " --to 10", dir).out, "1,2,1,10\n");
+    const Result beyond = run("csv " + file + " --from 41", dir);
+    EXPECT_EQ(beyond.exitCode, 0);
+    EXPECT_EQ(beyond.out, "");
+}
+
+struct ErrorCase {
+    const char* name;
+    std::string args;  // {dir} is replaced by the scratch directory
+};
+
+void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+
+class OrvaneRawErrors : public ::testing::TestWithParam<ErrorCase> {};
+
+TEST_P(OrvaneRawErrors, FailWithAMessage) {
+    ScratchDir dir;
+    writeBytes(dir.path("text.raw"), "just some text\n");
+    std::string args = GetParam().args;
+    const size_t at = args.find("{dir}");
+    if (at != std::string::npos) args.replace(at, 5, dir.path(""));
+    const Result r = run(args, dir);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_TRUE(r.out.empty()) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OrvaneRawErrors,
+                         ::testing::Values(ErrorCase{"no_arguments", ""},
+                                           ErrorCase{"unknown_command", "convert {dir}x.raw"},
+                                           ErrorCase{"info_missing_file", "info {dir}missing.raw"},
+                                           ErrorCase{"info_not_raw", "info {dir}text.raw"},
+                                           ErrorCase{"csv_bad_option", "csv {dir}text.raw --since 5"},
+                                           ErrorCase{"csv_to_before_from", "csv {dir}text.raw --from 9 --to 3"},
+                                           ErrorCase{"generate_without_rate", "generate {dir}g.raw --seconds 1"},
+                                           ErrorCase{"generate_bad_format", "generate {dir}g.raw --seconds 1 --rate 5 --format evt4"},
+                                           ErrorCase{"generate_negative_seconds", "generate {dir}g.raw --seconds -1 --rate 5"},
+                                           ErrorCase{"generate_unwritable", "generate /nonexistent-orvane/g.raw --seconds 1 --rate 5"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
