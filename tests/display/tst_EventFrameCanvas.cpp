@@ -121,14 +121,22 @@ private slots:
 
     // Two producers draw every pixel of their half exactly once while the GUI
     // thread keeps handing off frames: every event lands in exactly one frame.
+    // Each producer waits half way for a hand-off, so frames are surely taken
+    // while both draw.
     void concurrentDrawingAndHandOff()
     {
         EventFrameCanvas canvas;
         std::atomic<int> producersDone{0};
+        std::atomic<int> frames{0};
         auto producer = [&](int firstRow, uint8_t polarity) {
             std::vector<Event2D> run;
             run.reserve(1280);
             for (int y = firstRow; y < firstRow + 360; ++y) {
+                if (y == firstRow + 180) {
+                    const int seen = frames.load();
+                    while (frames.load() < seen + 2)
+                        std::this_thread::yield();
+                }
                 run.clear();
                 for (int x = 0; x < 1280; ++x)
                     run.emplace_back(uint16_t(x), uint16_t(y), polarity, uint64_t(y));
@@ -140,16 +148,18 @@ private slots:
         std::thread bottom(producer, 360, 0);
 
         long long drawn = 0;
-        int frames = 0;
-        while (producersDone.load() < 2) {
-            drawn += countDrawn(handOff(canvas));
+        int partialFrames = 0;
+        do {
+            const int inFrame = countDrawn(handOff(canvas));
+            partialFrames += inFrame > 0 && inFrame < 1280 * 720;
+            drawn += inFrame;
             ++frames;
-        }
+        } while (producersDone.load() < 2);
         top.join();
         bottom.join();
         drawn += countDrawn(handOff(canvas));
         QCOMPARE(drawn, 1280LL * 720LL);
-        QVERIFY(frames >= 1);
+        QVERIFY(partialFrames >= 1);
     }
 };
 
