@@ -77,15 +77,21 @@ bool VirtualCamera::isRecording() {
 }
 
 void VirtualCamera::start() {
+    callbacksOn = true;
     std::lock_guard<std::mutex> lock(slot->mutex);
     streaming = true;
     slot->changed.notify_all();
 }
 
 void VirtualCamera::stop() {
-    std::lock_guard<std::mutex> lock(slot->mutex);
-    streaming = false;
-    slot->changed.notify_all();
+    callbacksOn = false;
+    {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        streaming = false;
+        slot->changed.notify_all();
+    }
+    // Wait for a delivery in progress (unless called from inside it).
+    if (!onDriverThread()) std::lock_guard<std::mutex> wait(callbackMutex);
 }
 
 void VirtualCamera::startRecording(std::string path) {
@@ -114,23 +120,25 @@ void VirtualCamera::stopRecording() {
     r.reset();  // writes out the queue and closes the file
 }
 
-void VirtualCamera::deliver(const std::vector<Event2D>& run, bool toCallbacks) {
+void VirtualCamera::deliver(const std::vector<Event2D>& run) {
     if (run.empty()) return;
     const Event2D* first = run.data();
     const Event2D* last = first + run.size();
-    if (toCallbacks) {
+    {
         std::lock_guard<std::mutex> lock(callbackMutex);
-        deliveringCamera = this;
-        for (auto& entry : callbacks) {
-            if (std::find(removedInDelivery.begin(), removedInDelivery.end(), entry.first) != removedInDelivery.end())
-                continue;
-            entry.second(first, last);
+        if (callbacksOn) {
+            deliveringCamera = this;
+            for (auto& entry : callbacks) {
+                if (std::find(removedInDelivery.begin(), removedInDelivery.end(), entry.first) != removedInDelivery.end())
+                    continue;
+                entry.second(first, last);
+            }
+            deliveringCamera = nullptr;
+            for (uint32_t id : removedInDelivery) callbacks.erase(id);
+            for (auto& added : addedInDelivery) callbacks.emplace(added.first, std::move(added.second));
+            removedInDelivery.clear();
+            addedInDelivery.clear();
         }
-        deliveringCamera = nullptr;
-        for (uint32_t id : removedInDelivery) callbacks.erase(id);
-        for (auto& added : addedInDelivery) callbacks.emplace(added.first, std::move(added.second));
-        removedInDelivery.clear();
-        addedInDelivery.clear();
     }
     std::lock_guard<std::mutex> lock(recorderMutex);
     if (recorder) recorder->push(first, last);
@@ -151,7 +159,6 @@ void VirtualCamera::driverMain() {
             slot->changed.wait(lock);
             continue;
         }
-        const bool toCallbacks = streaming;
         if (slot->demo) {
             const uint64_t now = nowUs();
             if (!wasProducing) {
@@ -164,7 +171,7 @@ void VirtualCamera::driverMain() {
             lock.unlock();
             run.clear();
             scene.generate(from, now, run);
-            deliver(run, toCallbacks);
+            deliver(run);
             lock.lock();
             nextTick += kTick;
             const auto now2 = std::chrono::steady_clock::now();
@@ -180,7 +187,7 @@ void VirtualCamera::driverMain() {
             slot->runs.pop_front();
             slot->delivering = true;
             lock.unlock();
-            deliver(run, toCallbacks);
+            deliver(run);
             lock.lock();
             slot->delivering = false;
             slot->changed.notify_all();

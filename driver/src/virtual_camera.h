@@ -36,7 +36,7 @@ public:
 
 private:
     void driverMain();
-    void deliver(const std::vector<Event2D>& run, bool toCallbacks);
+    void deliver(const std::vector<Event2D>& run);
     bool onDriverThread() const;
     uint64_t nowUs() const;
 
@@ -49,6 +49,10 @@ private:
     std::mutex callbackMutex;
     std::vector<uint32_t> removedInDelivery;
     std::vector<std::pair<uint32_t, EventCallback>> addedInDelivery;
+
+    // True between start and stop; read under callbackMutex by the delivery,
+    // so that once stop() returns no callback runs or will run.
+    std::atomic<bool> callbacksOn{false};
 
     // Guarded by slot->mutex.
     bool streaming = false;  // between start and stop

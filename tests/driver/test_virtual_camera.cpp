@@ -191,21 +191,12 @@ TEST_F(Cameras, ACallbackMayRemoveItselfAndAddAnother) {
     auto a = manager.openCamera("ORV-TEST-A");
     std::atomic<int> selfCalls{0};
     Collector later;
-    uint32_t selfId = 0;
-    std::mutex idMutex;
-    {
-        std::lock_guard<std::mutex> lock(idMutex);
-        selfId = a->addEventCallback([&](const Event2D*, const Event2D*) {
-            ++selfCalls;
-            uint32_t id;
-            {
-                std::lock_guard<std::mutex> lock2(idMutex);
-                id = selfId;
-            }
-            a->removeEventCallback(id);
-            a->addEventCallback(later.callback());
-        });
-    }
+    std::atomic<uint32_t> selfId{0};
+    selfId = a->addEventCallback([&](const Event2D*, const Event2D*) {
+        ++selfCalls;
+        a->removeEventCallback(selfId);
+        a->addEventCallback(later.callback());
+    });
     a->start();
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(vc::pushRun("ORV-TEST-A", {{uint16_t(i), 0, 1, uint64_t(i)}}));
     ASSERT_TRUE(vc::waitUntilDelivered("ORV-TEST-A"));
@@ -307,6 +298,10 @@ TEST_F(Cameras, RecordingWhileStartingAndStoppingTheStream) {
         cam->stop();
     }
     cam->stopRecording();
+    // Once stop() has returned no callback runs, so the collector may go.
+    const size_t delivered = c.take().size();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(c.take().size(), delivered);
     auto reader = orvane::DvsFileReader::createFileReader(path);
     ASSERT_NE(reader, nullptr);
     const auto events = readAll(*reader);
