@@ -167,12 +167,15 @@ void MainWidget::resizeByRegion(int dx, int dy)
         setGeometry(rx, ry, rw, rh + dy);
         break;
     case TopLeftCorner: {
+        // Each call changes only the dimension that passed its minimum test:
+        // a width or height below the minimum would be clamped by the toolkit
+        // without moving the window, so the opposite edge would jump.
         const int nw = width() - dx;
         const int nh = height() - dy;
         if (nw >= minW)
-            setGeometry(x() + dx, y(), nw, nh);
+            setGeometry(x() + dx, y(), nw, height());
         if (nh >= minH)
-            setGeometry(x(), y() + dy, nw, nh);
+            setGeometry(x(), y() + dy, width(), nh);
         break;
     }
     case TopRightCorner: {
@@ -185,9 +188,9 @@ void MainWidget::resizeByRegion(int dx, int dy)
         const int nw = width() - dx;
         const int nh = rh + dy;
         if (nw >= minW)
-            setGeometry(x() + dx, y(), nw, nh);
+            setGeometry(x() + dx, y(), nw, height());
         if (nh >= minH)
-            setGeometry(x(), y(), nw, nh);
+            setGeometry(x(), y(), width(), nh);
         break;
     }
     case BottomRightCorner:

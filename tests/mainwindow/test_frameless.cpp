@@ -291,9 +291,14 @@ private Q_SLOTS:
         QTest::newRow("BottomLeftCorner outward") << QPoint(9, 750) << QPoint(-40, 30) << QRect(60, 100, 990, 790);
         QTest::newRow("BottomRightCorner outward") << QPoint(940, 750) << QPoint(40, 30) << QRect(100, 100, 990, 790);
         QTest::newRow("TopEdge below the minimum height") << QPoint(475, 9) << QPoint(0, 70) << QRect(100, 100, 950, 760);
-        // The second call passes the too small width; the toolkit clamps it.
+        // A corner whose width or height fails its minimum test changes only
+        // the other dimension; the opposite edges stay where they are.
         QTest::newRow("TopLeftCorner: width too small, height fine")
-            << QPoint(9, 9) << QPoint(60, -30) << QRect(100, 70, 900, 790);
+            << QPoint(9, 9) << QPoint(60, -30) << QRect(100, 70, 950, 790);
+        QTest::newRow("TopLeftCorner: height too small, width fine")
+            << QPoint(9, 9) << QPoint(-40, 70) << QRect(60, 100, 990, 760);
+        QTest::newRow("BottomLeftCorner: width too small, height fine")
+            << QPoint(9, 750) << QPoint(60, 30) << QRect(100, 100, 950, 790);
     }
 
     void edgeDrags()
