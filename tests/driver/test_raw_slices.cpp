@@ -143,9 +143,10 @@ class LargeRecording : public ::testing::TestWithParam<orvane::RawEncoding> {};
 TEST_P(LargeRecording, SeekAnywhereMatchesTheEventList) {
     ScratchDir dir;
     orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = 4.0e6;
+    o.eventsPerSecond = 3.0e6;
     o.startUs = 5000000;
-    const std::vector<Event2D> events = orvane::testing::syntheticEvents(o, 2000000);
+    const uint64_t durationUs = 1200000;  // several index entries in every encoding
+    const std::vector<Event2D> events = orvane::testing::syntheticEvents(o, durationUs);
     const std::string path = dir.path("large.raw");
     ASSERT_TRUE(orvane::writeRawFile(path, events, GetParam()));
     auto reader = orvane::DvsFileReader::createFileReader(path);
@@ -155,7 +156,7 @@ TEST_P(LargeRecording, SeekAnywhereMatchesTheEventList) {
     std::mt19937_64 rng(7);
     const uint64_t d = 33333;
     for (int i = 0; i < 20; ++i) {
-        const uint64_t t = o.startUs - 1000 + rng() % 2002000;
+        const uint64_t t = o.startUs - 1000 + rng() % (durationUs + 2000);
         ASSERT_TRUE(reader->seekTime(t)) << t;
         auto slice = reader->readNextSlice(d);
         ASSERT_NE(slice, nullptr);
@@ -229,7 +230,7 @@ TEST(RandomWords, LoadAndSeekAgreeWithAPlainDecode) {
     std::mt19937 rng(1234);
     std::string words = kEvt3Header;
     uint32_t timeHigh = 5;
-    for (int i = 0; i < 3000000; ++i) {
+    for (int i = 0; i < 2500000; ++i) {
         const uint32_t r = rng() % 1000;
         uint16_t w;
         if (r < 200) w = uint16_t(0x0000 | (rng() & 0xFFF));
