@@ -81,7 +81,7 @@ private Q_SLOTS:
     void on_pb_loop_toggled(bool checked);
     // Queued from the playback thread: shows a reached position; pauses a
     // playback that reached the end of the recording with loop off.
-    void showPlaybackPosition(quint64 position);
+    void showPlaybackPosition(quint64 position, quint64 epoch);
     void pauseAtEndOfRecording(quint64 run);
 
     // Title-bar maximise/restore toggle.
@@ -124,11 +124,6 @@ private:
 
     friend struct MainWidgetSourcesAccess;
 
-    // Playback state kept beside the members below.
-    std::atomic<bool> loopEnabled{false};  // pb_loop's checked state, for the playback thread
-    uint64_t sliderScale = 1;              // microseconds per slider step
-    uint64_t playbackRun = 0;              // counts playback starts; tags end-of-recording requests
-
     // Applies a drag of the grabbed resize region by (dx, dy) since the press.
     void resizeByRegion(int dx, int dy);
 
@@ -170,4 +165,10 @@ private:
     QRect pressGeometry;
     QList<bool> regionGrabbed;
     QList<QRect> regionRects;
+
+    // Playback state beside the members above.
+    std::atomic<bool> loopEnabled{false};  // pb_loop's checked state, for the playback thread
+    uint64_t sliderScale = 1;              // microseconds per slider step
+    uint64_t playbackRun = 0;              // counts playback starts; tags end-of-recording requests
+    uint64_t positionEpoch = 0;            // counts stops, steps and seeks; tags queued positions
 };
