@@ -13,6 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <process.h>
+#define ORVANE_TEST_PID _getpid()
+#else
+#include <unistd.h>
+#define ORVANE_TEST_PID ::getpid()
+#endif
+
 #include "orvane/driver.h"
 
 namespace orvane_test {
@@ -25,7 +33,7 @@ public:
     ScratchDir() {
         static std::atomic<int> counter{0};
         dir = std::filesystem::temp_directory_path() /
-              ("orvane-driver-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+              ("orvane-driver-test-" + std::to_string(ORVANE_TEST_PID) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir);
     }
     ~ScratchDir() {
