@@ -41,6 +41,7 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end) {
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         currentTimestamp = start;
+        ++positionEpoch;
     }
     // Slider positions are 32-bit: whole microseconds from the start while the
     // span fits, coarser steps for longer recordings.
@@ -79,16 +80,11 @@ uint64_t MainWidget::sliderToTimestamp(int position) const {
     return startTimestamp + static_cast<uint64_t>(position) * sliderScale;
 }
 
-void MainWidget::showPlaybackPosition(quint64 position) {
-    {
-        // A position queued before a pause, stop, step or seek that has since
-        // moved the playback is out of date: the newer position stays shown.
-        // (The playback thread never waits for this thread while it holds the
-        // lock, so waiting here is bounded by one tick's work.)
-        std::lock_guard<std::mutex> lock(playbackMutex);
-        if (position != currentTimestamp) {
-            return;
-        }
+void MainWidget::showPlaybackPosition(quint64 position, quint64 epoch) {
+    // A position queued before a stop, step or seek moved the playback is out
+    // of date: the position that action set stays shown.
+    if (epoch != positionEpoch) {
+        return;
     }
     setPositionText(position);
     // While the user holds the slider it stays under the hand: moving it now
@@ -171,8 +167,9 @@ void MainWidget::playbackLoop() {
                 currentTimestamp = slice->empty() ? currentTimestamp + framePeriodUs
                                                   : slice->back().timestamp;
                 const quint64 position = currentTimestamp;
+                const quint64 epoch = positionEpoch;
                 QMetaObject::invokeMethod(this, "showPlaybackPosition", Qt::QueuedConnection,
-                                          Q_ARG(quint64, position));
+                                          Q_ARG(quint64, position), Q_ARG(quint64, epoch));
                 emit triggerEventsToShow();
             } else if (loopEnabled.load()) {
                 fileReader->seekTime(startTimestamp);
@@ -207,6 +204,7 @@ void MainWidget::on_pb_stop_clicked() {
         std::lock_guard<std::mutex> lock(playbackMutex);
         fileReader->seekTime(startTimestamp);
         currentTimestamp = startTimestamp;
+        ++positionEpoch;
     }
     ui->slider_time->setValue(timestampToSlider(startTimestamp));
     setPositionText(startTimestamp);
@@ -225,6 +223,7 @@ void MainWidget::on_pb_prv_clicked() {
         if (!fileReader->seekTime(currentTimestamp)) {
             return;
         }
+        ++positionEpoch;
         position = currentTimestamp;
         if (paused) {
             drawSlice(fileReader->readNextSlice(framePeriodUs));
@@ -246,6 +245,7 @@ void MainWidget::on_pb_next_clicked() {
         std::lock_guard<std::mutex> lock(playbackMutex);
         const auto slice = fileReader->readNextSlice(framePeriodUs);
         currentTimestamp += framePeriodUs;
+        ++positionEpoch;
         drawSlice(slice);
         position = currentTimestamp;
     }
@@ -275,6 +275,7 @@ void MainWidget::on_slider_time_sliderPressed() {
     }
     setPositionText(target);
     currentTimestamp = target;
+    ++positionEpoch;
     drawSlice(fileReader->readNextSlice(framePeriodUs));
     lock.unlock();
     if (!playing.load()) {
@@ -293,6 +294,7 @@ void MainWidget::on_slider_time_sliderMoved(int position) {
     }
     setPositionText(target);
     currentTimestamp = target;
+    ++positionEpoch;
     if (!playing.load()) {
         drawSlice(fileReader->readNextSlice(framePeriodUs));
         lock.unlock();

@@ -122,7 +122,7 @@ void PlaybackTest::noSourcePlayAndControlsDoNothing() {
 
 void PlaybackTest::openingStartsPlaybackAndPositionFollows() {
     const uint64_t start = 1000000;
-    const auto events = viewer::evenEvents(start, 1000, 1500);  // 1.5 s
+    const auto events = viewer::evenEvents(start, 1000, 20000);  // 20 s
     const uint64_t end = events.back().timestamp;
     openRecording(writeRecording("follow.raw", events));
 
@@ -300,7 +300,7 @@ void PlaybackTest::stepForwardPastTheEnd() {
 }
 
 void PlaybackTest::stepForwardWhilePlayingConsumesSlice() {
-    const auto events = viewer::evenEvents(0, 1000, 3000);  // 3 s
+    const auto events = viewer::evenEvents(0, 1000, 20000);  // 20 s
     openRecording(writeRecording("nextplaying.raw", events));
     QTRY_VERIFY(Access::currentTimestamp(*window) > 100000);
     button(*window, "pb_next")->click();
@@ -340,18 +340,18 @@ void PlaybackTest::sliderWhilePaused() {
 
 void PlaybackTest::sliderWhilePlaying() {
     const uint64_t start = 0;
-    const auto events = viewer::evenEvents(start, 1000, 5000);  // 5 s
+    const auto events = viewer::evenEvents(start, 1000, 20000);  // 20 s
     openRecording(writeRecording("sliderplaying.raw", events));
     QTRY_VERIFY(Access::currentTimestamp(*window) > 50000);
 
     QSlider* s = slider(*window);
     s->setSliderDown(true);
-    s->setSliderPosition(3000000);
+    s->setSliderPosition(15000000);
     s->setSliderDown(false);
     // Playback continues from the dragged position at the next tick.
-    QTRY_VERIFY(Access::currentTimestamp(*window) > 3000000);
-    QVERIFY(Access::currentTimestamp(*window) < 4000000);
-    QTRY_VERIFY(s->value() > 3000000);
+    QTRY_VERIFY(Access::currentTimestamp(*window) > 15000000);
+    QVERIFY(Access::currentTimestamp(*window) < 18000000);
+    QTRY_VERIFY(s->value() > 15000000);
     QVERIFY(Access::playing(*window));
 }
 
@@ -395,6 +395,7 @@ void PlaybackTest::startBeyond31Bits() {
     const auto events = viewer::evenEvents(start, 1000, 1000);
     const uint64_t end = events.back().timestamp;
     openRecording(writeRecording("late.raw", events));
+    button(*window, "pb_loop")->click();  // keeps playing however slow this machine is
     QCOMPARE(timeText(*window), positionText(start, end));
     QCOMPARE(timeText(*window), QString("50:00:000000/50:00:999000"));
     QCOMPARE(slider(*window)->minimum(), 0);

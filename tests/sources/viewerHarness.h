@@ -153,6 +153,9 @@ public:
     template <typename Signal>
     FrameWatch(MainWidget& w, Signal signal, std::function<bool(const QImage&)> matches) {
         QObject::connect(&w, signal, &context, [this, &w, matches]() {
+            if (seen) {
+                return;  // one match is enough; keep later hand-offs cheap
+            }
             const QImage frame = shownFrame(w);
             if (!frame.isNull() && matches(frame)) {
                 seen = true;
@@ -179,15 +182,16 @@ inline const QColor kBackground(0x70, 0x70, 0x70);
 inline const QColor kOn(0xB4, 0xBC, 0xBF);
 inline const QColor kOff(0x33, 0x3D, 0x40);
 
-// Number of pixels of the frame in that colour.
+// Number of pixels of the frame (as shownFrame gives it) in that colour.
 inline int countPixels(const QImage& frame, const QColor& colour) {
+    const uchar r = uchar(colour.red());
+    const uchar g = uchar(colour.green());
+    const uchar b = uchar(colour.blue());
     int count = 0;
-    const QRgb wanted = colour.rgb();
     for (int y = 0; y < frame.height(); ++y) {
-        for (int x = 0; x < frame.width(); ++x) {
-            if (frame.pixel(x, y) == wanted) {
-                ++count;
-            }
+        const uchar* p = frame.constScanLine(y);
+        for (int x = 0; x < frame.width(); ++x, p += 3) {
+            count += (p[0] == r && p[1] == g && p[2] == b) ? 1 : 0;
         }
     }
     return count;
