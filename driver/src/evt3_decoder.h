@@ -84,8 +84,19 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
     for (; p != end; p += 2) {
         const uint32_t w = load16(p);
         switch (w >> 12) {
-        case 0x0:  // ADDR_Y
+        case 0x0:  // ADDR_Y, most often followed by the row's single event
             y = uint16_t(w & 0x7FF);
+            if (p + 2 != end) {
+                const uint32_t next = load16(p + 2);
+                if ((next >> 12) == 0x2) {
+                    if (stop || !sink.room(c, 1)) {
+                        save();
+                        return p + 2;
+                    }
+                    sink.event(c, uint16_t(next & 0x7FF), y, uint8_t((next >> 11) & 1), time);
+                    p += 2;
+                }
+            }
             break;
         case 0x2:  // ADDR_X: one event
             if (stop || !sink.room(c, 1)) {
