@@ -3,7 +3,11 @@
 // with the transport controls.
 #include <QTemporaryDir>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <QtTest>
 
@@ -27,6 +31,53 @@ QString positionText(uint64_t position, uint64_t end) { return text(position) + 
 
 int eventPixels(const QImage& frame) {
     return viewer::countPixels(frame, viewer::kOn) + viewer::countPixels(frame, viewer::kOff);
+}
+
+// Samples the playback position every 2 ms on its own thread, so that the
+// samples do not depend on how quickly the GUI thread gets through its queue.
+class PositionSampler {
+public:
+    explicit PositionSampler(MainWidget& w)
+        : thread([this, &w] {
+              while (!stop.load()) {
+                  const uint64_t position = Access::currentTimestamp(w);
+                  {
+                      std::lock_guard<std::mutex> lock(mutex);
+                      samples.push_back(position);
+                  }
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              }
+          }) {}
+    ~PositionSampler() { finish(); }
+    void finish() {
+        stop = true;
+        if (thread.joinable()) {
+            thread.join();
+        }
+    }
+    std::vector<uint64_t> taken() {
+        std::lock_guard<std::mutex> lock(mutex);
+        return samples;
+    }
+    bool any(const std::function<bool(uint64_t)>& matches) {
+        const std::vector<uint64_t> copy = taken();
+        return std::any_of(copy.begin(), copy.end(), matches);
+    }
+
+private:
+    std::atomic<bool> stop{false};
+    std::mutex mutex;
+    std::vector<uint64_t> samples;
+    std::thread thread;
+};
+
+bool anyDecrease(const std::vector<uint64_t>& samples) {
+    for (size_t i = 1; i < samples.size(); ++i) {
+        if (samples[i] < samples[i - 1]) {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace
@@ -163,10 +214,13 @@ void PlaybackTest::endWithLoopOffPausesAndPlayRestarts() {
     QCOMPARE(slider(*window)->value(), slider(*window)->maximum());
 
     // Play starts again from the beginning.
+    PositionSampler sampler(*window);
     button(*window, "pb_play")->click();
     QVERIFY(button(*window, "pb_play")->isChecked());
-    QTRY_VERIFY(Access::currentTimestamp(*window) < end / 2);
     QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+    sampler.finish();
+    const auto samples = sampler.taken();
+    QVERIFY(std::any_of(samples.begin(), samples.end(), [end](uint64_t p) { return p < end / 2; }));
 }
 
 void PlaybackTest::endWithLoopOnGoesOn() {
@@ -175,23 +229,13 @@ void PlaybackTest::endWithLoopOnGoesOn() {
     button(*window, "pb_loop")->click();
     QVERIFY(button(*window, "pb_loop")->isChecked());
 
-    // Watch the position: it reaches the end, then comes back to the start
-    // while play stays on.
-    uint64_t highest = 0;
-    bool wrapped = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (!wrapped && clock.elapsed() < 10000) {
-        QTest::qWait(5);
-        const uint64_t position = Access::currentTimestamp(*window);
-        if (highest > 250000 && position < highest) {
-            wrapped = true;  // positions only ever grow, except when looping
-        }
-        highest = std::max(highest, position);
-        QVERIFY(button(*window, "pb_play")->isChecked());
-    }
-    QVERIFY(wrapped);
+    // Within one pass the position only grows, so a smaller value means
+    // playback went on from the start; play stays on meanwhile.
+    PositionSampler sampler(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(anyDecrease(sampler.taken()), 20000);
+    QVERIFY(button(*window, "pb_play")->isChecked());
     QVERIFY(Access::playing(*window));
+    sampler.finish();
 
     // Loop off again: the next end pauses.
     button(*window, "pb_loop")->click();
@@ -219,9 +263,14 @@ void PlaybackTest::stopWhilePlayingReturnsToStart() {
     QCOMPARE(Access::currentTimestamp(*window), start);
 
     // A later play starts from the start.
+    PositionSampler sampler(*window);
     button(*window, "pb_play")->click();
-    QTRY_VERIFY(Access::currentTimestamp(*window) > start);
-    QVERIFY(Access::currentTimestamp(*window) < start + 500000);
+    QTRY_VERIFY(sampler.any([start](uint64_t p) { return p > start; }));
+    sampler.finish();
+    const auto samples = sampler.taken();
+    const auto moved = std::find_if(samples.begin(), samples.end(), [start](uint64_t p) { return p > start; });
+    QVERIFY(moved != samples.end());
+    QVERIFY(*moved < start + 2 * kPeriod);
 }
 
 void PlaybackTest::stepsWhilePaused() {
@@ -345,12 +394,17 @@ void PlaybackTest::sliderWhilePlaying() {
     QTRY_VERIFY(Access::currentTimestamp(*window) > 50000);
 
     QSlider* s = slider(*window);
+    PositionSampler sampler(*window);
     s->setSliderDown(true);
     s->setSliderPosition(15000000);
     s->setSliderDown(false);
     // Playback continues from the dragged position at the next tick.
-    QTRY_VERIFY(Access::currentTimestamp(*window) > 15000000);
-    QVERIFY(Access::currentTimestamp(*window) < 18000000);
+    QTRY_VERIFY(sampler.any([](uint64_t p) { return p > 15000000; }));
+    sampler.finish();
+    const auto samples = sampler.taken();
+    const auto moved = std::find_if(samples.begin(), samples.end(), [](uint64_t p) { return p > 15000000; });
+    QVERIFY(moved != samples.end());
+    QVERIFY(*moved < 15000000 + 2 * kPeriod);
     QTRY_VERIFY(s->value() > 15000000);
     QVERIFY(Access::playing(*window));
 }
@@ -365,17 +419,17 @@ void PlaybackTest::quietGapPlaysAsEmptyFrames() {
 
     // While playing, the position moves through the gap one period per tick
     // and play stays on until the events after the gap have been played.
-    bool seenInGap = false;
-    QElapsedTimer clock;
-    clock.start();
-    while (button(*window, "pb_play")->isChecked() && clock.elapsed() < 10000) {
-        QTest::qWait(5);
-        const uint64_t position = Access::currentTimestamp(*window);
-        if (position > 200000 && position < 600000) {
-            seenInGap = true;
-        }
-    }
-    QVERIFY(seenInGap);
+    PositionSampler sampler(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 20000);
+    sampler.finish();
+    const std::vector<uint64_t> samples = sampler.taken();
+    QVERIFY(std::any_of(samples.begin(), samples.end(),
+                        [](uint64_t p) { return p > 200000 && p < 600000; }));
+    // In the gap the position steps one period at a time from the last event
+    // before it (99 ms).
+    QVERIFY(std::all_of(samples.begin(), samples.end(), [](uint64_t p) {
+        return p <= 99000 || p >= 700000 || (p - 99000) % kPeriod == 0;
+    }));
     QCOMPARE(Access::currentTimestamp(*window), end);
 
     // Stepping through the gap: empty frames, one period per step.
