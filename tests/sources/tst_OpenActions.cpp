@@ -42,6 +42,7 @@ private slots:
 
     void menusHoldTheirEntries_data();
     void menusHoldTheirEntries();
+    void fileMenuIsNarrower();
     void quitClosesWindow();
     void unknownTextDoesNothing();
     void aboutUs_data();
@@ -121,6 +122,16 @@ void OpenActionsTest::menusHoldTheirEntries() {
         QVERIFY(action->shortcut().isEmpty());
         QVERIFY(action->icon().isNull());
     }
+}
+
+void OpenActionsTest::fileMenuIsNarrower() {
+    // The File menu's items have 35 px of right padding, the others 88 px:
+    // with its longer entry it is still the narrowest.
+    QMenu* file = button(*window, "pb_menu_file")->menu();
+    QMenu* device = button(*window, "pb_menu_device")->menu();
+    QMenu* help = button(*window, "pb_menu_help")->menu();
+    QVERIFY(file->sizeHint().width() < device->sizeHint().width());
+    QVERIFY(file->sizeHint().width() < help->sizeHint().width());
 }
 
 void OpenActionsTest::quitClosesWindow() {
