@@ -60,6 +60,7 @@ private slots:
     void workerWithoutTaskReportsNothing();
     void quickTaskClosesIndicator();
     void userCannotDismissWhileTaskRuns();
+    void animationPlaysWhileTaskRuns();
     void emptyTaskReturnsAtOnce();
     void animationOrItsAbsenceIsReported();
     void centresOverAnchor();
@@ -131,6 +132,30 @@ void BusyIndicatorTest::userCannotDismissWhileTaskRuns() {
     QVERIFY(taskReturned);
     QVERIFY(stillShownAfterEscape);
     QVERIFY(stillShownAfterClose);
+}
+
+void BusyIndicatorTest::animationPlaysWhileTaskRuns() {
+    if (!QFile::exists(":/img/icon/waiting.gif")) {
+        QSKIP("the busy animation is not compiled into this program");
+    }
+    Gate gate;
+    bool advanced = false;
+    auto seen = modal::whenShown<WaitingWin>([&](WaitingWin* win) {
+        QMovie* movie = win->findChild<QLabel*>("label_waiting")->movie();
+        const int firstFrame = movie->currentFrameNumber();
+        // The GUI thread keeps running the animation while the task blocks.
+        QElapsedTimer clock;
+        clock.start();
+        while (!advanced && clock.elapsed() < 5000) {
+            QTest::qWait(10);
+            advanced = movie->currentFrameNumber() != firstFrame;
+        }
+        gate.open();
+        return true;
+    });
+    runWithBusyIndicator(nullptr, [&gate] { gate.wait(); });
+    QVERIFY(*seen);
+    QVERIFY(advanced);
 }
 
 void BusyIndicatorTest::emptyTaskReturnsAtOnce() {
