@@ -61,6 +61,7 @@ private slots:
 
     void openedCameraStreamsFrames();
     void startStopStartGetsNewCallbackId();
+    void emptyRunChangesNothing();
     void recordCancelRecordAgain();
     void recordWithoutCamera();
     void recordStartStop();
@@ -187,6 +188,15 @@ void LiveCameraTest::startStopStartGetsNewCallbackId() {
     QVERIFY(vc::pushRun(kSerial, run));
     QVERIFY(vc::waitUntilDelivered(kSerial));
     QTRY_VERIFY(drawn.seen);
+}
+
+void LiveCameraTest::emptyRunChangesNothing() {
+    const orvane::Event2D events[] = {{5, 6, 1, 1234}};
+    Access::drawLive(*window, events, events + 1);
+    QCOMPARE(Access::lastLiveTimestamp(*window), uint64_t(1234));
+    // An empty run has no last event: nothing is read before it.
+    Access::drawLive(*window, events + 1, events + 1);
+    QCOMPARE(Access::lastLiveTimestamp(*window), uint64_t(1234));
 }
 
 void LiveCameraTest::recordCancelRecordAgain() {

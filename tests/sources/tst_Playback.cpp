@@ -419,9 +419,14 @@ void PlaybackTest::quietGapPlaysAsEmptyFrames() {
 
     // While playing, the position moves through the gap one period per tick
     // and play stays on until the events after the gap have been played.
+    QElapsedTimer played;
+    played.start();
     PositionSampler sampler(*window);
     QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 20000);
     sampler.finish();
+    // The quiet 0.6 s are played in real time, not skipped: the 0.8 s
+    // recording takes at least about as long as itself.
+    QVERIFY(played.elapsed() >= 700);
     const std::vector<uint64_t> samples = sampler.taken();
     QVERIFY(std::any_of(samples.begin(), samples.end(),
                         [](uint64_t p) { return p > 200000 && p < 600000; }));

@@ -54,6 +54,10 @@ struct MainWidgetSourcesAccess {
     }
     static void requestPauseAtEnd(MainWidget& w, quint64 run) { w.pauseAtEndOfRecording(run); }
     static quint64 playbackRun(MainWidget& w) { return w.playbackRun; }
+    static uint64_t lastLiveTimestamp(MainWidget& w) { return w.lastLiveTimestamp.load(); }
+    static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last) {
+        w.drawLiveEvents(first, last);
+    }
 };
 
 namespace viewer {
