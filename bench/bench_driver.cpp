@@ -108,9 +108,11 @@ void BM_LoadFile_1GB(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(bytes));
 }
 
-// seekTime to a random time plus the next 33,333 us slice, on about 1 GB.
-void BM_SeekAndSlice_1GB(benchmark::State& state) {
-    const std::string path = prepare(kLarge3);
+// seekTime to a random time plus the next 33,333 us slice: on about 1 GB of a
+// moderate stream, and on the dense stream, where one slice holds millions of
+// events.
+void seekAndSlice(benchmark::State& state, const Input& input) {
+    const std::string path = prepare(input);
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
         state.SkipWithError("cannot prepare the input");
@@ -134,28 +136,8 @@ void BM_SeekAndSlice_1GB(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(events));
 }
 
-// The same seek on the dense stream, where one slice holds millions of events.
-void BM_SeekAndSlice_Evt3Dense(benchmark::State& state) {
-    const std::string path = prepare(kDense3);
-    auto reader = orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        state.SkipWithError("cannot prepare the input");
-        return;
-    }
-    reader->loadFile();
-    uint64_t start = 0, end = 0;
-    reader->getStartTimestamp(start);
-    reader->getEndTimestamp(end);
-    std::mt19937_64 rng(5);
-    uint64_t events = 0;
-    for (auto _ : state) {
-        reader->seekTime(start + rng() % (end - start));
-        auto slice = reader->readNextSlice(kSliceUs);
-        benchmark::DoNotOptimize(slice->data());
-        events += slice->size();
-    }
-    state.SetItemsProcessed(int64_t(events));
-}
+void BM_SeekAndSlice_1GB(benchmark::State& state) { seekAndSlice(state, kLarge3); }
+void BM_SeekAndSlice_Evt3Dense(benchmark::State& state) { seekAndSlice(state, kDense3); }
 
 // Writing EVT 3.0 (the recorder's encoder), events prepared in memory.
 void BM_EncodeEvt3Moderate(benchmark::State& state) {
