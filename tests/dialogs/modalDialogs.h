@@ -2,7 +2,12 @@
 // modal widget and hands it to the test's code once it is the expected kind.
 #pragma once
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QMessageBox>
+#include <QSpontaneKeyEvent>
+#include <QtTest>
+#include <QWindow>
 #include <QList>
 #include <QElapsedTimer>
 #include <QPointer>
@@ -59,6 +64,23 @@ std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 
     pending().append(timer);
     timer->start();
     return done;
+}
+
+// Ends a question box the way a user would: "enter" or "cancel" clicks that
+// button, "escape" presses Escape, anything else closes the window as the
+// window system's close button does.
+inline void answerQuestion(QMessageBox* box, const QString& how) {
+    if (how == "enter") {
+        box->button(QMessageBox::Yes)->click();
+    } else if (how == "cancel") {
+        box->button(QMessageBox::No)->click();
+    } else if (how == "escape") {
+        QTest::keyClick(box, Qt::Key_Escape);
+    } else {
+        QCloseEvent closeRequest;
+        QSpontaneKeyEvent::setSpontaneous(&closeRequest);
+        QApplication::sendEvent(box->windowHandle(), &closeRequest);
+    }
 }
 
 }  // namespace modal

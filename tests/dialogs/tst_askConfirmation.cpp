@@ -54,17 +54,7 @@ void AskConfirmationTest::answers() {
     QFETCH(QString, how);
     QFETCH(int, expected);
     auto seen = modal::whenShown<QMessageBox>([how](QMessageBox* box) {
-        if (how == "enter") {
-            box->button(QMessageBox::Yes)->click();
-        } else if (how == "cancel") {
-            box->button(QMessageBox::No)->click();
-        } else if (how == "escape") {
-            QTest::keyClick(box, Qt::Key_Escape);
-        } else {
-            QCloseEvent closeRequest;  // as the window system delivers its close button
-            QSpontaneKeyEvent::setSpontaneous(&closeRequest);
-            QApplication::sendEvent(box->windowHandle(), &closeRequest);
-        }
+        modal::answerQuestion(box, how);
         return true;
     });
     const int result = askConfirmation("Question? ");

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QGraphicsDropShadowEffect>
+#include <QGridLayout>
+#include <QTest>
 #include <QHoverEvent>
 #include <QMouseEvent>
 #include <QWidget>
@@ -36,4 +39,19 @@ inline void releaseOn(QWidget& window, const QPoint& local, Qt::MouseButton butt
     QMouseEvent event(QEvent::MouseButtonRelease, QPointF(local), QPointF(local), global, button,
                       Qt::NoButton, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
+}
+
+// The window's normal, shadowed state: the drop shadow, the window margins
+// that hold it and the 9-pixel margins of the top layout.
+inline void checkShadowOn(QWidget& window)
+{
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(window.graphicsEffect());
+    QVERIFY(shadow);
+    QCOMPARE(shadow->offset(), QPointF(0, 0));
+    QCOMPARE(shadow->color(), QColor("#444444"));
+    QCOMPARE(shadow->blurRadius(), 30.0);
+    QCOMPARE(window.contentsMargins(), QMargins(10, 10, 10, 10));
+    auto* board = window.findChild<QGridLayout*>("gridLayout_board");
+    QVERIFY(board);
+    QCOMPARE(board->contentsMargins(), QMargins(9, 9, 9, 9));
 }

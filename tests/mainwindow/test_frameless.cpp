@@ -74,13 +74,9 @@ private Q_SLOTS:
         // Regions are filled by the first resize event, when the window shows.
         QCOMPARE(w->regionRects, QList<QRect>(8, QRect(0, 0, 0, 0)));
 
-        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect());
-        QVERIFY(shadow);
-        QCOMPARE(shadow->offset(), QPointF(0, 0));
-        QCOMPARE(shadow->color(), QColor("#444444"));
-        QCOMPARE(shadow->blurRadius(), 30.0);
-        QCOMPARE(w->contentsMargins(), QMargins(10, 10, 10, 10));
-        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins(9, 9, 9, 9));
+        checkShadowOn(*w);
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(w->windowFlags(),
                  Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
                      | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);

@@ -55,13 +55,9 @@ private:
     void verifyNormal()
     {
         QCOMPARE(w->geometry(), normalGeometry);
-        auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(w->graphicsEffect());
-        QVERIFY(shadow);
-        QCOMPARE(shadow->offset(), QPointF(0, 0));
-        QCOMPARE(shadow->color(), QColor("#444444"));
-        QCOMPARE(shadow->blurRadius(), 30.0);
-        QCOMPARE(w->contentsMargins(), QMargins(10, 10, 10, 10));
-        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins(9, 9, 9, 9));
+        checkShadowOn(*w);
+        if (QTest::currentTestFailed())
+            return;
         QVERIFY(titleBarCorner() != QColor("#004B6A"));
         QCOMPARE(titleBarPixel(QPoint(300, 20)), QColor("#004B6A"));
         QVERIFY(!w->isMaximized());  // never the toolkit's maximised state

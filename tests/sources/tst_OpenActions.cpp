@@ -171,17 +171,7 @@ void OpenActionsTest::aboutUs() {
     QString question;
     auto seen = modal::whenShown<QMessageBox>([how, &question](QMessageBox* box) {
         question = box->text();
-        if (how == "enter") {
-            box->button(QMessageBox::Yes)->click();
-        } else if (how == "cancel") {
-            box->button(QMessageBox::No)->click();
-        } else if (how == "escape") {
-            QTest::keyClick(box, Qt::Key_Escape);
-        } else {
-            QCloseEvent closeRequest;
-            QSpontaneKeyEvent::setSpontaneous(&closeRequest);
-            QApplication::sendEvent(box->windowHandle(), &closeRequest);
-        }
+        modal::answerQuestion(box, how);
         return true;
     });
     QVERIFY(viewer::trigger(*window, "pb_menu_help", "About us"));
