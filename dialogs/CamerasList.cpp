@@ -22,6 +22,16 @@ CamerasList::CamerasList(const std::vector<orvane::CameraDescription>& cameras, 
     shadow->setBlurRadius(30);
     setGraphicsEffect(shadow);
 
+    // The buttons' row is exactly as wide as the list and centred like it
+    // (the list stops at its maximum width), so that "Open" ends where the
+    // list ends instead of running past it.
+    const int listWidth = ui->listWidget_cameras->maximumWidth();
+    const int buttonsWidth = ui->pb_close->minimumWidth() + ui->horizontalSpacer_middle->sizeHint().width() +
+                             ui->pb_open->minimumWidth();
+    ui->horizontalSpacer_left->changeSize(listWidth - buttonsWidth, 20, QSizePolicy::Fixed,
+                                          QSizePolicy::Minimum);
+    ui->gridLayout_2->setAlignment(ui->horizontalLayout_2, Qt::AlignHCenter);
+
     connect(ui->pb_open, &QPushButton::clicked, this, &CamerasList::accept);
     connect(ui->pb_close, &QPushButton::clicked, this, &CamerasList::reject);
     connect(ui->listWidget_cameras, &QListWidget::itemDoubleClicked, this, &CamerasList::accept);

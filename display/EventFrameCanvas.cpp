@@ -20,6 +20,7 @@ void EventFrameCanvas::drawEvents(const orvane::Event2D* first, const orvane::Ev
     // Indexed by (polarity != 0): a data-dependent load instead of a branch,
     // since polarities in real streams are close to random.
     const uint8_t* const colours[2] = {offColor, onColor};
+    runDrawn = true;
     for (const orvane::Event2D* e = first; e != last; ++e) {
         const unsigned x = e->x;
         const unsigned y = e->y;
@@ -33,18 +34,36 @@ void EventFrameCanvas::drawEvents(const orvane::Event2D* first, const orvane::Ev
     }
 }
 
+void EventFrameCanvas::exchangeLocked()
+{
+    cv::Mat ended = std::move(drawingImage);
+    drawingImage = std::move(finishedImage);
+    finishedImage = std::move(ended);
+    drawingImage.setTo(cv::Scalar(backgroundColor[0], backgroundColor[1], backgroundColor[2]));
+    runDrawn = false;
+}
+
 void EventFrameCanvas::takeFrame(cv::Mat& out)
 {
     {
         std::lock_guard<std::mutex> lock(canvasMutex);
-        cv::Mat ended = std::move(drawingImage);
-        drawingImage = std::move(finishedImage);
-        finishedImage = std::move(ended);
-        drawingImage.setTo(cv::Scalar(backgroundColor[0], backgroundColor[1], backgroundColor[2]));
+        exchangeLocked();
     }
-    // Only this function, on the GUI thread, touches finishedImage after the
+    // Only the hand-offs, on the GUI thread, touch finishedImage after the
     // exchange, so the copy runs without the lock.
     finishedImage.copyTo(out);
+}
+
+bool EventFrameCanvas::takeDrawnFrame(cv::Mat& out)
+{
+    {
+        std::lock_guard<std::mutex> lock(canvasMutex);
+        if (!runDrawn)
+            return false;
+        exchangeLocked();
+    }
+    finishedImage.copyTo(out);
+    return true;
 }
 
 QPixmap matToPixmap(const cv::Mat& image)

@@ -13,6 +13,8 @@
 // Producers on any thread draw runs of events into `drawingImage`; the GUI
 // thread takes the finished frame with takeFrame(), which starts a new grey
 // frame. A frame shows exactly the events drawn between two hand-offs.
+// takeDrawnFrame() hands off only a frame that had a run drawn into it, so a
+// caller whose hand-offs can outnumber its runs keeps the last frame it showed.
 class EventFrameCanvas {
 public:
     static constexpr int kWidth = 1280;
@@ -30,14 +32,22 @@ public:
     // into `out`. GUI thread only.
     void takeFrame(cv::Mat& out);
 
+    // takeFrame() when a run (an empty one too) was drawn since the last
+    // hand-off; otherwise nothing changes and false is returned. GUI thread only.
+    bool takeDrawnFrame(cv::Mat& out);
+
 private:
     cv::Mat drawingImage;   // the image producers draw into
     cv::Mat finishedImage;  // the last finished frame, read only by takeFrame
     std::mutex canvasMutex; // guards both images and their exchange
+    bool runDrawn = false;  // a run was drawn since the last hand-off (guarded)
     // Colours in pixel byte order (blue, green, red).
     const uint8_t backgroundColor[3];
     const uint8_t onColor[3];   // polarity not 0
     const uint8_t offColor[3];  // polarity 0
+
+    // Exchanges the images and clears the new drawing image; canvasMutex held.
+    void exchangeLocked();
 };
 
 // Converts a frame for display: a null pixmap for an empty image.

@@ -3,6 +3,8 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QCoreApplication>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QResizeEvent>
 
 #include "app/formatTimestamp.h"
@@ -46,6 +48,7 @@ void ShowImageForm::setShowTitleInfo(bool en)
     } else {
         showTimeStamp(0);
         ui->label_show_camera_info->setText(QString());
+        ui->label_show_camera_info->setToolTip(QString());
         ui->frame_show_play_info->hide();
     }
 }
@@ -58,7 +61,21 @@ void ShowImageForm::showPixMap(QPixmap& newPixmap)
 
 void ShowImageForm::showCameraSerial(QString str)
 {
-    ui->label_show_camera_info->setText(str);
+    // The label is 100 px wide, and wider where a serial of up to eight
+    // characters needs it, so that none is cut. A longer serial is elided to
+    // the width of its first eight characters; the tooltip holds it whole.
+    QLabel* label = ui->label_show_camera_info;
+    label->ensurePolished();
+    const QFontMetrics metrics(label->font());
+    const int kFullCharacters = 8;
+    const int kPadding = 4;
+    const int fitting = metrics.horizontalAdvance(str.left(kFullCharacters)) + kPadding;
+    const int width = qMax(kCameraLabelWidth, fitting);
+    label->setMinimumWidth(width);
+    label->setMaximumWidth(width);
+    label->setText(str.size() <= kFullCharacters ? str
+                                                 : metrics.elidedText(str, Qt::ElideMiddle, width - kPadding));
+    label->setToolTip(str);
 }
 
 void ShowImageForm::showTimeStamp(uint64_t timestamp_us)

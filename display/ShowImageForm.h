@@ -35,6 +35,8 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    static constexpr int kCameraLabelWidth = 100;  // the serial label's width at least
+
     Ui::ShowImageForm* ui;
     QGraphicsScene* scene;
     QGraphicsPixmapItem* pixmapItem;

@@ -6,6 +6,7 @@
 
 #include "app/SettingsStore.h"
 #include "display/ShowImageForm.h"
+#include "mainwindow/SeekBarInput.h"
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
 
@@ -38,11 +39,18 @@ MainWidget::MainWidget(QWidget* parent)
     ui->layout_show_video->addWidget(showImageForm);
 
     frameTimer = new QTimer(this);
+    seekBarInput = new SeekBarInput(ui->slider_time);
 
     // Window appearance of the frameless window.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
-    setStyleSheet("background:transparent;");
+    // The window and the widgets of its frame draw no background of their
+    // own. The rule is scoped to them: dialogs opened with the window as
+    // parent (file dialogs, questions) would inherit an unscoped rule and
+    // lose their backgrounds (black text on black on platforms where they are
+    // not native).
+    setStyleSheet("MainWidget { background:transparent; }\n"
+                  "#widget_center, #widget_center QWidget { background:transparent; }");
     setWindowShadow(true);
     ui->widget_functiion->setMouseTracking(true);
     installEventFilter(this);
@@ -55,6 +63,7 @@ MainWidget::MainWidget(QWidget* parent)
     initHelpMenu();
 
     connect(frameTimer, &QTimer::timeout, this, &MainWidget::getEventsToShow);
+    connect(seekBarInput, &SeekBarInput::seekRequested, this, &MainWidget::seekFromSliderInput);
     connect(this, &MainWidget::triggerEventsToShow, this, &MainWidget::getEventsToShow);
     connect(this, &MainWidget::setShowCameraLiveUI, this, &MainWidget::showCameraPlayingUI);
     connect(this, &MainWidget::resetShowCameraFormTitle, showImageForm,
@@ -115,7 +124,18 @@ void MainWidget::showCameraPlayingUI(bool en)
 void MainWidget::getEventsToShow()
 {
     cv::Mat image;
-    canvas.takeFrame(image);
+    // A recording hands off one frame per drawn slice. Hand-offs queued by
+    // the playback thread can outnumber the slices they stand for (two slices
+    // drawn before the first hand-off ran): the later ones keep the frame on
+    // screen instead of showing an empty one, so a paused or ended recording
+    // goes on showing its last slice. Stop asks for the cleared view.
+    if (sourceMode == 2 && !clearViewOnHandOff) {
+        if (!canvas.takeDrawnFrame(image))
+            return;
+    } else {
+        canvas.takeFrame(image);
+    }
+    clearViewOnHandOff = false;
     QPixmap pixmap = matToPixmap(image);
     showImageForm->showPixMap(pixmap);
     if (sourceMode == 1)

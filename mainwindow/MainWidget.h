@@ -18,6 +18,7 @@
 class QAction;
 class QMenu;
 class QTimer;
+class SeekBarInput;
 class SettingsStore;
 class ShowImageForm;
 
@@ -77,6 +78,9 @@ private Q_SLOTS:
     void on_pb_next_clicked();
     void on_slider_time_sliderMoved(int position);
     void on_slider_time_sliderPressed();
+    // A click on the slider's groove, a key or the wheel (SeekBarInput): a
+    // seek as a drag to that position would make.
+    void seekFromSliderInput(int position);
     // Keeps the playback thread's copy of the loop state up to date.
     void on_pb_loop_toggled(bool checked);
     // Queued from the playback thread: shows a reached position; pauses a
@@ -108,8 +112,17 @@ private:
     void startLoadedRecording(uint64_t start, uint64_t end);
     void togglePlayback();
     void playbackLoop();
+    // One tick of the playback thread, playbackMutex held: reads and draws
+    // the next slice and reports the position, or at the end of the
+    // recording goes back to the start (loop on) or asks for the pause of
+    // that run and returns false (loop off).
+    bool playbackTick(quint64 run);
     void drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice);
     void setPositionText(uint64_t position);
+    // Seeks to a slider position as a drag does: the position and, while
+    // paused, the slice from there are shown. A drag drops the position when
+    // a playback tick holds the lock; a deliberate seek waits for it.
+    void seekFromSlider(int position, bool waitForLock);
     // The one pair of conversions between timestamps and slider positions.
     int timestampToSlider(uint64_t timestamp) const;
     uint64_t sliderToTimestamp(int position) const;
@@ -154,6 +167,7 @@ private:
     bool recording;
     QTimer* frameTimer = nullptr;
     int sourceMode;
+    SeekBarInput* seekBarInput = nullptr;  // clicks, keys and wheel on slider_time
 
     // Frameless window state.
     int shadowMargin;
@@ -171,4 +185,5 @@ private:
     uint64_t sliderScale = 1;              // microseconds per slider step
     uint64_t playbackRun = 0;              // counts playback starts; tags end-of-recording requests
     uint64_t positionEpoch = 0;            // counts stops, steps and seeks; tags queued positions
+    bool clearViewOnHandOff = false;       // the next hand-off shows the frame even if nothing was drawn
 };

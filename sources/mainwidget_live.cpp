@@ -81,6 +81,20 @@ void MainWidget::drawLiveEvents(const orvane::Event2D* first, const orvane::Even
 
 // ---- Recording ------------------------------------------------------------
 
+namespace {
+
+// A name chosen without an extension gets ".raw", so that the recording is
+// listed by the Open Recording dialog (whose filter is *.raw); a name with an
+// extension is kept as it is.
+QString withRawExtension(const QString& fileName) {
+    if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) {
+        return fileName;
+    }
+    return fileName + ".raw";
+}
+
+}  // namespace
+
 void MainWidget::on_pb_record_clicked() {
     if (!camera || !camera->isConnected()) {
         qDebug() << "Please connect camera first.";
@@ -99,10 +113,13 @@ void MainWidget::on_pb_record_clicked() {
         return;
     }
     recording = true;
+    // The button shows recording only once it has started, not while asking
+    // for the file name.
+    ui->pb_record->setChecked(false);
     const QString proposed = settingsStore->outputRawFilePath + "/" +
                              QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
-    const QString fileName =
-        QFileDialog::getSaveFileName(this, tr("Save As"), proposed, tr("Zezer AroDeze Files (*.raw)"));
+    const QString fileName = withRawExtension(
+        QFileDialog::getSaveFileName(this, tr("Save As"), proposed, tr("Zezer AroDeze Files (*.raw)")));
     if (fileName.isEmpty()) {
         recording = false;
         ui->pb_record->setChecked(false);

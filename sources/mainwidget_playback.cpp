@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSlider>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 
@@ -51,6 +52,10 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end) {
 
     emit setShowCameraLiveUI(false);
     emit resetShowCameraFormTitle(false);
+
+    // Keys and the wheel step by one frame period, a page is one second.
+    ui->slider_time->setSingleStep(static_cast<int>(std::max<uint64_t>(1, framePeriodUs / sliderScale)));
+    ui->slider_time->setPageStep(static_cast<int>(std::max<uint64_t>(1, 1000000 / sliderScale)));
 
     setPositionText(start);
     ui->slider_time->setMinimum(timestampToSlider(start));
@@ -95,7 +100,8 @@ void MainWidget::showPlaybackPosition(quint64 position, quint64 epoch) {
 }
 
 void MainWidget::drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice) {
-    if (slice && !slice->empty()) {
+    // A quiet slice is drawn too (an empty run): its frame is a grey one.
+    if (slice) {
         canvas.drawEvents(slice->data(), slice->data() + slice->size());
     }
 }
@@ -159,29 +165,11 @@ void MainWidget::playbackLoop() {
             continue;
         }
         const Clock::time_point t0 = Clock::now();
-        if (sourceMode == 2) {
-            const auto slice = fileReader->readNextSlice(framePeriodUs);
-            if (slice) {
-                drawSlice(slice);
-                // A quiet interval draws nothing and still moves on by one period.
-                currentTimestamp = slice->empty() ? currentTimestamp + framePeriodUs
-                                                  : slice->back().timestamp;
-                const quint64 position = currentTimestamp;
-                const quint64 epoch = positionEpoch;
-                QMetaObject::invokeMethod(this, "showPlaybackPosition", Qt::QueuedConnection,
-                                          Q_ARG(quint64, position), Q_ARG(quint64, epoch));
-                emit triggerEventsToShow();
-            } else if (loopEnabled.load()) {
-                fileReader->seekTime(startTimestamp);
-            } else {
-                fileReader->seekTime(startTimestamp);
-                QMetaObject::invokeMethod(this, "pauseAtEndOfRecording", Qt::QueuedConnection,
-                                          Q_ARG(quint64, run));
-                lock.unlock();
-                return;
-            }
-        }
+        const bool goOn = playbackTick(run);
         lock.unlock();
+        if (!goOn) {
+            return;
+        }
         const auto elapsed =
             std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
         const int64_t remaining = static_cast<int64_t>(framePeriodUs) - elapsed;
@@ -189,6 +177,33 @@ void MainWidget::playbackLoop() {
             std::this_thread::sleep_for(std::chrono::microseconds(remaining));
         }
     }
+}
+
+bool MainWidget::playbackTick(quint64 run) {
+    if (sourceMode != 2) {
+        return true;
+    }
+    const auto slice = fileReader->readNextSlice(framePeriodUs);
+    if (slice) {
+        drawSlice(slice);
+        // A quiet interval draws nothing and still moves on by one period,
+        // never past the end of the recording.
+        currentTimestamp = slice->empty() ? std::min(currentTimestamp + framePeriodUs, endTimestamp)
+                                          : slice->back().timestamp;
+        const quint64 position = currentTimestamp;
+        const quint64 epoch = positionEpoch;
+        QMetaObject::invokeMethod(this, "showPlaybackPosition", Qt::QueuedConnection,
+                                  Q_ARG(quint64, position), Q_ARG(quint64, epoch));
+        emit triggerEventsToShow();
+        return true;
+    }
+    fileReader->seekTime(startTimestamp);
+    if (loopEnabled.load()) {
+        return true;
+    }
+    QMetaObject::invokeMethod(this, "pauseAtEndOfRecording", Qt::QueuedConnection,
+                              Q_ARG(quint64, run));
+    return false;
 }
 
 // ---- Stop, steps, loop ----------------------------------------------------
@@ -208,6 +223,7 @@ void MainWidget::on_pb_stop_clicked() {
     }
     ui->slider_time->setValue(timestampToSlider(startTimestamp));
     setPositionText(startTimestamp);
+    clearViewOnHandOff = true;
     emit triggerEventsToShow();
 }
 
@@ -244,7 +260,8 @@ void MainWidget::on_pb_next_clicked() {
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         const auto slice = fileReader->readNextSlice(framePeriodUs);
-        currentTimestamp += framePeriodUs;
+        // A step at the end stays at the end: no position past it is shown.
+        currentTimestamp = std::min(currentTimestamp + framePeriodUs, endTimestamp);
         ++positionEpoch;
         drawSlice(slice);
         position = currentTimestamp;
@@ -284,8 +301,21 @@ void MainWidget::on_slider_time_sliderPressed() {
 }
 
 void MainWidget::on_slider_time_sliderMoved(int position) {
-    std::unique_lock<std::mutex> lock(playbackMutex, std::try_to_lock);
-    if (!lock.owns_lock()) {
+    seekFromSlider(position, false);
+}
+
+void MainWidget::seekFromSliderInput(int position) {
+    // A click on the groove, a key or the wheel is one deliberate action,
+    // not one of a stream of drag positions: it waits for the playback tick
+    // in progress instead of being dropped.
+    seekFromSlider(position, true);
+}
+
+void MainWidget::seekFromSlider(int position, bool waitForLock) {
+    std::unique_lock<std::mutex> lock(playbackMutex, std::defer_lock);
+    if (waitForLock) {
+        lock.lock();
+    } else if (!lock.try_lock()) {
         return;
     }
     const uint64_t target = sliderToTimestamp(position);

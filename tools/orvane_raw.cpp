@@ -67,16 +67,44 @@ int info(const std::string& path) {
     uint64_t first = 0, last = 0;
     reader->getStartTimestamp(first);
     reader->getEndTimestamp(last);
-    // Decode everything through the slice path for the window rates.
-    uint64_t decoded = 0, peak = 0;
+    // Decode everything through the slice path for the window rates. The
+    // windows start at the first event; the last one may reach past the last
+    // event, so its rate is taken over the part the recording covers.
+    uint64_t decoded = 0, peakCount = 0, peakSpan = kWindowUs;
+    double peakRate = 0;
+    unsigned maxX = 0, maxY = 0;
+    // The windows' covered spans add up to the duration, so that the peak is
+    // never below the mean. Events exactly at the end of the last full window
+    // (a window that covers nothing) count with the window before.
+    uint64_t windowStart = first;
+    uint64_t windowCount = 0, windowSpan = 0;
     while (auto slice = reader->readNextSlice(kWindowUs)) {
         decoded += slice->size();
-        peak = std::max<uint64_t>(peak, slice->size());
+        for (const orvane::Event2D& e : *slice) {
+            maxX = std::max<unsigned>(maxX, e.x);
+            maxY = std::max<unsigned>(maxY, e.y);
+        }
+        const uint64_t covered = last > windowStart ? std::min<uint64_t>(kWindowUs, last - windowStart) : 0;
+        if (covered > 0 || windowSpan == 0) {
+            windowCount = slice->size();
+            windowSpan = std::max<uint64_t>(covered, 1);
+        } else {
+            windowCount += slice->size();
+        }
+        const double rate = double(windowCount) * 1e6 / double(windowSpan);
+        if (rate > peakRate) {
+            peakRate = rate;
+            peakCount = windowCount;
+            peakSpan = windowSpan;
+        }
+        windowStart += kWindowUs;
     }
     std::printf("file:        %s\n", path.c_str());
     std::printf("encoding:    %s (%u-bit words)\n", format.encoding.c_str(), format.wordSizeBits);
     if (reader->getWidth() && reader->getHeight())
         std::printf("geometry:    %ux%u\n", reader->getWidth(), reader->getHeight());
+    else if (decoded > 0)
+        std::printf("geometry:    not in the header; the events reach x %u, y %u\n", maxX, maxY);
     else
         std::printf("geometry:    unknown\n");
     std::printf("data bytes:  %" PRIu64 "\n", reader->getDataSize());
@@ -93,8 +121,12 @@ int info(const std::string& path) {
     std::printf("duration:    %" PRIu64 " us\n", duration);
     const double seconds = double(std::max<uint64_t>(duration, 1)) * 1e-6;
     std::printf("mean rate:   %.0f ev/s\n", double(count) / seconds);
-    std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in one %" PRIu64 " us window)\n",
-                double(peak) * 1e6 / double(kWindowUs), peak, kWindowUs);
+    if (peakSpan == kWindowUs)
+        std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in one %" PRIu64 " us window)\n", peakRate,
+                    peakCount, kWindowUs);
+    else
+        std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in the last %" PRIu64 " us)\n", peakRate,
+                    peakCount, peakSpan);
     if (decoded != count) std::printf("note:        %" PRIu64 " events read through slices\n", decoded);
     return 0;
 }

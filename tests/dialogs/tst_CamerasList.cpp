@@ -35,13 +35,14 @@ private slots:
     void emptyListAcceptsWithoutSerial();
     void searchFieldLeavesListAlone();
     void centresOverAnchor();
+    void buttonsStayInsideTheList();
     void dragsOnlyByTitleBar_data();
     void dragsOnlyByTitleBar();
 };
 
 void CamerasListTest::listsSerialsWithFirstRowCurrent_data() {
     QTest::addColumn<QStringList>("serials");
-    QTest::newRow("one camera") << QStringList{"ORV-DEMO-0001"};
+    QTest::newRow("one camera") << QStringList{"ORV00001"};
     QTest::newRow("three cameras") << QStringList{"B-2", "A-1", "C-3"};
 }
 
@@ -148,6 +149,26 @@ void CamerasListTest::centresOverAnchor() {
     const QPoint g = anchor.mapToGlobal(QPoint(0, 0));
     QCOMPARE(dialog.pos(), QPoint(g.x() + (anchor.width() - dialog.width()) / 2,
                                   g.y() + (anchor.height() - dialog.height()) / 2));
+}
+
+// The "Open" button ends where the list ends, not past it.
+void CamerasListTest::buttonsStayInsideTheList() {
+    CamerasList dialog(describe({"S-1", "S-2"}), nullptr);
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    auto* list = dialog.findChild<QListWidget*>("listWidget_cameras");
+    auto* open = dialog.findChild<QPushButton*>("pb_open");
+    auto* close = dialog.findChild<QPushButton*>("pb_close");
+    const auto globalRect = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
+    const QRect listRect = globalRect(list);
+    QVERIFY2(globalRect(open).right() <= listRect.right(),
+             qPrintable(QString("open ends at %1, the list at %2")
+                            .arg(globalRect(open).right()).arg(listRect.right())));
+    QVERIFY(globalRect(close).left() >= listRect.left());
+    QCOMPARE(open->size(), QSize(150, 50));
+    QCOMPARE(close->size(), QSize(150, 50));
+    QCOMPARE(globalRect(open).right(), listRect.right());
+    QVERIFY(globalRect(close).right() < globalRect(open).left());
 }
 
 void CamerasListTest::dragsOnlyByTitleBar_data() {

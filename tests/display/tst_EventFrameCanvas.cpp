@@ -92,6 +92,38 @@ private slots:
         QCOMPARE(third.pixel(100, 100), kBackground);
     }
 
+    // takeDrawnFrame hands off only a frame that had a run drawn into it:
+    // two runs drawn before two hand-offs leave the first frame holding both
+    // and the second hand-off keeping it.
+    void drawnFrameHandOffSkipsFramesWithoutRuns()
+    {
+        EventFrameCanvas canvas;
+        cv::Mat frame;
+        QVERIFY(!canvas.takeDrawnFrame(frame));
+        QVERIFY(frame.empty());
+
+        draw(canvas, {Event2D(1, 2, 1, 1)});
+        draw(canvas, {Event2D(3, 4, 0, 2)});
+        QVERIFY(canvas.takeDrawnFrame(frame));
+        const QImage both = matToPixmap(frame).toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(both.pixel(1, 2), kOn);
+        QCOMPARE(both.pixel(3, 4), kOff);
+
+        QVERIFY(!canvas.takeDrawnFrame(frame));
+        QCOMPARE(matToPixmap(frame).toImage().convertToFormat(QImage::Format_RGB32), both);
+
+        // An empty run counts: a quiet slice still gives its grey frame.
+        const Event2D event(1, 1, 1, 1);
+        canvas.drawEvents(&event, &event);
+        QVERIFY(canvas.takeDrawnFrame(frame));
+        QCOMPARE(countDrawn(matToPixmap(frame).toImage().convertToFormat(QImage::Format_RGB32)), 0);
+
+        // A plain hand-off consumes what was drawn, too.
+        draw(canvas, {Event2D(5, 5, 1, 3)});
+        QCOMPARE(countDrawn(handOff(canvas)), 1);
+        QVERIFY(!canvas.takeDrawnFrame(frame));
+    }
+
     void outOfRangeEventsLeaveTheImageUntouched_data()
     {
         QTest::addColumn<int>("x");

@@ -124,6 +124,47 @@ private slots:
         QCOMPARE(label(form, "label_show_camera_info")->text(), QString());
     }
 
+    void serialFitsOrIsElided_data()
+    {
+        QTest::addColumn<QString>("serial");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("eight digits") << "00050423" << true;
+        QTest::newRow("demo camera") << "ORV00001" << true;
+        QTest::newRow("eight wide letters") << "WWWWMMMM" << true;
+        QTest::newRow("short") << "A1" << true;
+        QTest::newRow("long scripted serial") << "ORV-SCRIPTED-CAMERA-000042" << false;
+    }
+
+    // A serial of up to eight characters shows whole; a longer one is elided.
+    // Neither runs under " | Time: ", and the tooltip holds the whole serial.
+    void serialFitsOrIsElided()
+    {
+        QFETCH(QString, serial);
+        QFETCH(bool, whole);
+        ShowImageForm form;
+        showForm(form);
+        form.setShowTitleInfo(true);
+        form.showCameraSerial(serial);
+        form.showTimeStamp(61000005);
+        QLabel* serialLabel = label(form, "label_show_camera_info");
+        QLabel* timeTitle = label(form, "label_show_play_text2");
+        QTRY_VERIFY(serialLabel->geometry().right() < timeTitle->geometry().left());
+
+        const QString shown = serialLabel->text();
+        QCOMPARE(shown == serial, whole);
+        if (!whole)
+            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        const QFontMetrics metrics(serialLabel->font());
+        QVERIFY2(metrics.horizontalAdvance(shown) <= serialLabel->contentsRect().width(),
+                 qPrintable(QString("%1 px in %2 px").arg(metrics.horizontalAdvance(shown))
+                                .arg(serialLabel->contentsRect().width())));
+        QVERIFY(serialLabel->width() >= 100);
+        QCOMPARE(serialLabel->toolTip(), serial);
+
+        form.setShowTitleInfo(false);
+        QCOMPARE(serialLabel->toolTip(), QString());
+    }
+
     void showPixMapReplacesTheFrame()
     {
         ShowImageForm form;

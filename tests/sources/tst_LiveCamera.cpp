@@ -17,7 +17,7 @@ namespace vc = orvane::virtual_camera;
 
 namespace {
 
-const char* const kSerial = "ORV-LIVE-0001";
+const char* const kSerial = "ORVLIV01";
 
 // Every event of the recording at path, in file order.
 std::vector<orvane::Event2D> readAll(const QString& path) {
@@ -65,6 +65,8 @@ private slots:
     void recordCancelRecordAgain();
     void recordWithoutCamera();
     void recordStartStop();
+    void recordingNames_data();
+    void recordingNames();
     void recordedFilePlaysBackEveryEvent();
     void demoCameraRecordingPlaysBack();
     void failedOpen();
@@ -119,13 +121,13 @@ void LiveCameraTest::openRecording(const QString& path) {
 }
 
 void LiveCameraTest::openedCameraStreamsFrames() {
-    QVERIFY(vc::addScripted("ORV-LIVE-0002"));
+    QVERIFY(vc::addScripted("ORVLIV02"));
     QStringList rows;
     openCamera(1, &rows);
-    QCOMPARE(rows, (QStringList{kSerial, "ORV-LIVE-0002"}));
+    QCOMPARE(rows, (QStringList{kSerial, "ORVLIV02"}));
     QVERIFY(log->contains("Search cameras ..."));
     QVERIFY(log->contains("Search end ... find: 2"));
-    QVERIFY(log->contains("Select camera: ORV-LIVE-0002"));
+    QVERIFY(log->contains("Select camera: ORVLIV02"));
     QVERIFY(log->contains("start camera."));
 
     QVERIFY(button(*window, "pb_play")->isChecked());
@@ -139,7 +141,7 @@ void LiveCameraTest::openedCameraStreamsFrames() {
     QVERIFY(!viewer::slider(*window)->isEnabled());
     QCOMPARE(viewer::timeText(*window), QString("--/--"));
     // The caption shows the serial.
-    QCOMPARE(viewer::child<QLabel>(*window, "label_show_camera_info")->text(), QString("ORV-LIVE-0002"));
+    QCOMPARE(viewer::child<QLabel>(*window, "label_show_camera_info")->text(), QString("ORVLIV02"));
     QVERIFY(viewer::child<QWidget>(*window, "frame_show_play_info")->isVisible());
 
     // Frames keep coming on the timer.
@@ -151,8 +153,8 @@ void LiveCameraTest::openedCameraStreamsFrames() {
     viewer::LivePixelWatch off(*window, 200, 200, viewer::kOff);
     viewer::LivePixelWatch on2(*window, 300, 300, viewer::kOn);
     std::vector<orvane::Event2D> run{{100, 100, 1, 5000}, {200, 200, 0, 6000}, {300, 300, 1, 7123}};
-    QVERIFY(vc::pushRun("ORV-LIVE-0002", run));
-    QVERIFY(vc::waitUntilDelivered("ORV-LIVE-0002"));
+    QVERIFY(vc::pushRun("ORVLIV02", run));
+    QVERIFY(vc::waitUntilDelivered("ORVLIV02"));
     QTRY_VERIFY(on1.seen && off.seen && on2.seen);
     QTRY_COMPARE(viewer::child<QLabel>(*window, "label_show_timestamp_info")->text(),
                  QString::fromStdString(formatTimestamp(7123)));
@@ -251,6 +253,39 @@ void LiveCameraTest::recordStartStop() {
     QVERIFY(QFileInfo::exists(path));
 }
 
+void LiveCameraTest::recordingNames_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("written");
+    QTest::newRow("proposed name, no extension") << "20261212_101500" << "20261212_101500.raw";
+    QTest::newRow("own name, no extension") << "take one" << "take one.raw";
+    QTest::newRow("with .raw") << "take2.raw" << "take2.raw";
+    QTest::newRow("another extension is kept") << "take3.dat" << "take3.dat";
+}
+
+// A name without an extension is saved with ".raw", so that Open Recording
+// lists it; while the name is asked for, the button does not show recording.
+void LiveCameraTest::recordingNames() {
+    QFETCH(QString, typed);
+    QFETCH(QString, written);
+    openCamera(0);
+    const QString dir = workDir.filePath(QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(dir));
+    auto checkedWhileAsking = std::make_shared<int>(-1);
+    QPushButton* record = button(*window, "pb_record");
+    modal::whenShown<QFileDialog>([=](QFileDialog* dialog) {
+        *checkedWhileAsking = record->isChecked() ? 1 : 0;
+        dialog->selectFile(dir + "/" + typed);
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    });
+    record->click();
+    QCOMPARE(*checkedWhileAsking, 0);
+    QVERIFY(record->isChecked());
+    record->click();
+    QVERIFY(!Access::recording(*window));
+    QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{written});
+}
+
 void LiveCameraTest::recordedFilePlaysBackEveryEvent() {
     openCamera(0);
     const QString path = workDir.filePath("every.raw");
@@ -303,10 +338,10 @@ void LiveCameraTest::demoCameraRecordingPlaysBack() {
 }
 
 void LiveCameraTest::failedOpen() {
-    QVERIFY(vc::addScripted("ORV-FAIL-0001"));
-    QVERIFY(vc::setOpenFails("ORV-FAIL-0001", true));
+    QVERIFY(vc::addScripted("ORVFAL01"));
+    QVERIFY(vc::setOpenFails("ORVFAL01", true));
     openCamera(1);
-    QVERIFY(log->contains("Open camera: ORV-FAIL-0001 failed."));
+    QVERIFY(log->contains("Open camera: ORVFAL01 failed."));
     QVERIFY(!Access::hasCamera(*window));
     QCOMPARE(Access::sourceMode(*window), 0);
     QVERIFY(!button(*window, "pb_play")->isChecked());
@@ -314,8 +349,8 @@ void LiveCameraTest::failedOpen() {
 }
 
 void LiveCameraTest::failedOpenAfterSuccessfulOne() {
-    QVERIFY(vc::addScripted("ORV-FAIL-0001"));
-    QVERIFY(vc::setOpenFails("ORV-FAIL-0001", true));
+    QVERIFY(vc::addScripted("ORVFAL01"));
+    QVERIFY(vc::setOpenFails("ORVFAL01", true));
     openCamera(0);
     QVERIFY(Access::playing(*window));
     openCamera(1);

@@ -20,7 +20,7 @@ namespace vc = orvane::virtual_camera;
 
 namespace {
 
-const char* const kSerial = "ORV-OPEN-0001";
+const char* const kSerial = "ORVOPN01";
 
 QStringList entries(QMenu* menu) {
     QStringList texts;

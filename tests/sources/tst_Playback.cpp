@@ -14,6 +14,7 @@
 #include <orvane/raw_writer.h>
 
 #include "app/formatTimestamp.h"
+#include "mainwindow/SeekBarInput.h"
 #include "viewerHarness.h"
 
 using viewer::button;
@@ -71,6 +72,14 @@ private:
     std::thread thread;
 };
 
+// Number of events in [from, from + kPeriod): the pixels a slice from there
+// shows (the events' pixels differ as long as there are at most 100).
+int sliceEvents(const std::vector<orvane::Event2D>& events, uint64_t from) {
+    return int(std::count_if(events.begin(), events.end(), [from](const orvane::Event2D& e) {
+        return e.timestamp >= from && e.timestamp < from + kPeriod;
+    }));
+}
+
 bool anyDecrease(const std::vector<uint64_t>& samples) {
     for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i] < samples[i - 1]) {
@@ -99,6 +108,11 @@ private slots:
     void stepBackBelowOnePeriod_data();
     void stepBackBelowOnePeriod();
     void stepForwardPastTheEnd();
+    void queuedHandOffsKeepTheLastSlice();
+    void grooveClickSeeks_data();
+    void grooveClickSeeks();
+    void keysAndWheelStepByFrames_data();
+    void keysAndWheelStepByFrames();
     void stepForwardWhilePlayingConsumesSlice();
     void sliderWhilePaused();
     void sliderWhilePlaying();
@@ -339,13 +353,135 @@ void PlaybackTest::stepForwardPastTheEnd() {
     for (int i = 0; i < 3; ++i) {
         button(*window, "pb_next")->click();  // [0, 100 ms)
     }
-    QVERIFY(eventPixels(viewer::shownFrame(*window)) > 0);
-    button(*window, "pb_next")->click();  // reaches 99 ms
-    button(*window, "pb_next")->click();  // past the end: no slice
-    QCOMPARE(Access::currentTimestamp(*window), 5 * kPeriod);
+    const QImage lastSlice = viewer::shownFrame(*window);
+    QVERIFY(eventPixels(lastSlice) > 0);
+    // Past the end there is no slice: the position stays at the end and the
+    // last slice stays on screen.
+    for (int i = 0; i < 2; ++i) {
+        button(*window, "pb_next")->click();
+        QCOMPARE(Access::currentTimestamp(*window), end);
+        QCOMPARE(timeText(*window), positionText(end, end));
+        QCOMPARE(slider(*window)->value(), slider(*window)->maximum());
+        QCOMPARE(viewer::shownFrame(*window), lastSlice);
+    }
+}
+
+// The playback thread queues one hand-off per slice; when it draws two
+// slices before the GUI thread hands off, the first hand-off shows both and
+// the second must keep them on screen (not show an empty frame). Ticks run
+// on a thread of their own and are joined before the queue is handled, so
+// the order is fixed.
+void PlaybackTest::queuedHandOffsKeepTheLastSlice() {
+    std::vector<orvane::Event2D> events = viewer::evenEvents(0, 1000, 30, 10, 10);  // slice 1
+    const auto second = viewer::evenEvents(40000, 1000, 20, 10, 400);                // slice 2
+    events.insert(events.end(), second.begin(), second.end());
+    openRecording(writeRecording("twoslices.raw", events));
+    pause();
+    QCoreApplication::processEvents();  // what the playback queued before the pause
+    button(*window, "pb_stop")->click();
     QCOMPARE(eventPixels(viewer::shownFrame(*window)), 0);
-    QCOMPARE(timeText(*window), positionText(5 * kPeriod, end));
-    QCOMPARE(slider(*window)->value(), slider(*window)->maximum());
+
+    for (int i = 0; i < 2; ++i) {
+        bool goOn = false;
+        std::thread([&] { goOn = Access::tick(*window); }).join();
+        QVERIFY(goOn);
+    }
+    QCoreApplication::processEvents();  // both hand-offs, after both slices
+    const QImage shown = viewer::shownFrame(*window);
+    QCOMPARE(eventPixels(shown), 50);
+    QCOMPARE(timeText(*window), positionText(second.back().timestamp, second.back().timestamp));
+
+    // The end of the recording: no slice, the view keeps the last one.
+    bool goOn = true;
+    std::thread([&] { goOn = Access::tick(*window); }).join();
+    QVERIFY(!goOn);
+    QCoreApplication::processEvents();
+    QCOMPARE(viewer::shownFrame(*window), shown);
+}
+
+void PlaybackTest::grooveClickSeeks_data() {
+    QTest::addColumn<bool>("playing");
+    QTest::newRow("paused") << false;
+    QTest::newRow("playing") << true;
+}
+
+// A left click on the groove moves the handle under the pointer and seeks
+// there, as a drag to that point would.
+void PlaybackTest::grooveClickSeeks() {
+    QFETCH(bool, playing);
+    const auto events = viewer::evenEvents(0, 1000, 20000);  // 20 s
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("click.raw", events));
+    if (!playing) {
+        pause();
+        QCoreApplication::processEvents();  // what the playback queued before the pause
+    }
+    QSlider* s = slider(*window);
+    auto* input = s->findChild<SeekBarInput*>();
+    QVERIFY(input);
+    const QPoint point(s->width() * 3 / 4, s->height() / 2);
+    const int target = input->valueAt(point);
+    QVERIFY(target > s->maximum() / 2);
+    PositionSampler sampler(*window);
+    QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, point);
+    QCOMPARE(s->value(), target);
+    const uint64_t seekTo = Access::fromSlider(*window, target);
+    if (playing) {
+        // Playing goes on from there.
+        QTRY_VERIFY(sampler.any([&](uint64_t p) { return p > seekTo && p < seekTo + 3 * kPeriod; }));
+        QVERIFY(Access::playing(*window));
+    } else {
+        QCOMPARE(Access::currentTimestamp(*window), seekTo);
+        QCOMPARE(timeText(*window), positionText(seekTo, end));
+        QCOMPARE(eventPixels(viewer::shownFrame(*window)), sliceEvents(events, seekTo));
+    }
+    QVERIFY(!s->isSliderDown());
+}
+
+void PlaybackTest::keysAndWheelStepByFrames_data() {
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<qint64>("delta");
+    QTest::newRow("right") << "Right" << qint64(kPeriod);
+    QTest::newRow("left") << "Left" << -qint64(kPeriod);
+    QTest::newRow("page up") << "PageUp" << qint64(1000000);
+    QTest::newRow("page down") << "PageDown" << -qint64(1000000);
+    QTest::newRow("wheel up, one notch") << "wheel+120" << qint64(kPeriod);
+    QTest::newRow("wheel down, two notches") << "wheel-240" << -2 * qint64(kPeriod);
+    QTest::newRow("half a notch") << "wheel+60" << qint64(0);
+}
+
+// Keys and the wheel on the slider seek by frame periods and seconds, the
+// way a drag does.
+void PlaybackTest::keysAndWheelStepByFrames() {
+    QFETCH(QString, input);
+    QFETCH(qint64, delta);
+    const uint64_t start = 100000;
+    const auto events = viewer::evenEvents(start, 1000, 5000);  // 5 s
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("keys.raw", events));
+    pause();
+    QCoreApplication::processEvents();
+    QSlider* s = slider(*window);
+    const uint64_t from = start + 2000000;
+    s->setSliderDown(true);
+    s->setSliderPosition(Access::toSlider(*window, from));
+    s->setSliderDown(false);
+    QCOMPARE(Access::currentTimestamp(*window), from);
+
+    if (input.startsWith("wheel")) {
+        const QPoint centre(s->width() / 2, s->height() / 2);
+        QWheelEvent wheel(centre, s->mapToGlobal(centre), QPoint(), QPoint(0, input.mid(5).toInt()),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(s, &wheel);
+    } else {
+        const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},
+                                          {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}};
+        QTest::keyClick(s, keys.value(input));
+    }
+    const uint64_t expected = uint64_t(qint64(from) + delta);
+    QCOMPARE(Access::currentTimestamp(*window), expected);
+    QCOMPARE(timeText(*window), positionText(expected, end));
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), sliceEvents(events, expected));
 }
 
 void PlaybackTest::stepForwardWhilePlayingConsumesSlice() {

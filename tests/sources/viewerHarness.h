@@ -53,6 +53,12 @@ struct MainWidgetSourcesAccess {
         }
     }
     static void requestPauseAtEnd(MainWidget& w, quint64 run) { w.pauseAtEndOfRecording(run); }
+    // One playback tick as the playback thread runs it (call it from a
+    // thread other than the GUI thread, so that what it reports is queued).
+    static bool tick(MainWidget& w) {
+        std::lock_guard<std::mutex> lock(w.playbackMutex);
+        return w.playbackTick(w.playbackRun);
+    }
     static quint64 playbackRun(MainWidget& w) { return w.playbackRun; }
     static uint64_t lastLiveTimestamp(MainWidget& w) { return w.lastLiveTimestamp.load(); }
     static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last) {

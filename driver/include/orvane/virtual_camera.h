@@ -1,7 +1,7 @@
 // Virtual cameras: the testing interface of the driver's camera list.
 //
 // The driver's camera list holds virtual cameras. By default it has one demo
-// camera, "ORV-DEMO-0001", that shows a moving synthetic scene. Tests use the
+// camera, "ORV00001", that shows a moving synthetic scene. Tests use the
 // functions here to shape the list: scripted cameras that deliver exactly the
 // runs a test pushes, cameras whose opening fails, and unplugging.
 //
@@ -20,7 +20,7 @@
 namespace orvane::virtual_camera {
 
 // The serial of the default demo camera.
-inline constexpr const char* kDemoSerial = "ORV-DEMO-0001";
+inline constexpr const char* kDemoSerial = "ORV00001";
 
 // Adds a scripted camera at the end of the list; false when the serial is taken.
 ORVANE_DRIVER_API bool addScripted(const std::string& serial, uint16_t width = 1280, uint16_t height = 720);
