@@ -68,35 +68,46 @@ int info(const std::string& path) {
     reader->getStartTimestamp(first);
     reader->getEndTimestamp(last);
     // Decode everything through the slice path for the window rates. The
-    // windows start at the first event; the last one may reach past the last
-    // event, so its rate is taken over the part the recording covers.
+    // windows start at the first event. The last one reaches past the last
+    // event: it is replaced by the window that ends at the last event, so
+    // that no rate is taken over a sliver of a window. A recording shorter
+    // than one window has its rate taken over the time it covers.
     uint64_t decoded = 0, peakCount = 0, peakSpan = kWindowUs;
     double peakRate = 0;
     unsigned maxX = 0, maxY = 0;
-    // The windows' covered spans add up to the duration, so that the peak is
-    // never below the mean. Events exactly at the end of the last full window
-    // (a window that covers nothing) count with the window before.
     uint64_t windowStart = first;
-    uint64_t windowCount = 0, windowSpan = 0;
+    std::shared_ptr<std::vector<orvane::Event2D>> previous;
+    const auto consider = [&](uint64_t count, uint64_t span) {
+        const double rate = double(count) * 1e6 / double(span);
+        if (rate > peakRate) {
+            peakRate = rate;
+            peakCount = count;
+            peakSpan = span;
+        }
+    };
     while (auto slice = reader->readNextSlice(kWindowUs)) {
         decoded += slice->size();
         for (const orvane::Event2D& e : *slice) {
             maxX = std::max<unsigned>(maxX, e.x);
             maxY = std::max<unsigned>(maxY, e.y);
         }
-        const uint64_t covered = last > windowStart ? std::min<uint64_t>(kWindowUs, last - windowStart) : 0;
-        if (covered > 0 || windowSpan == 0) {
-            windowCount = slice->size();
-            windowSpan = std::max<uint64_t>(covered, 1);
+        if (last - windowStart >= kWindowUs) {
+            consider(slice->size(), kWindowUs);
+        } else if (last - first < kWindowUs) {
+            consider(slice->size(), std::max<uint64_t>(last - first, 1));
         } else {
-            windowCount += slice->size();
+            // [last - window, last]: this slice and the end of the one before.
+            uint64_t count = slice->size();
+            if (previous) {
+                const uint64_t from = last - kWindowUs;
+                count += uint64_t(previous->end() - std::lower_bound(previous->begin(), previous->end(), from,
+                                                                     [](const orvane::Event2D& e, uint64_t t) {
+                                                                         return e.timestamp < t;
+                                                                     }));
+            }
+            consider(count, kWindowUs);
         }
-        const double rate = double(windowCount) * 1e6 / double(windowSpan);
-        if (rate > peakRate) {
-            peakRate = rate;
-            peakCount = windowCount;
-            peakSpan = windowSpan;
-        }
+        previous = std::move(slice);
         windowStart += kWindowUs;
     }
     std::printf("file:        %s\n", path.c_str());
@@ -125,7 +136,7 @@ int info(const std::string& path) {
         std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in one %" PRIu64 " us window)\n", peakRate,
                     peakCount, kWindowUs);
     else
-        std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in the last %" PRIu64 " us)\n", peakRate,
+        std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in the whole %" PRIu64 " us)\n", peakRate,
                     peakCount, peakSpan);
     if (decoded != count) std::printf("note:        %" PRIu64 " events read through slices\n", decoded);
     return 0;

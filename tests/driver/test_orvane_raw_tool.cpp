@@ -88,6 +88,65 @@ TEST(OrvaneRawTool, CsvRangeIsInclusive) {
     EXPECT_EQ(beyond.out, "");
 }
 
+double rateOn(const std::string& text, const std::string& key) {
+    const std::string line = lineWith(text, key);
+    return line.empty() ? -1 : std::stod(line.substr(key.size()));
+}
+
+struct RateCase {
+    const char* name;
+    std::vector<orvane::Event2D> events;
+};
+
+// The peak rate is never below the mean: a window that the recording covers
+// only in part (a recording shorter than one window, or its last window)
+// counts over the time it covers.
+TEST(OrvaneRawTool, PeakRateIsNeverBelowTheMean) {
+    std::vector<orvane::Event2D> shortBurst;  // 8.8 ms, 221 events
+    for (uint64_t t = 0; t <= 8800; t += 40) shortBurst.emplace_back(uint16_t(t % 640), 5, 1, t);
+    std::vector<orvane::Event2D> denseTail;  // quiet, then a burst in the last 2 ms
+    for (uint64_t t = 0; t < 66666; t += 1000) denseTail.emplace_back(1, 1, 0, t);
+    for (uint64_t t = 98000; t <= 100000; t += 2) denseTail.emplace_back(2, 2, 1, t);
+    const RateCase cases[] = {
+        {"shorter than one window", shortBurst},
+        {"burst in a partly covered last window", denseTail},
+        {"last event on a window boundary", {{1, 1, 1, 0}, {2, 2, 0, 33333}}},
+    };
+    ScratchDir dir;
+    for (const RateCase& c : cases) {
+        const std::string file = dir.path("rate.raw");
+        ASSERT_TRUE(orvane::writeRawFile(file, c.events)) << c.name;
+        const Result info = run("info " + file, dir);
+        ASSERT_EQ(info.exitCode, 0) << info.err;
+        const double mean = rateOn(info.out, "mean rate:");
+        const double peak = rateOn(info.out, "peak rate:");
+        ASSERT_GT(mean, 0) << c.name << "\n" << info.out;
+        EXPECT_GE(peak, mean * 0.999) << c.name << "\n" << info.out;
+        const double duration = double(c.events.back().timestamp - c.events.front().timestamp);
+        EXPECT_LE(peak, double(c.events.size()) * 1e6 / std::min(duration, 33333.0) * 1.001)
+            << c.name << "\n" << info.out;
+    }
+}
+
+// Without a geometry in the header, info says how far the events reach.
+TEST(OrvaneRawTool, GeometryFromTheEventsWhenTheHeaderHasNone) {
+    ScratchDir dir;
+    const std::string file = dir.path("nogeometry.raw");
+    const std::vector<orvane::Event2D> events{{3, 4, 1, 10}, {639, 17, 0, 20}, {100, 479, 1, 30}};
+    {
+        std::FILE* f = std::fopen(file.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string data = "% evt 3.0\n% end\n" + orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
+        ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
+        std::fclose(f);
+    }
+    const Result info = run("info " + file, dir);
+    ASSERT_EQ(info.exitCode, 0) << info.err;
+    EXPECT_EQ(lineWith(info.out, "geometry:"), "geometry:    not in the header; the events reach x 639, y 479")
+        << info.out;
+    EXPECT_EQ(lineWith(info.out, "events:"), "events:      3");
+}
+
 struct ErrorCase {
     const char* name;
     std::string args;  // {dir} is replaced by the scratch directory
