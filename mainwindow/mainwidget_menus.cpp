@@ -3,10 +3,36 @@
 #include "mainwindow/MainWidget.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QCursor>
+#include <QEvent>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 
 #include "mainwindow/ui_MainWidget.h"
+
+namespace {
+
+// A title-bar button whose menu was open keeps its hover colour after the
+// menu closes: the pointer left the button while the menu held it, and no
+// leave event reaches the button (an entry that opens a dialog keeps it
+// from the pointer even longer). Once the menu has gone, the button is told
+// that the pointer left it, unless the pointer is over it.
+void leaveButtonAfterMenu(QPushButton* button, QMenu* menu) {
+    QObject::connect(menu, &QMenu::aboutToHide, button, [button]() {
+        QTimer::singleShot(0, button, [button]() {
+            if (!button->underMouse() || button->rect().contains(button->mapFromGlobal(QCursor::pos())))
+                return;
+            button->setAttribute(Qt::WA_UnderMouse, false);
+            QEvent leave(QEvent::Leave);
+            QCoreApplication::sendEvent(button, &leave);
+            button->update();
+        });
+    });
+}
+
+}  // namespace
 
 void MainWidget::initFileMenu() {
     fileMenu = new QMenu(this);
@@ -25,6 +51,7 @@ void MainWidget::initFileMenu() {
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
     ui->pb_menu_file->setMenu(fileMenu);
+    leaveButtonAfterMenu(ui->pb_menu_file, fileMenu);
     connect(fileMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
 }
 
@@ -43,6 +70,7 @@ void MainWidget::initDeviceMenu() {
     deviceMenu->addAction(openCameraAction);
     deviceMenu->addSeparator();
     ui->pb_menu_device->setMenu(deviceMenu);
+    leaveButtonAfterMenu(ui->pb_menu_device, deviceMenu);
     connect(deviceMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
 }
 
@@ -60,5 +88,6 @@ void MainWidget::initHelpMenu() {
     auto* aboutAction = new QAction("About us", helpMenu);
     helpMenu->addAction(aboutAction);
     ui->pb_menu_help->setMenu(helpMenu);
+    leaveButtonAfterMenu(ui->pb_menu_help, helpMenu);
     connect(helpMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
 }
