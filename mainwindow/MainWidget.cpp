@@ -12,7 +12,7 @@
 
 MainWidget::MainWidget(QWidget* parent)
     : QWidget(parent),
-      ui(new Ui::MainWidget),
+      ui(new Ui::Widget),
       settingsStore(nullptr),
       lastLiveTimestamp(0),
       framePeriodUs(33333),

@@ -23,7 +23,7 @@ class SettingsStore;
 class ShowImageForm;
 
 namespace Ui {
-class MainWidget;
+class Widget;  // the form's root is named "Widget"
 }
 
 // The viewer's main window. It owns everything that lives as long as the
@@ -144,7 +144,7 @@ private:
     friend class FramelessTest;
     friend class MaximiseTest;
 
-    Ui::MainWidget* ui;
+    Ui::Widget* ui;
     QMenu* fileMenu = nullptr;
     QMenu* deviceMenu = nullptr;
     QMenu* helpMenu = nullptr;
