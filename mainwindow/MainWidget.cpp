@@ -1,9 +1,11 @@
 #include "mainwindow/MainWidget.h"
 
+#include <QPushButton>
 #include <QTimer>
 
 #include <opencv2/core.hpp>
 
+#include "app/DesktopCompositing.h"
 #include "app/SettingsStore.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/applyFramelessFlags.h"
@@ -39,12 +41,20 @@ MainWidget::MainWidget(QWidget* parent)
 
     frameTimer = new QTimer(this);
 
+    // The layout's minimum (900 x 700) includes the 19-pixel shadow band.
+    frameMinimumSize = minimumSize() - 2 * QSize(shadowMargin + 9, shadowMargin + 9);
+
     // Window appearance of the frameless window.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
     setStyleSheet("background:transparent;");
-    setWindowShadow(true);
+    updateWindowFrame();
+    connect(DesktopCompositing::instance(), &DesktopCompositing::compositingChanged, this,
+            &MainWidget::followCompositing);
     ui->widget_functiion->setMouseTracking(true);
+    // Buttons in the title bar are clicked, not focused: no focus frame.
+    for (QPushButton* button : ui->widget_title_bar->findChildren<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     installEventFilter(this);
     ui->widget_title_bar->installEventFilter(this);
     setMouseTracking(true);
