@@ -69,7 +69,9 @@ bool MainWidget::drawsShadowFrame() const
 void MainWidget::updateWindowFrame()
 {
     const bool framed = drawsShadowFrame();
-    if (framed != (graphicsEffect() != nullptr))
+    // Also when plain from the start: the layout comes with a 1-pixel margin.
+    const bool shadowOn = graphicsEffect() != nullptr;
+    if (framed != shadowOn || (!framed && ui->gridLayout_board->contentsMargins() != QMargins()))
         setWindowShadow(framed);
     const QString titleBarStyle = framed ? kTitleBarNormalStyle : kTitleBarMaximisedStyle;
     if (ui->widget_title_bar->styleSheet() != titleBarStyle)

@@ -52,8 +52,31 @@ def black_in_ring(display, rect, width):
     """Black pixels in the `width`-pixel ring just inside rect."""
     x, y, w, h = rect
     shot = display.grab(x, y, w, h)
-    return (shot.count(BLACK, x, y, w, width) + shot.count(BLACK, x, y + h - width, w, width)
-            + shot.count(BLACK, x, y, width, h) + shot.count(BLACK, x + w - width, y, width, h))
+    found = [(i - x, j - y) for j in range(y, y + h) for i in range(x, x + w)
+             if (i < x + width or i >= x + w - width or j < y + width or j >= y + h - width)
+             and shot.at(i, j) == BLACK]
+    if found:
+        # A picture of the screen to look at, beside the test's output.
+        sw, sh = display.screen_size()
+        path = os.path.join(os.environ.get("ORVANE_E2E_SHOTS", tempfile.gettempdir()),
+                            "run_desktop-black-%d.png" % int(time.time() * 1000))
+        display.grab(0, 0, sw, sh).save_png(path)
+        print("screen saved to", path)
+        print("black pixels in the ring of %r, first ones at %r" % (rect, found[:5]), len(found), sorted(set(p[1] for p in found))[:30], sorted(set(p[0] for p in found))[:30])
+    return len(found)
+
+
+def settled(display, window):
+    """Waits until the window has stopped moving (the program centres it
+    once the window manager has placed it) and has been repainted."""
+    last = None
+    for _ in range(40):
+        now = display.geometry(window)
+        if now == last:
+            break
+        last = now
+        time.sleep(0.25)
+    time.sleep(0.3)
 
 
 def new_popup(display, before):
@@ -78,6 +101,7 @@ def plain(executable):
             main = x11.wait_until(lambda: program.window("Widget"), 15, "the main window")
             x11.wait_until(lambda: program.pixel(main, 300, 20) == TITLE_BAR, 10,
                            "the title bar at the window's top edge")
+            settled(display, main)
             x, y, w, h = display.geometry(main)
             check((w, h) == (900, 733), "main window %dx%d, the frame fills it" % (w, h))
             check(black_in_ring(display, (x, y, w, h), BAND) == 0,

@@ -222,6 +222,23 @@ class Pixels:
     def at(self, x, y):
         return self.rows[y - self.y][x - self.x]
 
+    def save_png(self, path):
+        """Writes the rectangle as a PNG file (to look at after a failure)."""
+        import struct
+        import zlib
+        height, width = len(self.rows), len(self.rows[0])
+        raw = b"".join(b"\x00" + b"".join(struct.pack(">I", p)[1:] for p in row)
+                       for row in self.rows)
+
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n"
+                    + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
+
     def count(self, colour, x, y, width, height):
         return sum(1 for j in range(y, y + height) for i in range(x, x + width)
                    if self.at(i, j) == colour)

@@ -473,6 +473,25 @@ private Q_SLOTS:
         const QImage image = w->fileMenu->grab().toImage();
         QVERIFY(image.pixelColor(0, image.height() - 1).alpha() < 255);
     }
+
+    // Built while the desktop does not composite: plain from the start, the
+    // visible frame filling the window to its last pixel.
+    void builtWithoutCompositorIsPlain()
+    {
+        delete w;
+        DesktopCompositing::instance()->setComposites(false);
+        w = new MainWidget;
+        QCOMPARE(w->graphicsEffect(), nullptr);
+        QCOMPARE(w->contentsMargins(), QMargins());
+        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins());
+        QCOMPARE(w->minimumSize(), QSize(862, 662));
+        showAt(QRect(40, 30, 900, 733));
+        const QImage image = w->grab().toImage();
+        for (const QPoint& p : {QPoint(0, 0), QPoint(899, 0), QPoint(0, 732), QPoint(899, 732),
+                                QPoint(450, 0), QPoint(0, 400), QPoint(899, 400), QPoint(450, 732)})
+            QVERIFY2(image.pixelColor(p).alpha() == 255,
+                     qPrintable(QString("(%1, %2)").arg(p.x()).arg(p.y())));
+    }
 };
 
 QTEST_MAIN(FramelessTest)
