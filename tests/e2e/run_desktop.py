@@ -16,7 +16,9 @@ with and without a compositor (picom). Run under xvfb-run.
       band and the rounded corners, restoring brings them back.
 
 The root window is painted grey, so black pixels can only come from a
-window's transparent band or corners shown without a compositor.
+window's transparent band or corners shown without a compositor. When black
+pixels are found, a picture of the screen is saved (into $ORVANE_E2E_SHOTS,
+or the temporary directory) and named in the output.
 """
 
 import os
@@ -62,7 +64,7 @@ def black_in_ring(display, rect, width):
                             "run_desktop-black-%d.png" % int(time.time() * 1000))
         display.grab(0, 0, sw, sh).save_png(path)
         print("screen saved to", path)
-        print("black pixels in the ring of %r, first ones at %r" % (rect, found[:5]), len(found), sorted(set(p[1] for p in found))[:30], sorted(set(p[0] for p in found))[:30])
+        print("%d black pixels in the ring of %r, the first at %r" % (len(found), rect, found[:5]))
     return len(found)
 
 
@@ -110,11 +112,12 @@ def plain(executable):
                   program.pixel(main, w - 1, 0) == TITLE_BAR, "square title bar corners")
             check(frame_extents(main) == (0, 0, 0, 0), "frame extents 0 without a band")
 
-            # No focus frame on the title bar's buttons: the strip along the
-            # title bar's top and bottom, where a focus frame would be drawn
-            # around File, holds only the title bar's colour.
+            # No focus frame on the title bar's buttons: the rows above and
+            # below the menu buttons' texts, where the dotted focus frame
+            # around File would run (rows 3 and 35), hold only the title
+            # bar's colour.
             shot = display.grab(x, y, 300, 40)
-            others = [(i, j) for j in (1, 2, 37, 38) for i in range(x + 40, x + 300)
+            others = [(i, j) for j in (2, 3, 4, 5, 34, 35, 36, 37) for i in range(x + 40, x + 300)
                       if shot.at(i, y + j) != TITLE_BAR]
             check(not others, "no focus frame in the title bar (%d odd pixels)" % len(others))
 
@@ -186,7 +189,6 @@ def composited(executable):
             time.sleep(0.5)
             x, y, w, h = display.geometry(main)
             check((w, h) == (900, 733), "main window %dx%d with its shadow band" % (w, h))
-            check(frame_extents(main) == (BAND,) * 4, "frame extents %r" % (frame_extents(main),))
             check(black_in_ring(display, (x, y, w, h), BAND) == 0, "no black band")
             # No compositor shadow outside the window: the grey desktop right
             # up to the window's left and top edges, where picom's shadow
@@ -197,6 +199,7 @@ def composited(executable):
             check(all(p == GREY for p in outside),
                   "no compositor shadow around the window (%s)"
                   % ", ".join("#%06x" % p for p in outside))
+            check(frame_extents(main) == (BAND,) * 4, "frame extents %r" % (frame_extents(main),))
             inside = shot.at(x + 5, y + h // 2)
             check(inside != GREY and inside != BLACK,
                   "the window's own shadow in its band (#%06x)" % inside)
