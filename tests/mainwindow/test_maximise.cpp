@@ -26,8 +26,9 @@ public:
     }
 };
 
-// The maximise/restore toggle keeps its state in process-wide statics, so it
-// has this program to itself: one window, and every test leaves it restored.
+// The maximise/restore toggle: by the title-bar button, by a double click on
+// the title bar and by the window manager. One window for the whole program;
+// every test leaves it restored.
 // Runs on two offscreen screens: (0, 0, 1024 x 768) and (1024, 0, 1600 x 900).
 class MaximiseTest : public QObject {
     Q_OBJECT
