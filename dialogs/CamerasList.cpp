@@ -4,7 +4,9 @@
 
 #include <QColor>
 #include <QDebug>
-#include <QGraphicsDropShadowEffect>
+#include <QPushButton>
+
+#include "dialogs/ShadowFrame.h"
 #include <QMouseEvent>
 #include <QShowEvent>
 
@@ -16,11 +18,14 @@ CamerasList::CamerasList(const std::vector<orvane::CameraDescription>& cameras, 
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor("#444444"));
-    shadow->setBlurRadius(30);
-    setGraphicsEffect(shadow);
+    // Shadow and rounded corners where the desktop composites. The frame
+    // paints nothing of its own: the band is the margin of both layouts
+    // around the title bar and the list.
+    new ShadowFrame(this, {ui->gridLayout_3, ui->gridLayout_4}, QMargins(),
+                    {this, ui->frame, ui->widget_title_bar, ui->frame_2});
+    // Buttons in the title bar take no keyboard focus.
+    for (QPushButton* button : ui->widget_title_bar->findChildren<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
 
     // The buttons' row is exactly as wide as the list and centred like it
     // (the list stops at its maximum width), so that "Open" ends where the

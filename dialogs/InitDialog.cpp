@@ -1,7 +1,8 @@
 #include "dialogs/InitDialog.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QTimer>
+
+#include "dialogs/ShadowFrame.h"
 
 #include "dialogs/ui_InitDialog.h"
 
@@ -13,12 +14,11 @@ InitDialog::InitDialog(QWidget* parent)
     setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
     setAttribute(Qt::WA_TranslucentBackground);
 
-    auto* shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setOffset(0, 0);
-    shadow->setColor(QColor("#444444"));
-    shadow->setBlurRadius(30);
-    setGraphicsEffect(shadow);
-    setContentsMargins(10, 10, 10, 10);
+    // Shadow, its 10 px margin and the card's rounded corners where the
+    // desktop composites.
+    new ShadowFrame(this, {ui->gridLayout}, QMargins(10, 10, 10, 10), {ui->frame, ui->widget});
+    // Its close button in the header takes no keyboard focus.
+    ui->btn_close->setFocusPolicy(Qt::NoFocus);
 
     QTimer::singleShot(2000, this, [this]() { close(); });
 }

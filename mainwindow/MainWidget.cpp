@@ -1,9 +1,11 @@
 #include "mainwindow/MainWidget.h"
 
+#include <QPushButton>
 #include <QTimer>
 
 #include <opencv2/core.hpp>
 
+#include "app/DesktopCompositing.h"
 #include "app/SettingsStore.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/SeekBarInput.h"
@@ -41,6 +43,9 @@ MainWidget::MainWidget(QWidget* parent)
     frameTimer = new QTimer(this);
     seekBarInput = new SeekBarInput(ui->slider_time);
 
+    // The layout's minimum (900 x 700) includes the 19-pixel shadow band.
+    frameMinimumSize = minimumSize() - 2 * QSize(shadowMargin + 9, shadowMargin + 9);
+
     // Window appearance of the frameless window.
     setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_Hover);
@@ -51,8 +56,13 @@ MainWidget::MainWidget(QWidget* parent)
     // not native).
     setStyleSheet("MainWidget { background:transparent; }\n"
                   "#widget_center, #widget_center QWidget { background:transparent; }");
-    setWindowShadow(true);
+    updateWindowFrame();
+    connect(DesktopCompositing::instance(), &DesktopCompositing::compositingChanged, this,
+            &MainWidget::followCompositing);
     ui->widget_functiion->setMouseTracking(true);
+    // Buttons in the title bar are clicked, not focused: no focus frame.
+    for (QPushButton* button : ui->widget_title_bar->findChildren<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
     installEventFilter(this);
     ui->widget_title_bar->installEventFilter(this);
     setMouseTracking(true);

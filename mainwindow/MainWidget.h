@@ -3,6 +3,7 @@
 #include <QList>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -47,7 +48,19 @@ public:
     // window is maximised.
     void setWindowShadow(bool on);
 
+    // The window draws its shadow margin and rounded corners only while it
+    // is neither maximised (by its button or by the window manager) nor on a
+    // desktop that does not composite; otherwise it is a plain rectangle
+    // filling its geometry.
+    bool drawsShadowFrame() const;
+
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+protected:
+    // Follows the window manager's maximised state (its shortcut, window
+    // menu or edge snapping).
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 Q_SIGNALS:
     void triggerEventsToShow();
@@ -139,6 +152,11 @@ private:
 
     // Applies a drag of the grabbed resize region by (dx, dy) since the press.
     void resizeByRegion(int dx, int dy);
+    // Shadow, margins, corners and frame extents for the current state.
+    void updateWindowFrame();
+    // A compositor started or stopped: the visible frame keeps its place and
+    // size while the shadow margin around it comes or goes.
+    void followCompositing();
 
     friend class MainWidgetTest;
     friend class FramelessTest;
@@ -179,6 +197,14 @@ private:
     QRect pressGeometry;
     QList<bool> regionGrabbed;
     QList<QRect> regionRects;
+    // Maximise state, set by the title-bar toggle and by the window manager.
+    bool windowMaximised = false;
+    bool maximisedByWindowManager = false;
+    bool savedGeometryValid = false;
+    QRect savedGeometry;  // geometry the title-bar toggle restores
+    // Minimum size of the visible frame; the window's minimum adds the
+    // shadow band while there is one.
+    QSize frameMinimumSize;
 
     // Playback state beside the members above.
     std::atomic<bool> loopEnabled{false};  // pb_loop's checked state, for the playback thread

@@ -7,7 +7,10 @@
 #include <QHoverEvent>
 #include <QMouseEvent>
 
+#include "app/DesktopCompositing.h"
 #include "app/screenUtils.h"
+#include "app/setFrameExtents.h"
+#include "app/setSquareCorners.h"
 #include "mainwindow/ui_MainWidget.h"
 
 namespace {
@@ -56,6 +59,62 @@ void MainWidget::setWindowShadow(bool on)
         setContentsMargins(0, 0, 0, 0);
         ui->gridLayout_board->setContentsMargins(0, 0, 0, 0);
     }
+}
+
+bool MainWidget::drawsShadowFrame() const
+{
+    return !windowMaximised && DesktopCompositing::instance()->composites();
+}
+
+void MainWidget::updateWindowFrame()
+{
+    const bool framed = drawsShadowFrame();
+    // Also when plain from the start: the layout comes with a 1-pixel margin.
+    const bool shadowOn = graphicsEffect() != nullptr;
+    if (framed != shadowOn || (!framed && ui->gridLayout_board->contentsMargins() != QMargins()))
+        setWindowShadow(framed);
+    const QString titleBarStyle = framed ? kTitleBarNormalStyle : kTitleBarMaximisedStyle;
+    if (ui->widget_title_bar->styleSheet() != titleBarStyle)
+        ui->widget_title_bar->setStyleSheet(titleBarStyle);
+    setSquareCorners(ui->widget_center, !framed);
+    const int band = framed ? shadowMargin + ui->gridLayout_board->contentsMargins().left() : 0;
+    setMinimumSize(frameMinimumSize + 2 * QSize(band, band));
+    setFrameExtents(this, QMargins(band, band, band, band));
+}
+
+void MainWidget::followCompositing()
+{
+    if (windowMaximised) {
+        updateWindowFrame();
+        return;
+    }
+    // Read before the switch: a new minimum size may already resize the window.
+    const QRect frame =
+        geometry().marginsRemoved(contentsMargins() + ui->gridLayout_board->contentsMargins());
+    updateWindowFrame();
+    setGeometry(frame.marginsAdded(contentsMargins() + ui->gridLayout_board->contentsMargins()));
+}
+
+void MainWidget::showEvent(QShowEvent* event)
+{
+    // The native window exists from here on; tell the window manager where
+    // the frame is before the window is mapped.
+    updateWindowFrame();
+    QWidget::showEvent(event);
+}
+
+void MainWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::WindowStateChange) {
+        const bool byWindowManager = isMaximized() || isFullScreen();
+        if (byWindowManager != maximisedByWindowManager) {
+            maximisedByWindowManager = byWindowManager;
+            windowMaximised = byWindowManager;
+            ui->pb_win_max->setChecked(byWindowManager);
+            updateWindowFrame();
+        }
+    }
+    QWidget::changeEvent(event);
 }
 
 bool MainWidget::eventFilter(QObject* watched, QEvent* event)
@@ -213,21 +272,27 @@ void MainWidget::on_pb_win_close_clicked()
 
 void MainWidget::on_pb_win_max_clicked()
 {
-    // There is one main window, so the toggle state lives with the slot.
-    static QRect savedGeometry = geometry();
-    static bool windowMaximised = false;
+    if (!savedGeometryValid) {
+        savedGeometry = geometry();
+        savedGeometryValid = true;
+    }
+    // Maximised by the window manager: it restores, and the state change
+    // brings the frame back.
+    if (maximisedByWindowManager) {
+        showNormal();
+        return;
+    }
 
     QRect target;
     if (!windowMaximised) {
-        setWindowShadow(false);
-        ui->widget_title_bar->setStyleSheet(kTitleBarMaximisedStyle);
+        windowMaximised = true;
+        updateWindowFrame();
         savedGeometry = geometry();
         target = screenRectUnderPointer(true);
     } else {
-        setWindowShadow(true);
-        ui->widget_title_bar->setStyleSheet(kTitleBarNormalStyle);
+        windowMaximised = false;
+        updateWindowFrame();
         target = savedGeometry;
     }
     setGeometry(target);
-    windowMaximised = !windowMaximised;
 }

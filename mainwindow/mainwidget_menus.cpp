@@ -10,6 +10,8 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "app/DesktopCompositing.h"
+#include "app/setSquareCorners.h"
 #include "mainwindow/ui_MainWidget.h"
 
 namespace {
@@ -32,6 +34,16 @@ void leaveButtonAfterMenu(QPushButton* button, QMenu* menu) {
     });
 }
 
+// Rounded translucent lower corners only where the desktop composites; square
+// ones elsewhere, where the transparent corner pixels would show black.
+void roundCornersWhereComposited(QMenu* menu)
+{
+    DesktopCompositing* compositing = DesktopCompositing::instance();
+    setSquareCorners(menu, !compositing->composites());
+    QObject::connect(compositing, &DesktopCompositing::compositingChanged, menu,
+                     [menu](bool composites) { setSquareCorners(menu, !composites); });
+}
+
 }  // namespace
 
 void MainWidget::initFileMenu() {
@@ -45,6 +57,7 @@ void MainWidget::initFileMenu() {
         "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
         "QMenu::separator{height:1px; background:1px solid #004B6A;}");
     fileMenu->setAttribute(Qt::WA_TranslucentBackground);
+    roundCornersWhereComposited(fileMenu);
     auto* openRecordingAction = new QAction("Open Recording", fileMenu);
     auto* quitAction = new QAction("Quit", fileMenu);
     fileMenu->addAction(openRecordingAction);
@@ -66,6 +79,7 @@ void MainWidget::initDeviceMenu() {
         "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
         "QMenu::separator{height:1px; background:1px solid #004B6A;}");
     deviceMenu->setAttribute(Qt::WA_TranslucentBackground);
+    roundCornersWhereComposited(deviceMenu);
     auto* openCameraAction = new QAction("Open Camera", deviceMenu);
     deviceMenu->addAction(openCameraAction);
     deviceMenu->addSeparator();
@@ -85,6 +99,7 @@ void MainWidget::initHelpMenu() {
         "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
         "QMenu::separator{height:1px; background:1px solid #004B6A;}");
     helpMenu->setAttribute(Qt::WA_TranslucentBackground);
+    roundCornersWhereComposited(helpMenu);
     auto* aboutAction = new QAction("About us", helpMenu);
     helpMenu->addAction(aboutAction);
     ui->pb_menu_help->setMenu(helpMenu);

@@ -11,6 +11,8 @@ PKGS=(
   libgtest-dev libgmock-dev libbenchmark-dev
   clang libclang-rt-dev
   xvfb xauth x11-apps python3 libx11-6 libxtst6
+  libxcb1-dev libxcb-xfixes0-dev
+  openbox picom wmctrl x11-utils x11-xserver-utils
 )
 
 missing=()

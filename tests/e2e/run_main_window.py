@@ -7,6 +7,12 @@
       move by the title bar, resize by the right edge, maximise by the
       button and restore by a double click on the title bar.
 
+Both run with the picom compositor and no window manager, the setting the
+program was made for: its windows draw their shadow band and translucent
+corners only where the desktop composites, and it moves, resizes and
+maximises itself. (run_desktop.py covers a desktop without a compositor
+and a window manager.)
+
 Coordinates inside the window follow its layout: the visible frame starts
 19 px inside the window (shadow margin 10 + layout margin 9), the title bar
 is 40 px high, the window buttons sit 8 px from its right end.
@@ -190,7 +196,14 @@ def frameless(executable):
 
 def main():
     executable, mode = sys.argv[1], sys.argv[2]
-    {"start-and-close": start_and_close, "frameless": frameless}[mode](executable)
+    from desktop import Desktop
+    with tempfile.TemporaryDirectory() as workdir:
+        desktop = Desktop(workdir, window_manager=False)
+        try:
+            desktop.start_compositor()
+            {"start-and-close": start_and_close, "frameless": frameless}[mode](executable)
+        finally:
+            desktop.close()
     return 0
 
 

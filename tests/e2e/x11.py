@@ -62,6 +62,10 @@ _x11.XGetPixel.argtypes = [ctypes.POINTER(_XImage), ctypes.c_int, ctypes.c_int]
 _x11.XDestroyImage.argtypes = [ctypes.POINTER(_XImage)]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 _x11.XCloseDisplay.argtypes = [ctypes.c_void_p]
+_x11.XInternAtom.restype = ctypes.c_ulong
+_x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+_x11.XGetSelectionOwner.restype = _Window
+_x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 _xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
                                        ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
@@ -94,11 +98,12 @@ class Display:
         _x11.XGetWindowAttributes(self._dpy, self._root, ctypes.byref(attrs))
         return (attrs.width, attrs.height)
 
-    def _children(self):
+    def _children(self, window=None):
         root, parent = _Window(), _Window()
         children = ctypes.POINTER(_Window)()
         count = ctypes.c_uint()
-        if not _x11.XQueryTree(self._dpy, self._root, ctypes.byref(root), ctypes.byref(parent),
+        window = self._root if window is None else window
+        if not _x11.XQueryTree(self._dpy, window, ctypes.byref(root), ctypes.byref(parent),
                                ctypes.byref(children), ctypes.byref(count)):
             return []
         result = [children[i] for i in range(count.value)]
@@ -114,17 +119,30 @@ class Display:
         _x11.XFree(name)
         return title
 
+    def _client_windows(self):
+        """Top-level windows: the root's children and, under a window
+        manager, the children of its frames (two levels down)."""
+        for window in self._children():
+            yield window
+            for child in self._children(window):
+                yield child
+                for grandchild in self._children(child):
+                    yield grandchild
+
+    def _viewable(self, window):
+        attrs = _XWindowAttributes()
+        _x11.XGetWindowAttributes(self._dpy, window, ctypes.byref(attrs))
+        return attrs.map_state == _IS_VIEWABLE
+
     def viewable_windows(self, title):
         """Mapped top-level windows with that title."""
-        found = []
-        for window in self._children():
-            if self._title(window) != title:
-                continue
-            attrs = _XWindowAttributes()
-            _x11.XGetWindowAttributes(self._dpy, window, ctypes.byref(attrs))
-            if attrs.map_state == _IS_VIEWABLE:
-                found.append(window)
-        return found
+        return [window for window in self._client_windows()
+                if self._title(window) == title and self._viewable(window)]
+
+    def viewable_root_children(self):
+        """Mapped children of the root window (popups such as menus among
+        them)."""
+        return [window for window in self._children() if self._viewable(window)]
 
     def geometry(self, window):
         """(x, y, width, height) of a window, x and y on the screen."""
@@ -146,6 +164,11 @@ class Display:
         finally:
             _x11.XDestroyImage(image)
         return Pixels(x, y, rows)
+
+    def selection_owner(self, name):
+        """The window owning a selection, 0 when it has no owner."""
+        atom = _x11.XInternAtom(self._dpy, name.encode(), 0)
+        return _x11.XGetSelectionOwner(self._dpy, atom)
 
     def pointer_to(self, x, y):
         _xtst.XTestFakeMotionEvent(self._dpy, -1, x, y, 0)
@@ -198,6 +221,23 @@ class Pixels:
 
     def at(self, x, y):
         return self.rows[y - self.y][x - self.x]
+
+    def save_png(self, path):
+        """Writes the rectangle as a PNG file (to look at after a failure)."""
+        import struct
+        import zlib
+        height, width = len(self.rows), len(self.rows[0])
+        raw = b"".join(b"\x00" + b"".join(struct.pack(">I", p)[1:] for p in row)
+                       for row in self.rows)
+
+        def chunk(kind, data):
+            return (struct.pack(">I", len(data)) + kind + data
+                    + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
+
+        with open(path, "wb") as f:
+            f.write(b"\x89PNG\r\n\x1a\n"
+                    + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+                    + chunk(b"IDAT", zlib.compress(raw)) + chunk(b"IEND", b""))
 
     def count(self, colour, x, y, width, height):
         return sum(1 for j in range(y, y + height) for i in range(x, x + width)

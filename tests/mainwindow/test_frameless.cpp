@@ -7,6 +7,10 @@
 #include <QTest>
 #include <QTimer>
 
+#include <QApplication>
+#include <QMenu>
+
+#include "app/DesktopCompositing.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
@@ -56,6 +60,7 @@ private Q_SLOTS:
 
     void cleanup()
     {
+        DesktopCompositing::instance()->setComposites(true);
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
         delete w;
         w = nullptr;
@@ -415,6 +420,77 @@ private Q_SLOTS:
         QTimer::singleShot(5000, qApp, []() { QCoreApplication::exit(2); });  // watchdog
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!w->isVisible());
+    }
+
+    // Title-bar buttons are clicked, not focused: none of them takes the
+    // focus when the window opens, by Tab or by a click, so none shows a
+    // focus frame. Buttons outside the title bar keep theirs.
+    void titleBarButtonsTakeNoFocus()
+    {
+        const QList<QPushButton*> titleButtons = {
+            w->ui->pb_menu_file, w->ui->pb_menu_device, w->ui->pb_menu_help,
+            w->ui->pb_win_min,   w->ui->pb_win_max,     w->ui->pb_win_close};
+        QCOMPARE(w->ui->widget_title_bar->findChildren<QPushButton*>().size(), titleButtons.size());
+        for (QPushButton* button : titleButtons)
+            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QCOMPARE(w->ui->pb_play->focusPolicy(), Qt::StrongFocus);
+
+        showAt(QRect(40, 30, 900, 733));
+        QApplication::setActiveWindow(w);
+        QVERIFY(QTest::qWaitForWindowActive(w));
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY2(!titleButtons.contains(QApplication::focusWidget()),
+                     qPrintable(QApplication::focusWidget()->objectName()));
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                        : static_cast<QWidget*>(w),
+                            Qt::Key_Tab);
+        }
+        QVERIFY(!titleButtons.contains(QApplication::focusWidget()));
+    }
+
+    // The menus' rounded lower corners are translucent only where the
+    // desktop composites; elsewhere the menus are square and opaque.
+    void menusFollowCompositing()
+    {
+        const QList<QMenu*> menus = {w->fileMenu, w->deviceMenu, w->helpMenu};
+        QStringList rounded;
+        for (QMenu* menu : menus) {
+            QVERIFY(menu->styleSheet().contains("border-bottom-left-radius:5px"));
+            rounded.append(menu->styleSheet());
+        }
+        DesktopCompositing::instance()->setComposites(false);
+        for (QMenu* menu : menus) {
+            QVERIFY(!menu->styleSheet().contains("radius:5px"));
+            QVERIFY(menu->styleSheet().contains("border-bottom-left-radius:0px"));
+            menu->adjustSize();
+            const QImage image = menu->grab().toImage();
+            QCOMPARE(image.pixelColor(0, image.height() - 1).alpha(), 255);
+            QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 255);
+        }
+        DesktopCompositing::instance()->setComposites(true);
+        for (int i = 0; i < menus.size(); ++i)
+            QCOMPARE(menus[i]->styleSheet(), rounded[i]);
+        const QImage image = w->fileMenu->grab().toImage();
+        QVERIFY(image.pixelColor(0, image.height() - 1).alpha() < 255);
+    }
+
+    // Built while the desktop does not composite: plain from the start, the
+    // visible frame filling the window to its last pixel.
+    void builtWithoutCompositorIsPlain()
+    {
+        delete w;
+        DesktopCompositing::instance()->setComposites(false);
+        w = new MainWidget;
+        QCOMPARE(w->graphicsEffect(), nullptr);
+        QCOMPARE(w->contentsMargins(), QMargins());
+        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins());
+        QCOMPARE(w->minimumSize(), QSize(862, 662));
+        showAt(QRect(40, 30, 900, 733));
+        const QImage image = w->grab().toImage();
+        for (const QPoint& p : {QPoint(0, 0), QPoint(899, 0), QPoint(0, 732), QPoint(899, 732),
+                                QPoint(450, 0), QPoint(0, 400), QPoint(899, 400), QPoint(450, 732)})
+            QVERIFY2(image.pixelColor(p).alpha() == 255,
+                     qPrintable(QString("(%1, %2)").arg(p.x()).arg(p.y())));
     }
 };
 

@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "app/DesktopCompositing.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "tests/mainwindow/framelessEvents.h"
@@ -25,8 +26,9 @@ public:
     }
 };
 
-// The maximise/restore toggle keeps its state in process-wide statics, so it
-// has this program to itself: one window, and every test leaves it restored.
+// The maximise/restore toggle: by the title-bar button, by a double click on
+// the title bar and by the window manager. One window for the whole program;
+// every test leaves it restored.
 // Runs on two offscreen screens: (0, 0, 1024 x 768) and (1024, 0, 1600 x 900).
 class MaximiseTest : public QObject {
     Q_OBJECT
@@ -63,13 +65,23 @@ private:
         QVERIFY(!w->isMaximized());  // never the toolkit's maximised state
     }
 
-    void verifyMaximised(int screen)
+    // No shadow, no margins, four square opaque corners.
+    void verifyPlain()
     {
-        QCOMPARE(w->geometry(), availableArea(screen));
         QCOMPARE(w->graphicsEffect(), nullptr);
         QCOMPARE(w->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(titleBarCorner(), QColor("#004B6A"));
+        QCOMPARE(titleBarPixel(QPoint(w->width() - 1, 0)), QColor("#004B6A"));
+        const QImage image = w->grab().toImage();
+        QCOMPARE(image.pixelColor(0, image.height() - 1), QColor("#F2F2F2"));
+        QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1), QColor("#F2F2F2"));
+    }
+
+    void verifyMaximised(int screen)
+    {
+        QCOMPARE(w->geometry(), availableArea(screen));
+        verifyPlain();
         QVERIFY(!w->isMaximized());
     }
 
@@ -85,6 +97,8 @@ private Q_SLOTS:
         w->show();
         QVERIFY(QTest::qWaitForWindowExposed(w));
     }
+
+    void cleanup() { DesktopCompositing::instance()->setComposites(true); }
 
     void cleanupTestCase()
     {
@@ -183,6 +197,83 @@ private Q_SLOTS:
         w->ui->pb_win_max->click();
         QCOMPARE(w->geometry(), moved);
         w->setGeometry(normalGeometry);
+        verifyNormal();
+    }
+
+    // Maximised by the window manager (its shortcut, menu or edge snapping):
+    // the window drops its shadow band and rounded corners, the button shows
+    // the maximised state, and its next click restores.
+    void windowManagerMaximiseThenButtonRestores()
+    {
+        w->showMaximized();
+        QTRY_VERIFY(w->isMaximized());
+        QCOMPARE(w->geometry(), availableArea(0));
+        // The layout follows the new margins on its next pass.
+        QTRY_COMPARE(w->ui->widget_center->geometry(), QRect(QPoint(0, 0), w->size()));
+        QVERIFY(w->ui->pb_win_max->isChecked());
+        verifyPlain();
+        if (QTest::currentTestFailed())
+            return;
+
+        w->ui->pb_win_max->click();
+        QTRY_VERIFY(!w->isMaximized());
+        QVERIFY(!w->ui->pb_win_max->isChecked());
+        verifyNormal();
+        if (QTest::currentTestFailed())
+            return;
+
+        // The button's own toggle still works afterwards.
+        w->ui->pb_win_max->click();
+        verifyMaximised(0);
+        w->ui->pb_win_max->click();
+        verifyNormal();
+    }
+
+    // Restored by the window manager as well.
+    void windowManagerMaximiseAndRestore()
+    {
+        w->showMaximized();
+        QTRY_VERIFY(w->ui->pb_win_max->isChecked());
+        w->showNormal();
+        QTRY_VERIFY(!w->ui->pb_win_max->isChecked());
+        verifyNormal();
+    }
+
+    // Without a compositor the window is a plain rectangle where its visible
+    // frame was; maximising and restoring keep it plain; when a compositor
+    // starts the shadow band comes back around the same frame.
+    void followsTheCompositor()
+    {
+        const QRect frame = normalGeometry.marginsRemoved(QMargins(19, 19, 19, 19));
+        DesktopCompositing::instance()->setComposites(false);
+        QCOMPARE(w->geometry(), frame);
+        verifyPlain();
+        if (QTest::currentTestFailed())
+            return;
+
+        w->ui->pb_win_max->click();
+        QCOMPARE(w->geometry(), availableArea(0));
+        verifyPlain();
+        w->ui->pb_win_max->click();
+        QCOMPARE(w->geometry(), frame);
+        verifyPlain();
+        if (QTest::currentTestFailed())
+            return;
+
+        DesktopCompositing::instance()->setComposites(true);
+        verifyNormal();
+    }
+
+    // A compositor that starts or stops while the window is maximised
+    // changes nothing until it is restored.
+    void compositorChangeWhileMaximised()
+    {
+        w->ui->pb_win_max->click();
+        DesktopCompositing::instance()->setComposites(false);
+        verifyMaximised(0);
+        DesktopCompositing::instance()->setComposites(true);
+        verifyMaximised(0);
+        w->ui->pb_win_max->click();
         verifyNormal();
     }
 };
