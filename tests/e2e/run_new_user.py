@@ -128,7 +128,14 @@ class Viewer:
         if left is None:
             return None
         self.fx, self.fy = left, top
+        # The frame sits centred in the window, whatever band surrounds it.
+        self.fw, self.fh = w - 2 * (left - x), h - 2 * (top - y)
         return (left, top)
+
+    def bar(self, from_centre, from_bottom):
+        """Frame offsets of a point of the control bar, which stays centred
+        at the bottom of the frame."""
+        return (self.fw // 2 + from_centre, self.fh - from_bottom)
 
     def click(self, dx, dy):
         self.display.click(self.fx + dx, self.fy + dy)
@@ -233,16 +240,17 @@ def main():
 
         # 4. Seek bar: pause, click the groove at a quarter.
         v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
-        v.click(416, 585)  # pause
+        v.click(*v.bar(-15, 110))  # pause
         time.sleep(0.3)
         x, y, w, h = v.display.geometry(v.main)
-        row = screen.grab(v.display, x, v.fy + 653, w, 1)
+        groove_y = v.fy + v.bar(0, 42)[1]
+        row = screen.grab(v.display, x, groove_y, w, 1)
         # Grey right of the handle, blue left of it.
-        groove = [i for i in range(x, x + w) if row.at(i, v.fy + 653) in (GROOVE, TITLE_BAR)]
+        groove = [i for i in range(x, x + w) if row.at(i, groove_y) in (GROOVE, TITLE_BAR)]
         check(len(groove) > 300, "seek bar groove found (%d px)" % len(groove))
         g0, g1 = min(groove), max(groove)
         target = g0 + (g1 - g0) // 4
-        v.display.click(target, v.fy + 653)
+        v.display.click(target, groove_y)
         time.sleep(0.5)
         v.shot("groove-click")
         seen = v.band_x()
@@ -268,7 +276,7 @@ def main():
         screen.key(v.display, "Next")  # Page Down: one second back
         time.sleep(0.3)
         for _ in range(35):
-            v.click(536, 585)  # step forward
+            v.click(*v.bar(105, 110))  # step forward
         time.sleep(0.3)
         v.shot("steps-past-the-end")
         end = v.band_x()
@@ -336,12 +344,13 @@ def main():
               "the serial ends %d px before ' | Time: ' (not cut)" % (time_start - max(serial)))
 
         # 6. Record: not red while asking; 5. a name without extension gets .raw.
-        v.click(265, 585)
+        v.click(*v.bar(-166, 110))
         saving = x11.wait_until(lambda: v.window("Save As"), 10, "the Save As dialog")
         time.sleep(0.8)
         v.shot("save-as")
         check_readable(v, saving, "Save As dialog")
-        rec = screen.grab(v.display, v.fx + 245, v.fy + 565, 40, 40)
+        rx, ry = v.bar(-186, 130)
+        rec = screen.grab(v.display, v.fx + rx, v.fy + ry, 40, 40)
         check(RECORDING_RED not in rec.colours(rec.x, rec.y, 40, 40),
               "the record button is not red while the name is asked for")
         take = os.path.join(workdir, "take_one")
@@ -350,9 +359,9 @@ def main():
         screen.key(v.display, "Return")
         x11.wait_until(lambda: not v.window("Save As"), 10, "the Save As dialog to close")
         time.sleep(0.8)
-        rec = screen.grab(v.display, v.fx + 245, v.fy + 565, 40, 40)
+        rec = screen.grab(v.display, v.fx + rx, v.fy + ry, 40, 40)
         check(RECORDING_RED in rec.colours(rec.x, rec.y, 40, 40), "the record button is red while recording")
-        v.click(265, 585)
+        v.click(*v.bar(-166, 110))
         time.sleep(0.5)
         check(os.path.exists(take + ".raw") and os.path.getsize(take + ".raw") > 1000,
               "the recording was saved as take_one.raw")
