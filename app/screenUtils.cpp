@@ -38,3 +38,10 @@ void centerOnScreen(QWidget* window)
     const QSize size(window->width(), window->height());
     window->move(centeredPosition(screenRectUnderPointer(true), size));
 }
+
+void centerOverWidget(QWidget* window, const QWidget* anchor)
+{
+    const QPoint g = anchor->mapToGlobal(QPoint(0, 0));
+    window->move(g.x() + (anchor->width() - window->width()) / 2,
+                 g.y() + (anchor->height() - window->height()) / 2);
+}

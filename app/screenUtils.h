@@ -22,3 +22,8 @@ QPoint centeredPosition(const QRect& area, const QSize& size);
 // Moves a top-level window so that it is centred on the available area of
 // the screen under the pointer.
 void centerOnScreen(QWidget* window);
+
+// Moves a window so that it is centred over another widget: the widget's
+// top-left corner on the screen plus half the difference of the sizes, each
+// half truncated toward zero.
+void centerOverWidget(QWidget* window, const QWidget* anchor);

@@ -2,6 +2,8 @@
 
 #include "dialogs/ui_CamerasList.h"
 
+#include "app/screenUtils.h"
+
 #include <QColor>
 #include <QDebug>
 #include <QPushButton>
@@ -91,14 +93,11 @@ void CamerasList::showEvent(QShowEvent* event) {
     if (anchorWidget == nullptr) {
         return;
     }
-    const QPoint g = anchorWidget->mapToGlobal(QPoint(0, 0));
-    qDebug() << "globalPos: " << g;
-    const int x = g.x() + (anchorWidget->width() - width()) / 2;
-    const int y = g.y() + (anchorWidget->height() - height()) / 2;
-    move(x, y);
+    qDebug() << "globalPos: " << anchorWidget->mapToGlobal(QPoint(0, 0));
+    centerOverWidget(this, anchorWidget);
     qDebug() << anchorWidget->geometry();
     qDebug() << geometry();
-    qDebug() << "QPoint: " << QPoint(x, y);
+    qDebug() << "QPoint: " << pos();
 }
 
 void CamerasList::accept() {

@@ -1,5 +1,7 @@
 #include "dialogs/ShadowFrame.h"
 
+#include "app/makeDropShadow.h"
+
 #include <QColor>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
@@ -43,11 +45,7 @@ QMargins ShadowFrame::band() const
 void ShadowFrame::apply(bool composites)
 {
     if (composites && !window->graphicsEffect()) {
-        auto* shadow = new QGraphicsDropShadowEffect(window);
-        shadow->setOffset(0, 0);
-        shadow->setColor(QColor("#444444"));
-        shadow->setBlurRadius(30);
-        window->setGraphicsEffect(shadow);
+        window->setGraphicsEffect(makeDropShadow(window));
     } else if (!composites) {
         window->setGraphicsEffect(nullptr);
     }

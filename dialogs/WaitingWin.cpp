@@ -1,5 +1,7 @@
 #include "dialogs/WaitingWin.h"
 
+#include "app/screenUtils.h"
+
 #include "dialogs/ui_WaitingWin.h"
 
 #include <QCloseEvent>
@@ -25,6 +27,8 @@ WaitingWin::WaitingWin(QWidget* anchor)
     setStyleSheet("background: transparent;");
 
     if (movie->isValid()) {
+        // Set again on purpose: the label is given the movie whether or not
+        // it is valid (above), and once more right before it starts.
         ui->label_waiting->setMovie(movie);
         movie->start();
     } else {
@@ -43,9 +47,7 @@ void WaitingWin::showEvent(QShowEvent* event) {
         return;
     }
     Q_UNUSED(event);
-    const QPoint g = anchorWidget->mapToGlobal(QPoint(0, 0));
-    move(g.x() + (anchorWidget->width() - width()) / 2,
-         g.y() + (anchorWidget->height() - height()) / 2);
+    centerOverWidget(this, anchorWidget);
 }
 
 void WaitingWin::keyPressEvent(QKeyEvent* event) {

@@ -20,7 +20,7 @@ MainWidget::MainWidget(QWidget* parent)
       framePeriodUs(33333),
       playing(false),
       recording(false),
-      sourceMode(0),
+      sourceMode(kNoSource),
       shadowMargin(10)
 {
     ui->setupUi(this);
@@ -98,7 +98,7 @@ MainWidget::~MainWidget()
         playing = false;
         playbackThread.join();
     }
-    if (sourceMode == 1 && playing && camera) {
+    if (sourceMode == kLiveCamera && playing && camera) {
         frameTimer->stop();
         camera->removeEventCallback(callbackId);
         camera->stop();
@@ -121,6 +121,8 @@ void MainWidget::showCameraPlayingUI(bool en)
         ui->pb_stop->setEnabled(false);
         ui->slider_time->setEnabled(false);
         ui->slider_time->setValue(0);
+        // "--/--" here, while the form's own placeholder reads "--/ --": both
+        // are deliberate and tests rely on each.
         ui->label_time->setText("--/--");
     } else {
         ui->pb_loop->setEnabled(true);
@@ -139,7 +141,7 @@ void MainWidget::getEventsToShow()
     // drawn before the first hand-off ran): the later ones keep the frame on
     // screen instead of showing an empty one, so a paused or ended recording
     // goes on showing its last slice. Stop asks for the cleared view.
-    if (sourceMode == 2 && !clearViewOnHandOff) {
+    if (sourceMode == kRecording && !clearViewOnHandOff) {
         if (!canvas.takeDrawnFrame(image))
             return;
     } else {
@@ -148,6 +150,6 @@ void MainWidget::getEventsToShow()
     clearViewOnHandOff = false;
     QPixmap pixmap = matToPixmap(image);
     showImageForm->showPixMap(pixmap);
-    if (sourceMode == 1)
+    if (sourceMode == kLiveCamera)
         emit toShowCameraTimestamp(lastLiveTimestamp.load());
 }

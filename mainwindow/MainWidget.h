@@ -32,12 +32,17 @@ class Widget;  // the form's root is named "Widget"
 // frame canvas, the image view, the frame timer, the playback thread, the
 // settings store, the title-bar menus and the state of the frameless window.
 //
-// sourceMode tells which source is active: 0 none, 1 live camera,
-// 2 recording playback.
+// sourceMode tells which source is active: kNoSource, kLiveCamera or
+// kRecording (an int, 0, 1 and 2 in that order).
 class MainWidget : public QWidget {
     Q_OBJECT
 
 public:
+    // The values of sourceMode.
+    static constexpr int kNoSource = 0;
+    static constexpr int kLiveCamera = 1;
+    static constexpr int kRecording = 2;
+
     explicit MainWidget(QWidget* parent = nullptr);
     ~MainWidget() override;
 

@@ -2,6 +2,8 @@
 // resizing by the pointer, and the title-bar buttons.
 #include "mainwindow/MainWidget.h"
 
+#include "app/makeDropShadow.h"
+
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHoverEvent>
@@ -47,11 +49,7 @@ const char* const kTitleBarNormalStyle =
 void MainWidget::setWindowShadow(bool on)
 {
     if (on) {
-        auto* shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setOffset(0, 0);
-        shadow->setColor(QColor("#444444"));
-        shadow->setBlurRadius(30);
-        setGraphicsEffect(shadow);
+        setGraphicsEffect(makeDropShadow(this));
         setContentsMargins(shadowMargin, shadowMargin, shadowMargin, shadowMargin);
         ui->gridLayout_board->setContentsMargins(9, 9, 9, 9);
     } else {

@@ -12,9 +12,27 @@
 
 #include "app/DesktopCompositing.h"
 #include "app/setSquareCorners.h"
+#include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
 
 namespace {
+
+// The style of the title-bar menus: light blue, rounded lower corners, items
+// dark blue when hovered. They differ only in the menu's border, the space
+// right of the entries and the entries' font.
+QString titleBarMenuStyle(const char* border, int rightPadding, const char* itemFont)
+{
+    return QString("QMenu{background:#E8F8FF;%1 margin:0px; border-bottom-left-radius:5px; "
+                   "border-bottom-right-radius:5px;}"
+                   "QMenu::item{margin:0px; padding:9px %2px 9px 10px; %3 color:#575757; "
+                   "font-size:12px;}"
+                   "QMenu::item:hover{background-color:#004B6A; color:#FFFFFF;}"
+                   "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
+                   "QMenu::separator{height:1px; background:1px solid #004B6A;}")
+        .arg(QLatin1String(border))
+        .arg(rightPadding)
+        .arg(QLatin1String(itemFont));
+}
 
 // A title-bar button whose menu was open keeps its hover colour after the
 // menu closes: the pointer left the button while the menu held it, and no
@@ -48,18 +66,11 @@ void roundCornersWhereComposited(QMenu* menu)
 
 void MainWidget::initFileMenu() {
     fileMenu = new QMenu(this);
-    fileMenu->setStyleSheet(
-        "QMenu{background:#E8F8FF; margin:0px; border-bottom-left-radius:5px; "
-        "border-bottom-right-radius:5px;}"
-        "QMenu::item{margin:0px; padding:9px 35px 9px 10px; font:12px; color:#575757; "
-        "font-size:12px;}"
-        "QMenu::item:hover{background-color:#004B6A; color:#FFFFFF;}"
-        "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
-        "QMenu::separator{height:1px; background:1px solid #004B6A;}");
+    fileMenu->setStyleSheet(titleBarMenuStyle("", 35, "font:12px;"));
     fileMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(fileMenu);
-    auto* openRecordingAction = new QAction("Open Recording", fileMenu);
-    auto* quitAction = new QAction("Quit", fileMenu);
+    auto* openRecordingAction = new QAction(menu_text::kOpenRecording, fileMenu);
+    auto* quitAction = new QAction(menu_text::kQuit, fileMenu);
     fileMenu->addAction(openRecordingAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
@@ -70,17 +81,10 @@ void MainWidget::initFileMenu() {
 
 void MainWidget::initDeviceMenu() {
     deviceMenu = new QMenu(this);
-    deviceMenu->setStyleSheet(
-        "QMenu{background:#E8F8FF; border:none; margin:0px; border-bottom-left-radius:5px; "
-        "border-bottom-right-radius:5px;}"
-        "QMenu::item{margin:0px; padding:9px 88px 9px 10px; "
-        "font:normal normal normal 12px/16px Noto Sans Myanmar; color:#575757; font-size:12px;}"
-        "QMenu::item:hover{background-color:#004B6A; color:#FFFFFF;}"
-        "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
-        "QMenu::separator{height:1px; background:1px solid #004B6A;}");
+    deviceMenu->setStyleSheet(titleBarMenuStyle(" border:none;", 88, "font:normal normal normal 12px/16px Noto Sans Myanmar;"));
     deviceMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(deviceMenu);
-    auto* openCameraAction = new QAction("Open Camera", deviceMenu);
+    auto* openCameraAction = new QAction(menu_text::kOpenCamera, deviceMenu);
     deviceMenu->addAction(openCameraAction);
     deviceMenu->addSeparator();
     ui->pb_menu_device->setMenu(deviceMenu);
@@ -90,17 +94,10 @@ void MainWidget::initDeviceMenu() {
 
 void MainWidget::initHelpMenu() {
     helpMenu = new QMenu(this);
-    helpMenu->setStyleSheet(
-        "QMenu{background:#E8F8FF; border:0px; margin:0px; border-bottom-left-radius:5px; "
-        "border-bottom-right-radius:5px;}"
-        "QMenu::item{margin:0px; padding:9px 88px 9px 10px; font:12px; color:#575757; "
-        "font-size:12px;}"
-        "QMenu::item:hover{background-color:#004B6A; color:#FFFFFF;}"
-        "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
-        "QMenu::separator{height:1px; background:1px solid #004B6A;}");
+    helpMenu->setStyleSheet(titleBarMenuStyle(" border:0px;", 88, "font:12px;"));
     helpMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(helpMenu);
-    auto* aboutAction = new QAction("About us", helpMenu);
+    auto* aboutAction = new QAction(menu_text::kAboutUs, helpMenu);
     helpMenu->addAction(aboutAction);
     ui->pb_menu_help->setMenu(helpMenu);
     leaveButtonAfterMenu(ui->pb_menu_help, helpMenu);

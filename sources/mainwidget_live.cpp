@@ -34,7 +34,7 @@ void MainWidget::startOpenedCamera(std::shared_ptr<orvane::DvsCamera> opened,
     emit setShowCameraLiveUI(true);
     emit resetShowCameraFormTitle(true);
     emit toShowCameraSerial(serial);
-    sourceMode = 1;
+    sourceMode = kLiveCamera;
     ui->pb_play->click();
 }
 

@@ -20,19 +20,20 @@
 #include "display/ShowImageForm.h"
 #include "dialogs/CamerasList.h"
 #include "dialogs/runWithBusyIndicator.h"
+#include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
 
 void MainWidget::openActionSlot(QAction* action) {
     const QString text = action->text();
-    if (text == "Open Camera") {
+    if (text == menu_text::kOpenCamera) {
         openCamera();
-    } else if (text == "Open Recording") {
+    } else if (text == menu_text::kOpenRecording) {
         openRecording();
-    } else if (text == "Quit") {
+    } else if (text == menu_text::kQuit) {
         close();
-    } else if (text == "About us") {
+    } else if (text == menu_text::kAboutUs) {
         const int answer = askConfirmation("Open in browser? ");
         if (answer != QMessageBox::No) {
             openInBrowser(QUrl(kMakerWebSite, QUrl::TolerantMode));

@@ -36,7 +36,7 @@ void MainWidget::loadRecording(uint64_t& start, uint64_t& end) {
 }
 
 void MainWidget::startLoadedRecording(uint64_t start, uint64_t end) {
-    sourceMode = 2;
+    sourceMode = kRecording;
     startTimestamp = start;
     endTimestamp = end;
     {
@@ -110,10 +110,10 @@ void MainWidget::drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& 
 
 void MainWidget::on_pb_play_clicked() {
     switch (sourceMode) {
-    case 1:
+    case kLiveCamera:
         toggleLiveStream();
         break;
-    case 2:
+    case kRecording:
         togglePlayback();
         break;
     default:
@@ -149,7 +149,7 @@ void MainWidget::pauseAtEndOfRecording(quint64 run) {
     // The user may have paused (or paused and played again) since the
     // playback thread asked: only the playback that reached the end, still
     // running, is paused.
-    if (run != playbackRun || sourceMode != 2 || !playing.load()) {
+    if (run != playbackRun || sourceMode != kRecording || !playing.load()) {
         return;
     }
     togglePlayback();
@@ -180,7 +180,7 @@ void MainWidget::playbackLoop() {
 }
 
 bool MainWidget::playbackTick(quint64 run) {
-    if (sourceMode != 2) {
+    if (sourceMode != kRecording) {
         return true;
     }
     const auto slice = fileReader->readNextSlice(framePeriodUs);
@@ -209,7 +209,7 @@ bool MainWidget::playbackTick(quint64 run) {
 // ---- Stop, steps, loop ----------------------------------------------------
 
 void MainWidget::on_pb_stop_clicked() {
-    if (sourceMode != 2 || !fileReader) {
+    if (sourceMode != kRecording || !fileReader) {
         return;
     }
     if (ui->pb_play->isChecked()) {
@@ -228,13 +228,15 @@ void MainWidget::on_pb_stop_clicked() {
 }
 
 void MainWidget::on_pb_prv_clicked() {
-    if (sourceMode != 2 || !fileReader) {
+    if (sourceMode != kRecording || !fileReader) {
         return;
     }
     uint64_t position = 0;
     const bool paused = !playing.load();
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
+        // Unsigned on purpose: a step back within the first period wraps to
+        // a huge time that the seek refuses, and the position stays unshown.
         currentTimestamp -= framePeriodUs;
         if (!fileReader->seekTime(currentTimestamp)) {
             return;
@@ -253,7 +255,7 @@ void MainWidget::on_pb_prv_clicked() {
 }
 
 void MainWidget::on_pb_next_clicked() {
-    if (sourceMode != 2 || !fileReader) {
+    if (sourceMode != kRecording || !fileReader) {
         return;
     }
     uint64_t position = 0;
@@ -287,7 +289,7 @@ void MainWidget::on_slider_time_sliderPressed() {
         return;
     }
     const uint64_t target = sliderToTimestamp(ui->slider_time->value());
-    if (sourceMode != 2 || !fileReader || !fileReader->seekTime(target)) {
+    if (sourceMode != kRecording || !fileReader || !fileReader->seekTime(target)) {
         return;
     }
     setPositionText(target);
@@ -319,7 +321,7 @@ void MainWidget::seekFromSlider(int position, bool waitForLock) {
         return;
     }
     const uint64_t target = sliderToTimestamp(position);
-    if (sourceMode != 2 || !fileReader || !fileReader->seekTime(target)) {
+    if (sourceMode != kRecording || !fileReader || !fileReader->seekTime(target)) {
         return;
     }
     setPositionText(target);
