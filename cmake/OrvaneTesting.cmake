@@ -6,10 +6,14 @@
 #   TSAN  also registers it in the ThreadSanitizer build (ORVANE_SANITIZE=thread);
 #         in that build every other test is neither built nor registered
 #         (its target still exists, so later target_* calls work).
+# Qt Test programs (those linking Qt6::Test) run moc on their sources.
 function(orvane_add_test name)
   cmake_parse_arguments(T "GUI;TSAN" "TIMEOUT" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS})
+  if("Qt6::Test" IN_LIST T_LIBS)
+    set_target_properties(${name} PROPERTIES AUTOMOC ON)
+  endif()
   if(ORVANE_SANITIZE STREQUAL "thread" AND NOT T_TSAN)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL TRUE)
     return()

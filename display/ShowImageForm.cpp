@@ -5,7 +5,7 @@
 #include <QCoreApplication>
 #include <QResizeEvent>
 
-#include "app/formatTimestamp.h"
+#include "display/formatTimestamp.h"
 #include "display/CustomGraphicsView.h"
 #include "display/ui_ShowImageForm.h"
 
