@@ -1,6 +1,9 @@
 # orvane_add_test(<name> SOURCES ... [LIBS ...] [LABELS ...] [ENV ...]
 #                 [GUI] [TSAN] [TIMEOUT seconds])
 #
+# TIMEOUT (default 300) is for a plain build; sanitizer builds allow three
+# times as long.
+#
 # Builds one test program and registers it with CTest.
 #   GUI   runs it on Qt's offscreen platform.
 #   TSAN  also registers it in the ThreadSanitizer build (ORVANE_SANITIZE=thread);
@@ -36,9 +39,12 @@ function(orvane_add_test name)
   if(labels)
     set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
-  if(T_TIMEOUT)
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
-  else()
-    set_tests_properties(${name} PROPERTIES TIMEOUT 300)
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
   endif()
+  # Sanitized programs run several times slower.
+  if(ORVANE_SANITIZE)
+    math(EXPR T_TIMEOUT "${T_TIMEOUT} * 3")
+  endif()
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${T_TIMEOUT})
 endfunction()
