@@ -7,7 +7,7 @@
 #include <QLabel>
 #include <QResizeEvent>
 
-#include "app/formatTimestamp.h"
+#include "display/formatTimestamp.h"
 #include "display/CustomGraphicsView.h"
 #include "display/ui_ShowImageForm.h"
 

@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
-# Configures and builds the project in Release into build/ (or $BUILD_DIR).
+# Configures and builds one configuration of CMakePresets.json, by default
+# "release" (into build/). Another one: PRESET=asan-ubsan scripts/build.sh.
+# BUILD_DIR=<dir> builds the release configuration into another folder.
+# Further arguments go to the configure step (e.g. -DORVANE_BUILD_BENCH=OFF).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-BUILD_DIR=${BUILD_DIR:-build}
-GENERATOR=()
-if command -v ninja >/dev/null 2>&1; then GENERATOR=(-G Ninja); fi
-if [ -f "$BUILD_DIR/CMakeCache.txt" ]; then GENERATOR=(); fi
-# Release unless the caller names another build type.
-cmake -S . -B "$BUILD_DIR" "${GENERATOR[@]}" -DCMAKE_BUILD_TYPE=Release "$@"
-cmake --build "$BUILD_DIR" -j "$(nproc)"
+PRESET=${PRESET:-release}
+if [ -n "${BUILD_DIR:-}" ]; then
+  cmake --preset "$PRESET" -B "$BUILD_DIR" "$@"
+  cmake --build "$BUILD_DIR" -j "$(nproc)"
+else
+  cmake --preset "$PRESET" "$@"
+  cmake --build --preset "$PRESET" -j "$(nproc)"
+fi

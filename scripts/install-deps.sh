@@ -9,7 +9,8 @@ PKGS=(
   libopencv-core-dev
   libspdlog-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-dev
+  clang libclang-rt-dev libclang-rt-14-dev clang-format
+  dpkg-dev file desktop-file-utils shared-mime-info
   xvfb xauth x11-apps python3 libx11-6 libxtst6
   libxcb1-dev libxcb-xfixes0-dev
   openbox picom wmctrl x11-utils x11-xserver-utils

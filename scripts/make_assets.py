@@ -7,6 +7,7 @@
                                                           light start-up card
     resources/img/icon/waiting.gif                        busy spinner, 12 frames, loops
     resources/win/OrvaneView.ico                          Windows program icon, 256 x 256, 32 bpp
+    resources/linux/orvaneview.png                        the same icon for the desktop entry
 
 Only the standard library is used: shapes are rasterised from signed distances
 (anti-aliased edges), PNG is written with zlib, GIF with its own LZW coder and
@@ -372,8 +373,8 @@ def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--out", default=os.path.join(here, "..", "resources"))
     out = os.path.abspath(ap.parse_args().out)
-    assets, icons, win = (os.path.join(out, d) for d in ("img/assets", "img/icon", "win"))
-    for d in (assets, icons, win):
+    assets, icons, win, linux = (os.path.join(out, d) for d in ("img/assets", "img/icon", "win", "linux"))
+    for d in (assets, icons, win, linux):
         os.makedirs(d, exist_ok=True)
 
     def save(path, data):
@@ -389,6 +390,7 @@ def main():
     save(os.path.join(icons, "waiting.gif"), gif_bytes(size, size, palette, frames, 8, 0))
     w, h, c = program_icon()
     save(os.path.join(win, "OrvaneView.ico"), ico_bytes(w, c.rgba_bytes()))
+    save(os.path.join(linux, "orvaneview.png"), png_bytes(w, h, c.rgba_bytes()))
 
 
 if __name__ == "__main__":

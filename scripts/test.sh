@@ -1,13 +1,33 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds in Release and runs every test; then builds
-# the threaded tests with ThreadSanitizer and runs them again.
+# Installs what is missing, then builds and tests every configuration of
+# CMakePresets.json:
+#   release     every test, the install and Debian package tests among them
+#   asan-ubsan  every test again, with AddressSanitizer and
+#               UndefinedBehaviorSanitizer
+#   tsan        the threaded tests, with ThreadSanitizer
+#   fuzz        a short libFuzzer run of the raw file reader over its corpus
+# Tests run in parallel, one per core. In CI (CI set) warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
-scripts/build.sh
-ctest --test-dir build --output-on-failure --timeout 600
+jobs=$(nproc)
+configure=()
+if [ -n "${CI:-}" ]; then configure+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON); fi
 
-BUILD_DIR=build-tsan scripts/build.sh -DCMAKE_BUILD_TYPE=RelWithDebInfo -DORVANE_SANITIZE=thread \
-  -DORVANE_BUILD_BENCH=OFF -DORVANE_BUILD_TOOLS=OFF
-ctest --test-dir build-tsan --output-on-failure --timeout 600 -L tsan
+timings=()
+step() {
+  local name=$1 started=$SECONDS
+  shift
+  echo "=== $name"
+  "$@"
+  timings+=("$(printf '%-22s %5d s' "$name" $((SECONDS - started)))")
+}
+
+for preset in release asan-ubsan tsan fuzz; do
+  step "build $preset" env PRESET="$preset" scripts/build.sh "${configure[@]}"
+  step "test $preset" ctest --preset "$preset" -j "$jobs"
+done
+
+echo "=== time per step"
+printf '%s\n' "${timings[@]}"

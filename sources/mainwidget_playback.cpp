@@ -16,7 +16,7 @@
 #include <chrono>
 #include <climits>
 
-#include "app/formatTimestamp.h"
+#include "display/formatTimestamp.h"
 #include "mainwindow/ui_MainWidget.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "app/formatTimestamp.h"
+#include "display/formatTimestamp.h"
 
 class TestFormatTimestamp : public QObject {
     Q_OBJECT

@@ -8,7 +8,7 @@
 
 #include <orvane/virtual_camera.h>
 
-#include "app/formatTimestamp.h"
+#include "display/formatTimestamp.h"
 #include "viewerHarness.h"
 
 using viewer::button;

@@ -13,7 +13,7 @@
 
 #include <orvane/raw_writer.h>
 
-#include "app/formatTimestamp.h"
+#include "display/formatTimestamp.h"
 #include "mainwindow/SeekBarInput.h"
 #include "viewerHarness.h"
 

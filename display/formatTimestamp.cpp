@@ -1,4 +1,4 @@
-#include "app/formatTimestamp.h"
+#include "display/formatTimestamp.h"
 
 #include <cinttypes>
 #include <cstdio>
