@@ -76,13 +76,22 @@ private Q_SLOTS:
     void closeButtonEndsTheModalLoop()
     {
         InitDialog dialog(nullptr);
-        QElapsedTimer timer;
+        // Timers fire in the order they fall due, however slowly the machine
+        // runs: the loop must end with the click, before the fallback (and
+        // long before the dialog's own two seconds).
+        bool clicked = false;
+        bool fallbackFired = false;
         QTimer::singleShot(100, &dialog, [&]() {
+            clicked = true;
             QTest::mouseClick(dialog.findChild<QToolButton*>("btn_close"), Qt::LeftButton);
         });
-        timer.start();
+        QTimer::singleShot(1000, &dialog, [&]() {
+            fallbackFired = true;
+            dialog.close();
+        });
         dialog.exec();
-        QVERIFY2(timer.elapsed() < 1500, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY(clicked);
+        QVERIFY(!fallbackFired);
     }
 };
 

@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <memory>
+
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
@@ -62,6 +64,7 @@ private slots:
     void userCannotDismissWhileTaskRuns();
     void animationPlaysWhileTaskRuns();
     void emptyTaskReturnsAtOnce();
+    void animationOrItsAbsenceIsReported_data();
     void animationOrItsAbsenceIsReported();
     void centresOverAnchor();
 };
@@ -163,28 +166,48 @@ void BusyIndicatorTest::emptyTaskReturnsAtOnce() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
+void BusyIndicatorTest::animationOrItsAbsenceIsReported_data() {
+    QTest::addColumn<bool>("present");
+    QTest::newRow("animation compiled in") << true;
+    QTest::newRow("animation missing") << false;
+}
+
 void BusyIndicatorTest::animationOrItsAbsenceIsReported() {
+    QFETCH(bool, present);
+    // The images are compiled in; for the missing case they are taken out of
+    // the resource tree until the end of this test.
+    struct ResourcesBack {
+        bool taken;
+        ~ResourcesBack() {
+            if (taken) {
+                Q_INIT_RESOURCE(orvane_resources);
+            }
+        }
+    } back{!present};
+    if (!present) {
+        Q_CLEANUP_RESOURCE(orvane_resources);
+    }
+    QCOMPARE(QFile::exists(":/img/icon/waiting.gif"), present);
     QStringList log;
     capturedLog = &log;
     QtMessageHandler previous = qInstallMessageHandler(captureMessages);
-    WaitingWin win(nullptr);
+    auto win = std::make_unique<WaitingWin>(nullptr);
     qInstallMessageHandler(previous);
     capturedLog = nullptr;
 
-    auto* label = win.findChild<QLabel*>("label_waiting");
+    auto* label = win->findChild<QLabel*>("label_waiting");
     QVERIFY(label);
     QVERIFY(label->movie());
-    if (QFile::exists(":/img/icon/waiting.gif")) {
-        QVERIFY(label->movie()->isValid());
+    QCOMPARE(label->movie()->isValid(), present);
+    QCOMPARE(log.contains("GIF is not valid or not found"), !present);
+    if (present) {
         QCOMPARE(label->movie()->state(), QMovie::Running);
-        QVERIFY(!log.contains("GIF is not valid or not found"));
     } else {
-        QVERIFY(!label->movie()->isValid());
-        QVERIFY(log.contains("GIF is not valid or not found"));
+        QVERIFY(label->movie()->state() != QMovie::Running);
     }
-    QVERIFY(win.windowFlags().testFlag(Qt::FramelessWindowHint));
-    QVERIFY(win.testAttribute(Qt::WA_TranslucentBackground));
-    QCOMPARE(win.styleSheet(), QString("background: transparent;"));
+    QVERIFY(win->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(win->testAttribute(Qt::WA_TranslucentBackground));
+    QCOMPARE(win->styleSheet(), QString("background: transparent;"));
 }
 
 void BusyIndicatorTest::centresOverAnchor() {

@@ -14,6 +14,16 @@
 #include <QRawFont>
 #include <QtEndian>
 #include <QtTest>
+#include <QRegularExpression>
+#include <QSet>
+
+#include <memory>
+#include <vector>
+
+#include "dialogs/CamerasList.h"
+#include "dialogs/InitDialog.h"
+#include "dialogs/WaitingWin.h"
+#include "mainwindow/MainWidget.h"
 
 namespace {
 
@@ -120,6 +130,7 @@ private slots:
     void waitingAnimation();
     void applicationFont();
     void programIcon();
+    void styleSheetPathsExist();
 };
 
 void ResourcesTest::buttonImage_data()
@@ -317,6 +328,36 @@ void ResourcesTest::programIcon()
     const PixelStats s = stats(img);
     QVERIFY(s.blue * 100 >= s.total * 20);
     QVERIFY(s.white * 100 >= s.total * 5);
+}
+
+// Every resource that a window's style sheets name exists and loads: the
+// windows are built and their style sheets read, so a mistyped path fails
+// here whatever list of images the tests above keep.
+void ResourcesTest::styleSheetPathsExist()
+{
+    std::vector<std::unique_ptr<QWidget>> windows;
+    windows.push_back(std::make_unique<MainWidget>());
+    windows.push_back(std::make_unique<CamerasList>(std::vector<orvane::CameraDescription>{}, nullptr));
+    windows.push_back(std::make_unique<InitDialog>(nullptr));
+    windows.push_back(std::make_unique<WaitingWin>(nullptr));
+    const QRegularExpression url(QStringLiteral(R"re(url\(\s*['"]?(:/[^'")]+)['"]?\s*\))re"));
+    QSet<QString> seen;
+    for (const auto &window : windows) {
+        QList<QWidget *> widgets = window->findChildren<QWidget *>();
+        widgets.prepend(window.get());
+        for (QWidget *widget : widgets) {
+            for (auto m = url.globalMatch(widget->styleSheet()); m.hasNext();) {
+                const QString path = m.next().captured(1);
+                seen.insert(path);
+                QVERIFY2(QFile::exists(path), qPrintable(widget->objectName() + ": " + path));
+                QVERIFY2(!QImageReader(path).read().isNull(), qPrintable(widget->objectName() + ": " + path));
+            }
+        }
+    }
+    // The walk reached the windows' images: title bar, control bar, dialogs.
+    QVERIFY2(seen.size() >= 20, qPrintable(QString::number(seen.size())));
+    QVERIFY(seen.contains(iconPath("btn_Nav_CloseWindow", QString())));
+    QVERIFY(seen.contains(iconPath("btn_playbar_play", QString())));
 }
 
 QTEST_MAIN(ResourcesTest)

@@ -263,8 +263,11 @@ void PlaybackTest::stopWhilePlayingReturnsToStart() {
     openRecording(writeRecording("stop.raw", events));
     QTRY_VERIFY(Access::currentTimestamp(*window) > start + 100000);
     // Let the playback thread queue a few position updates that the stop
-    // must outdate.
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // must outdate: three more ticks, with the queue left unhandled.
+    const uint64_t queuedFrom = Access::currentTimestamp(*window);
+    while (Access::currentTimestamp(*window) < queuedFrom + 3 * kPeriod) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 
     button(*window, "pb_stop")->click();
     QCoreApplication::processEvents();
@@ -647,7 +650,7 @@ void PlaybackTest::endOfRecordingRacingPause() {
     QVERIFY(button(*window, "pb_play")->isChecked());
     button(*window, "pb_play")->click();
     QVERIFY(!Access::playing(*window));
-    QTest::qWait(50);  // the queued request is handled here
+    QCoreApplication::processEvents();  // the queued request is handled here
     QVERIFY(!Access::playing(*window));
     QVERIFY(!button(*window, "pb_play")->isChecked());
 }
