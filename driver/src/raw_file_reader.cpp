@@ -119,7 +119,7 @@ public:
 
     RawEventStreamFormat getFormat() override {
         RawEventStreamFormat f;
-        f.encoding = encodingName(encodingOf());
+        f.encoding = encodingName(Decoder::kEncoding);
         f.wordSizeBits = Decoder::kWordBytes * 8;
         f.header = header.keys;
         return f;
@@ -183,12 +183,6 @@ private:
         uint64_t maxPlusOne;  // running maximum of the times before it, plus one (0: no event yet)
         State state;          // decoder state there
     };
-
-    Encoding encodingOf() const {
-        if (Decoder::kWordBytes == 2) return Encoding::Evt3;
-        if (Decoder::kWordBytes == 4) return Encoding::Evt2;
-        return Encoding::Evt21;
-    }
 
     // The data bytes [from, to) (at most one chunk), or nullptr when they cannot be read.
     const uint8_t* fetch(uint64_t from, uint64_t to) { return file->read(header.dataOffset + from, size_t(to - from)); }
