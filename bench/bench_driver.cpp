@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -24,13 +25,38 @@ struct Input {
     double eventsPerSecond;
     double seconds;
     double meanRunLength = 0;  // 0: the generator's choice for the rate
+    bool streetMix = false;    // the word mix of a real street recording (EVT 3.0)
 };
+
+// The words of a street-mix recording, written as they come from the generator.
+bool writeStreetMix(const std::string& path, const Input& in) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
+    f.write(header.data(), std::streamsize(header.size()));
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = in.eventsPerSecond;
+    o.seed = 11;
+    orvane::testing::StreetMixEvt3 mix(o);
+    std::string words;
+    const uint64_t total = uint64_t(in.seconds * 1e6);
+    for (uint64_t done = 0; done < total; done += 10000) {
+        words.clear();
+        mix.next(10000, words);
+        f.write(words.data(), std::streamsize(words.size()));
+    }
+    return bool(f.flush());
+}
 
 // Writes the recording unless it is already there; returns its path.
 std::string prepare(const Input& in) {
     const std::string path = (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
     if (std::filesystem::exists(path)) return path;
     const std::string tmp = path + ".part";
+    if (in.streetMix) {
+        if (!writeStreetMix(tmp, in)) return {};
+        std::filesystem::rename(tmp, path);
+        return path;
+    }
     orvane::RawFileWriter writer;
     if (!writer.open(tmp, in.encoding)) return {};
     orvane::testing::SyntheticStreamOptions o;
@@ -58,6 +84,28 @@ const Input kEvt2{"evt2-20M", orvane::RawEncoding::Evt2, 20e6, 5.0};
 const Input kEvt21{"evt21-50M", orvane::RawEncoding::Evt21, 50e6, 2.0};
 // About 1 GB of EVT 3.0 at 10 Mev/s.
 const Input kLarge3{"evt3-large-1GB", orvane::RawEncoding::Evt3, 10e6, 26.0};
+// The word mix of a real street recording at 10 and 100 Mev/s.
+const Input kStreet10{"evt3-street-10M", orvane::RawEncoding::Evt3, 10e6, 10.0, 0, true};
+const Input kStreet100{"evt3-street-100M", orvane::RawEncoding::Evt3, 100e6, 2.0, 0, true};
+
+// The word mix of an EVT 3.0 file, per 100 words, as benchmark counters, so
+// that the output shows what the input is.
+void reportWordMix(benchmark::State& state, const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::string head;
+    for (std::string line; f.peek() == '%' && std::getline(f, line);) head += line;
+    orvane::testing::Evt3WordMix mix;
+    std::vector<char> buf(size_t(4) << 20);
+    while (f.read(buf.data(), std::streamsize(buf.size())) || f.gcount() > 0)
+        mix.add(reinterpret_cast<const uint8_t*>(buf.data()), size_t(f.gcount()) & ~size_t(1));
+    const struct {
+        const char* name;
+        unsigned type;
+    } types[] = {{"ADDR_Y", 0x0}, {"ADDR_X", 0x2},   {"VECT_BASE_X", 0x3}, {"VECT_12", 0x4},
+                 {"VECT_8", 0x5}, {"TIME_LOW", 0x6}, {"TIME_HIGH", 0x8}};
+    for (const auto& t : types) state.counters[std::string("per100_") + t.name] = mix.per100(t.type);
+    state.counters["vector_event_share"] = mix.vectorShare();
+}
 
 // Decodes the whole file slice by slice, as playback does.
 void readAllSlices(benchmark::State& state, const Input& in) {
@@ -81,6 +129,7 @@ void readAllSlices(benchmark::State& state, const Input& in) {
     state.SetItemsProcessed(int64_t(events));
     state.counters["bytes_per_event"] = double(reader->getDataSize()) / double(reader->getEventCount());
     state.counters["file_MB"] = double(reader->getDataSize()) / 1e6;
+    if (in.streetMix) reportWordMix(state, path);
 }
 
 void BM_Slices_Evt3Dense(benchmark::State& state) { readAllSlices(state, kDense3); }
@@ -88,6 +137,8 @@ void BM_Slices_Evt3DenseHalf(benchmark::State& state) { readAllSlices(state, kDe
 void BM_Slices_Evt3Moderate(benchmark::State& state) { readAllSlices(state, kModerate3); }
 void BM_Slices_Evt2(benchmark::State& state) { readAllSlices(state, kEvt2); }
 void BM_Slices_Evt21(benchmark::State& state) { readAllSlices(state, kEvt21); }
+void BM_Slices_Evt3Street10M(benchmark::State& state) { readAllSlices(state, kStreet10); }
+void BM_Slices_Evt3Street100M(benchmark::State& state) { readAllSlices(state, kStreet100); }
 
 // createFileReader + loadFile on about 1 GB.
 void BM_LoadFile_1GB(benchmark::State& state) {
@@ -158,6 +209,8 @@ BENCHMARK(BM_Slices_Evt3DenseHalf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt3Moderate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt21)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt3Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt3Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadFile_1GB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SeekAndSlice_1GB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekAndSlice_Evt3Dense)->Unit(benchmark::kMicrosecond);
