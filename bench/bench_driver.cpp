@@ -5,7 +5,9 @@
 // (kept between runs: /tmp/orvane-bench-*.raw).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -87,6 +89,26 @@ const Input kLarge3{"evt3-large-1GB", orvane::RawEncoding::Evt3, 10e6, 26.0};
 // The word mix of a real street recording at 10 and 100 Mev/s.
 const Input kStreet10{"evt3-street-10M", orvane::RawEncoding::Evt3, 10e6, 10.0, 0, true};
 const Input kStreet100{"evt3-street-100M", orvane::RawEncoding::Evt3, 100e6, 2.0, 0, true};
+// A big recording: 150 s of the street mix at 10 Mev/s, about 4.2 GB.
+const Input kStreetBig{"evt3-street-4GB", orvane::RawEncoding::Evt3, 10e6, 150.0, 0, true};
+
+void setEnv(const char* name, const std::string& value) {
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    if (value.empty()) unsetenv(name);
+    else setenv(name, value.c_str(), 1);
+#endif
+}
+
+// The index cache: off (every open scans the file), or in a directory of the
+// benchmark's own.
+void indexCacheOff() { setEnv("ORVANE_INDEX_CACHE", "0"); }
+void indexCacheOn() {
+    const auto dir = std::filesystem::temp_directory_path() / "orvane-bench-index-cache";
+    setEnv("ORVANE_INDEX_CACHE", "");
+    setEnv("ORVANE_INDEX_CACHE_DIR", dir.string());
+}
 
 // The word mix of an EVT 3.0 file, per 100 words, as benchmark counters, so
 // that the output shows what the input is.
@@ -109,6 +131,7 @@ void reportWordMix(benchmark::State& state, const std::string& path) {
 
 // Decodes the whole file slice by slice, as playback does.
 void readAllSlices(benchmark::State& state, const Input& in) {
+    indexCacheOn();
     const std::string path = prepare(in);
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
@@ -140,9 +163,11 @@ void BM_Slices_Evt21(benchmark::State& state) { readAllSlices(state, kEvt21); }
 void BM_Slices_Evt3Street10M(benchmark::State& state) { readAllSlices(state, kStreet10); }
 void BM_Slices_Evt3Street100M(benchmark::State& state) { readAllSlices(state, kStreet100); }
 
-// createFileReader + loadFile on about 1 GB.
-void BM_LoadFile_1GB(benchmark::State& state) {
-    const std::string path = prepare(kLarge3);
+// createFileReader + loadFile without the index cache: the first open of a
+// file (the page cache holds it).
+void loadFile(benchmark::State& state, const Input& in) {
+    indexCacheOff();
+    const std::string path = prepare(in);
     if (path.empty()) {
         state.SkipWithError("cannot prepare the input");
         return;
@@ -157,12 +182,76 @@ void BM_LoadFile_1GB(benchmark::State& state) {
         bytes += reader->getDataSize();
     }
     state.SetBytesProcessed(int64_t(bytes));
+    if (in.streetMix) reportWordMix(state, path);
+}
+
+void BM_LoadFile_1GB(benchmark::State& state) { loadFile(state, kLarge3); }
+void BM_LoadFile_Evt3Dense(benchmark::State& state) { loadFile(state, kDense3); }
+void BM_LoadFile_Street4GB(benchmark::State& state) { loadFile(state, kStreetBig); }
+
+// The second open: a new reader whose index comes from the cache, written
+// by a first open before the timed loop. Nothing is kept in memory between
+// readers, so each one opens as a new process would.
+void BM_OpenCached_Street4GB(benchmark::State& state) {
+    indexCacheOn();
+    const std::string path = prepare(kStreetBig);
+    if (path.empty()) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    orvane::DvsFileReader::createFileReader(path)->loadFile();
+    for (auto _ : state) {
+        auto reader = orvane::DvsFileReader::createFileReader(path);
+        reader->loadFile();
+        benchmark::DoNotOptimize(reader->getEventCount());
+    }
+}
+
+// The first slice after an open against the ones after it: each iteration
+// opens the file (index from the cache, not timed), then times its first
+// 33,333 us slice and, separately, the next four.
+void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state) {
+    indexCacheOn();
+    const std::string path = prepare(kStreetBig);
+    if (path.empty()) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    orvane::DvsFileReader::createFileReader(path)->loadFile();
+    double first = 0, later = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reader = orvane::DvsFileReader::createFileReader(path);
+        reader->loadFile();
+        uint64_t start = 0;
+        reader->getStartTimestamp(start);
+        reader->seekTime(start + 60000000);  // a minute in
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto slice = reader->readNextSlice(kSliceUs);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(slice->data());
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i) {
+            const auto a = std::chrono::steady_clock::now();
+            slice = reader->readNextSlice(kSliceUs);
+            later += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+            benchmark::DoNotOptimize(slice->data());
+        }
+        first += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        ++n;
+        state.ResumeTiming();
+    }
+    state.counters["first_slice_ms"] = first / double(n);
+    state.counters["later_slice_ms"] = later / double(4 * n);
 }
 
 // seekTime to a random time plus the next 33,333 us slice: on about 1 GB of a
 // moderate stream, and on the dense stream, where one slice holds millions of
 // events.
 void seekAndSlice(benchmark::State& state, const Input& input) {
+    indexCacheOn();
     const std::string path = prepare(input);
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
@@ -189,6 +278,7 @@ void seekAndSlice(benchmark::State& state, const Input& input) {
 
 void BM_SeekAndSlice_1GB(benchmark::State& state) { seekAndSlice(state, kLarge3); }
 void BM_SeekAndSlice_Evt3Dense(benchmark::State& state) { seekAndSlice(state, kDense3); }
+void BM_SeekAndSlice_Street4GB(benchmark::State& state) { seekAndSlice(state, kStreetBig); }
 
 // Writing EVT 3.0 (the recorder's encoder), events prepared in memory.
 void BM_EncodeEvt3Moderate(benchmark::State& state) {
@@ -211,9 +301,16 @@ BENCHMARK(BM_Slices_Evt2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt21)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt3Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt3Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadFile_1GB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// loadFile may read with a second thread: the figure is wall-clock time, the
+// CPU column the whole process's.
+BENCHMARK(BM_LoadFile_1GB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LoadFile_Evt3Dense)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LoadFile_Street4GB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_OpenCached_Street4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekAndSlice_1GB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekAndSlice_Evt3Dense)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeekAndSlice_Street4GB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstSliceAfterOpen_Street4GB)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EncodeEvt3Moderate)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
