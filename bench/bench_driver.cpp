@@ -224,9 +224,6 @@ void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state) {
         state.PauseTiming();
         auto reader = orvane::DvsFileReader::createFileReader(path);
         reader->loadFile();
-        uint64_t start = 0;
-        reader->getStartTimestamp(start);
-        reader->seekTime(start + 60000000);  // a minute in
         state.ResumeTiming();
         const auto t0 = std::chrono::steady_clock::now();
         auto slice = reader->readNextSlice(kSliceUs);
