@@ -36,11 +36,16 @@ struct Setup {
         setenv("ORVANE_INDEX_CACHE_DIR", cacheDir.c_str(), 1);
         unsetenv("ORVANE_INDEX_CACHE");
         orvane::detail::indexCacheMinBytes = 0;
-        // About 5 MB: three index entries.
+        // Events at the start and the end of 5 MB of words (three index
+        // entries); zero words (ADDR_Y 0) between them keep each pass quick.
         std::vector<orvane::Event2D> events;
-        for (uint32_t i = 0; i < 1200000; ++i)
+        for (uint32_t i = 0; i < 3000; ++i)
             events.emplace_back(uint16_t(i % 1280), uint16_t((i / 7) % 720), uint8_t(i & 1), 1000 + i / 3);
-        orvane::writeRawFile(raw, events);
+        std::string words = orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
+        words.resize(size_t(5) << 20, '\0');
+        for (auto& e : events) e.timestamp += 5000000;
+        words += orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
+        std::ofstream(raw, std::ios::binary) << orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720) << words;
         orvane::DvsFileReader::createFileReader(raw)->loadFile();  // writes the true entry
         orvane::detail::FileSource file;
         file.open(raw);
