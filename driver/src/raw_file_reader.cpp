@@ -111,6 +111,7 @@ public:
         needSkip = false;
         prepareSlices();
     }
+
     void getStartTimestamp(uint64_t& timestamp) override {
         loadFile();
         timestamp = firstTime;
