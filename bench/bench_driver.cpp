@@ -289,6 +289,26 @@ void BM_EncodeEvt3Moderate(benchmark::State& state) {
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
 }
 
+// The same on the street mix: the events of the first 200 ms of the 10 Mev/s
+// input (about two million), as the file holds them.
+void BM_EncodeEvt3Street10M(benchmark::State& state) {
+    indexCacheOn();
+    const std::string path = prepare(kStreet10);
+    auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
+    if (!reader) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    reader->loadFile();
+    const auto slice = reader->readNextSlice(200000);
+    const std::vector<orvane::Event2D> events(slice->begin(), slice->end());
+    for (auto _ : state) {
+        std::string words = orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
+        benchmark::DoNotOptimize(words.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+
 }  // namespace
 
 BENCHMARK(BM_Slices_Evt3Dense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -309,5 +329,6 @@ BENCHMARK(BM_SeekAndSlice_Evt3Dense)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekAndSlice_Street4GB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstSliceAfterOpen_Street4GB)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EncodeEvt3Moderate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeEvt3Street10M)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

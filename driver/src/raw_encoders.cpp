@@ -1,5 +1,6 @@
 #include "raw_encoders.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "evt21_words.h"
@@ -11,15 +12,36 @@ namespace {
 
 constexpr uint16_t kMaxCoordinate = 2047;
 
-inline void put16(std::string& out, uint16_t w) {
-    const char b[2] = {char(w & 0xFF), char(w >> 8)};
-    out.append(b, 2);
-}
+// Appends little-endian words to a string through a pointer; the string
+// grows a few KB ahead of the words and is cut to them when the writer goes.
+class WordWriter {
+public:
+    explicit WordWriter(std::string& out_) : out(out_), used(out_.size()) {}
+    ~WordWriter() { out.resize(used); }
+    WordWriter(const WordWriter&) = delete;
+    WordWriter& operator=(const WordWriter&) = delete;
 
-inline void put32(std::string& out, uint32_t w) {
-    const char b[4] = {char(w & 0xFF), char((w >> 8) & 0xFF), char((w >> 16) & 0xFF), char(w >> 24)};
-    out.append(b, 4);
-}
+    void put16(uint16_t w) {
+        char* p = room(2);
+        p[0] = char(w & 0xFF);
+        p[1] = char(w >> 8);
+        used += 2;
+    }
+    void put32(uint32_t w) {
+        char* p = room(4);
+        for (int i = 0; i < 4; ++i) p[i] = char((w >> (8 * i)) & 0xFF);
+        used += 4;
+    }
+
+private:
+    char* room(size_t n) {
+        // A few KB at a time: the string's own capacity grows geometrically.
+        if (out.size() - used < n) out.resize(used + std::max<size_t>(n, 4096));
+        return &out[used];
+    }
+    std::string& out;
+    size_t used;  // bytes of `out` that hold words
+};
 
 inline bool encodable(const Event2D& e) { return e.x <= kMaxCoordinate && e.y <= kMaxCoordinate; }
 
@@ -48,7 +70,8 @@ const Event2D* gatherRow(const Event2D* e, const Event2D* last, uint16_t base, b
 // the same time, row and polarity as VECT_12.
 class Evt3Encoder final : public RawEncoder {
 public:
-    void encode(const Event2D* first, const Event2D* last, std::string& out) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+        WordWriter out(bytes);
         for (const Event2D* e = first; e != last;) {
             if (!encodable(*e)) {
                 ++eventsAltered;
@@ -58,7 +81,7 @@ public:
             const uint64_t t = setTime(e->timestamp, out);
             if (t != e->timestamp) ++eventsAltered;
             if (!hasY || y != e->y) {
-                put16(out, evt3::addrY(e->y));
+                out.put16(evt3::addrY(e->y));
                 y = e->y;
                 hasY = true;
             }
@@ -71,10 +94,10 @@ public:
             const Event2D* g = gatherRow<evt3::kVect12Width>(e, last, base, t == e->timestamp, mask);
             const size_t count = size_t(g - e);
             if (count == 1) {
-                put16(out, evt3::addrX(e->x, pol));
+                out.put16(evt3::addrX(e->x, pol));
             } else {
-                if (needBase) put16(out, evt3::vectBaseX(base, pol));
-                put16(out, evt3::vect12(mask));
+                if (needBase) out.put16(evt3::vectBaseX(base, pol));
+                out.put16(evt3::vect12(mask));
                 baseX = uint16_t(base + evt3::kVect12Width);
                 vectorPolarity = pol;
                 hasBase = true;
@@ -86,9 +109,9 @@ public:
 
 private:
     // Makes the decoder's time equal to t if it can; returns the time events now get.
-    uint64_t setTime(uint64_t t, std::string& out) {
+    uint64_t setTime(uint64_t t, WordWriter& out) {
         if (timeHigh.started() && t == currentTime()) return t;
-        auto put = [&](uint64_t v) { put16(out, evt3::timeHigh(uint32_t(v))); };
+        auto put = [&](uint64_t v) { out.put16(evt3::timeHigh(uint32_t(v))); };
         const bool ok = timeHigh.moveTo(t >> evt3::kTimeLowBits, put);
         if (!ok) {
             // Nothing can be expressed yet: start the time base at zero.
@@ -97,7 +120,7 @@ private:
         }
         if ((t & evt3::kPayloadMask) != timeLow) {
             timeLow = uint16_t(t & evt3::kPayloadMask);
-            put16(out, evt3::timeLow(timeLow));
+            out.put16(evt3::timeLow(timeLow));
         }
         return t;
     }
@@ -116,20 +139,20 @@ private:
 class Evt2xEncoder : public RawEncoder {
 protected:
     // Sets the time high for t; returns the time events get.
-    uint64_t setTime(uint64_t t, std::string& out, bool wide, bool legacy) {
+    uint64_t setTime(uint64_t t, WordWriter& out, bool wide, bool legacy) {
         auto put = [&](uint64_t v) { putWord(out, evt2::timeHigh(v), 0, wide, legacy); };
         if (timeHigh.moveTo(t >> evt2::kTimeLowBits, put)) return t;
         if (!timeHigh.started()) timeHigh.moveTo(0, put);
         // Keep the low bits where possible; the event still cannot go behind the time high.
         return (timeHigh.current() << evt2::kTimeLowBits) | (t & evt2::kTimeLowMask);
     }
-    static void putWord(std::string& out, uint32_t head, uint32_t mask, bool wide, bool legacy) {
+    static void putWord(WordWriter& out, uint32_t head, uint32_t mask, bool wide, bool legacy) {
         if (!wide) {
-            put32(out, head);
+            out.put32(head);
         } else {
             const uint64_t w = evt21::word(head, mask, legacy);
-            put32(out, uint32_t(w));
-            put32(out, uint32_t(w >> 32));
+            out.put32(uint32_t(w));
+            out.put32(uint32_t(w >> 32));
         }
     }
     TimeHighWriter timeHigh{evt2::kTimeHighBits};
@@ -137,7 +160,8 @@ protected:
 
 class Evt2Encoder final : public Evt2xEncoder {
 public:
-    void encode(const Event2D* first, const Event2D* last, std::string& out) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+        WordWriter out(bytes);
         for (const Event2D* e = first; e != last; ++e) {
             if (!encodable(*e)) {
                 ++eventsAltered;
@@ -145,7 +169,7 @@ public:
             }
             const uint64_t t = setTime(e->timestamp, out, false, false);
             if (t != e->timestamp) ++eventsAltered;
-            put32(out, evt2::event(e->polarity ? 1 : 0, t, e->x, e->y));
+            out.put32(evt2::event(e->polarity ? 1 : 0, t, e->x, e->y));
             ++eventsWritten;
         }
     }
@@ -154,7 +178,8 @@ public:
 class Evt21Encoder final : public Evt2xEncoder {
 public:
     explicit Evt21Encoder(bool legacy_) : legacy(legacy_) {}
-    void encode(const Event2D* first, const Event2D* last, std::string& out) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+        WordWriter out(bytes);
         for (const Event2D* e = first; e != last;) {
             if (!encodable(*e)) {
                 ++eventsAltered;
