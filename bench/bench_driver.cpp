@@ -5,8 +5,11 @@
 // (kept between runs: /tmp/orvane-bench-*.raw).
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 
@@ -24,13 +27,38 @@ struct Input {
     double eventsPerSecond;
     double seconds;
     double meanRunLength = 0;  // 0: the generator's choice for the rate
+    bool streetMix = false;    // the word mix of a real street recording (EVT 3.0)
 };
+
+// The words of a street-mix recording, written as they come from the generator.
+bool writeStreetMix(const std::string& path, const Input& in) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
+    f.write(header.data(), std::streamsize(header.size()));
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = in.eventsPerSecond;
+    o.seed = 11;
+    orvane::testing::StreetMixEvt3 mix(o);
+    std::string words;
+    const uint64_t total = uint64_t(in.seconds * 1e6);
+    for (uint64_t done = 0; done < total; done += 10000) {
+        words.clear();
+        mix.next(10000, words);
+        f.write(words.data(), std::streamsize(words.size()));
+    }
+    return bool(f.flush());
+}
 
 // Writes the recording unless it is already there; returns its path.
 std::string prepare(const Input& in) {
     const std::string path = (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
     if (std::filesystem::exists(path)) return path;
     const std::string tmp = path + ".part";
+    if (in.streetMix) {
+        if (!writeStreetMix(tmp, in)) return {};
+        std::filesystem::rename(tmp, path);
+        return path;
+    }
     orvane::RawFileWriter writer;
     if (!writer.open(tmp, in.encoding)) return {};
     orvane::testing::SyntheticStreamOptions o;
@@ -58,9 +86,52 @@ const Input kEvt2{"evt2-20M", orvane::RawEncoding::Evt2, 20e6, 5.0};
 const Input kEvt21{"evt21-50M", orvane::RawEncoding::Evt21, 50e6, 2.0};
 // About 1 GB of EVT 3.0 at 10 Mev/s.
 const Input kLarge3{"evt3-large-1GB", orvane::RawEncoding::Evt3, 10e6, 26.0};
+// The word mix of a real street recording at 10 and 100 Mev/s.
+const Input kStreet10{"evt3-street-10M", orvane::RawEncoding::Evt3, 10e6, 10.0, 0, true};
+const Input kStreet100{"evt3-street-100M", orvane::RawEncoding::Evt3, 100e6, 2.0, 0, true};
+// A big recording: 150 s of the street mix at 10 Mev/s, about 4.2 GB.
+const Input kStreetBig{"evt3-street-4GB", orvane::RawEncoding::Evt3, 10e6, 150.0, 0, true};
+
+void setEnv(const char* name, const std::string& value) {
+#if defined(_WIN32)
+    _putenv_s(name, value.c_str());
+#else
+    if (value.empty()) unsetenv(name);
+    else setenv(name, value.c_str(), 1);
+#endif
+}
+
+// The index cache: off (every open scans the file), or in a directory of the
+// benchmark's own.
+void indexCacheOff() { setEnv("ORVANE_INDEX_CACHE", "0"); }
+void indexCacheOn() {
+    const auto dir = std::filesystem::temp_directory_path() / "orvane-bench-index-cache";
+    setEnv("ORVANE_INDEX_CACHE", "");
+    setEnv("ORVANE_INDEX_CACHE_DIR", dir.string());
+}
+
+// The word mix of an EVT 3.0 file, per 100 words, as benchmark counters, so
+// that the output shows what the input is.
+void reportWordMix(benchmark::State& state, const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    std::string head;
+    for (std::string line; f.peek() == '%' && std::getline(f, line);) head += line;
+    orvane::testing::Evt3WordMix mix;
+    std::vector<char> buf(size_t(4) << 20);
+    while (f.read(buf.data(), std::streamsize(buf.size())) || f.gcount() > 0)
+        mix.add(reinterpret_cast<const uint8_t*>(buf.data()), size_t(f.gcount()) & ~size_t(1));
+    const struct {
+        const char* name;
+        unsigned type;
+    } types[] = {{"ADDR_Y", 0x0}, {"ADDR_X", 0x2},   {"VECT_BASE_X", 0x3}, {"VECT_12", 0x4},
+                 {"VECT_8", 0x5}, {"TIME_LOW", 0x6}, {"TIME_HIGH", 0x8}};
+    for (const auto& t : types) state.counters[std::string("per100_") + t.name] = mix.per100(t.type);
+    state.counters["vector_event_share"] = mix.vectorShare();
+}
 
 // Decodes the whole file slice by slice, as playback does.
 void readAllSlices(benchmark::State& state, const Input& in) {
+    indexCacheOn();
     const std::string path = prepare(in);
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
@@ -81,6 +152,7 @@ void readAllSlices(benchmark::State& state, const Input& in) {
     state.SetItemsProcessed(int64_t(events));
     state.counters["bytes_per_event"] = double(reader->getDataSize()) / double(reader->getEventCount());
     state.counters["file_MB"] = double(reader->getDataSize()) / 1e6;
+    if (in.streetMix) reportWordMix(state, path);
 }
 
 void BM_Slices_Evt3Dense(benchmark::State& state) { readAllSlices(state, kDense3); }
@@ -88,10 +160,14 @@ void BM_Slices_Evt3DenseHalf(benchmark::State& state) { readAllSlices(state, kDe
 void BM_Slices_Evt3Moderate(benchmark::State& state) { readAllSlices(state, kModerate3); }
 void BM_Slices_Evt2(benchmark::State& state) { readAllSlices(state, kEvt2); }
 void BM_Slices_Evt21(benchmark::State& state) { readAllSlices(state, kEvt21); }
+void BM_Slices_Evt3Street10M(benchmark::State& state) { readAllSlices(state, kStreet10); }
+void BM_Slices_Evt3Street100M(benchmark::State& state) { readAllSlices(state, kStreet100); }
 
-// createFileReader + loadFile on about 1 GB.
-void BM_LoadFile_1GB(benchmark::State& state) {
-    const std::string path = prepare(kLarge3);
+// createFileReader + loadFile without the index cache: the first open of a
+// file (the page cache holds it).
+void loadFile(benchmark::State& state, const Input& in) {
+    indexCacheOff();
+    const std::string path = prepare(in);
     if (path.empty()) {
         state.SkipWithError("cannot prepare the input");
         return;
@@ -106,12 +182,73 @@ void BM_LoadFile_1GB(benchmark::State& state) {
         bytes += reader->getDataSize();
     }
     state.SetBytesProcessed(int64_t(bytes));
+    if (in.streetMix) reportWordMix(state, path);
+}
+
+void BM_LoadFile_1GB(benchmark::State& state) { loadFile(state, kLarge3); }
+void BM_LoadFile_Evt3Dense(benchmark::State& state) { loadFile(state, kDense3); }
+void BM_LoadFile_Street4GB(benchmark::State& state) { loadFile(state, kStreetBig); }
+
+// The second open: a new reader whose index comes from the cache, written
+// by a first open before the timed loop. Nothing is kept in memory between
+// readers, so each one opens as a new process would.
+void BM_OpenCached_Street4GB(benchmark::State& state) {
+    indexCacheOn();
+    const std::string path = prepare(kStreetBig);
+    if (path.empty()) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    orvane::DvsFileReader::createFileReader(path)->loadFile();
+    for (auto _ : state) {
+        auto reader = orvane::DvsFileReader::createFileReader(path);
+        reader->loadFile();
+        benchmark::DoNotOptimize(reader->getEventCount());
+    }
+}
+
+// The first slice after an open against the ones after it: each iteration
+// opens the file (index from the cache, not timed), then times its first
+// 33,333 us slice and, separately, the next four.
+void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state) {
+    indexCacheOn();
+    const std::string path = prepare(kStreetBig);
+    if (path.empty()) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    orvane::DvsFileReader::createFileReader(path)->loadFile();
+    double first = 0, later = 0;
+    int64_t n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reader = orvane::DvsFileReader::createFileReader(path);
+        reader->loadFile();
+        state.ResumeTiming();
+        const auto t0 = std::chrono::steady_clock::now();
+        auto slice = reader->readNextSlice(kSliceUs);
+        const auto t1 = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(slice->data());
+        state.PauseTiming();
+        for (int i = 0; i < 4; ++i) {
+            const auto a = std::chrono::steady_clock::now();
+            slice = reader->readNextSlice(kSliceUs);
+            later += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - a).count();
+            benchmark::DoNotOptimize(slice->data());
+        }
+        first += std::chrono::duration<double, std::milli>(t1 - t0).count();
+        ++n;
+        state.ResumeTiming();
+    }
+    state.counters["first_slice_ms"] = first / double(n);
+    state.counters["later_slice_ms"] = later / double(4 * n);
 }
 
 // seekTime to a random time plus the next 33,333 us slice: on about 1 GB of a
 // moderate stream, and on the dense stream, where one slice holds millions of
 // events.
 void seekAndSlice(benchmark::State& state, const Input& input) {
+    indexCacheOn();
     const std::string path = prepare(input);
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
@@ -138,12 +275,33 @@ void seekAndSlice(benchmark::State& state, const Input& input) {
 
 void BM_SeekAndSlice_1GB(benchmark::State& state) { seekAndSlice(state, kLarge3); }
 void BM_SeekAndSlice_Evt3Dense(benchmark::State& state) { seekAndSlice(state, kDense3); }
+void BM_SeekAndSlice_Street4GB(benchmark::State& state) { seekAndSlice(state, kStreetBig); }
 
 // Writing EVT 3.0 (the recorder's encoder), events prepared in memory.
 void BM_EncodeEvt3Moderate(benchmark::State& state) {
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = 10e6;
     const std::vector<orvane::Event2D> events = orvane::testing::syntheticEvents(o, 200000);
+    for (auto _ : state) {
+        std::string words = orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
+        benchmark::DoNotOptimize(words.data());
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+
+// The same on the street mix: the events of the first 200 ms of the 10 Mev/s
+// input (about two million), as the file holds them.
+void BM_EncodeEvt3Street10M(benchmark::State& state) {
+    indexCacheOn();
+    const std::string path = prepare(kStreet10);
+    auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
+    if (!reader) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    reader->loadFile();
+    const auto slice = reader->readNextSlice(200000);
+    const std::vector<orvane::Event2D> events(slice->begin(), slice->end());
     for (auto _ : state) {
         std::string words = orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
         benchmark::DoNotOptimize(words.data());
@@ -158,9 +316,19 @@ BENCHMARK(BM_Slices_Evt3DenseHalf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt3Moderate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt21)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadFile_1GB)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt3Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_Slices_Evt3Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+// loadFile may read with a second thread: the figure is wall-clock time, the
+// CPU column the whole process's.
+BENCHMARK(BM_LoadFile_1GB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LoadFile_Evt3Dense)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LoadFile_Street4GB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_OpenCached_Street4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekAndSlice_1GB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekAndSlice_Evt3Dense)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SeekAndSlice_Street4GB)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FirstSliceAfterOpen_Street4GB)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EncodeEvt3Moderate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeEvt3Street10M)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

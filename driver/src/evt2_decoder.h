@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "decode_common.h"
+#include "evt2_words.h"
+#include "raw_header.h"
 
 namespace orvane::detail {
 
@@ -17,15 +19,17 @@ struct Evt2xState {
     bool hasTimeHigh = false;  // a TIME_HIGH has been read; events before it are dropped
 
     void setTimeHigh(uint32_t value) {
-        if (hasTimeHigh && isWrap<28>(timeHigh, value)) wrapBase += uint64_t(1) << 34;
+        if (hasTimeHigh && isWrap<evt2::kTimeHighBits>(timeHigh, value))
+            wrapBase += uint64_t(1) << (evt2::kTimeHighBits + evt2::kTimeLowBits);
         timeHigh = value;
         hasTimeHigh = true;
-        timeBase = wrapBase | (uint64_t(timeHigh) << 6);
+        timeBase = wrapBase | (uint64_t(timeHigh) << evt2::kTimeLowBits);
     }
 };
 
 struct Evt2Decoder {
     using State = Evt2xState;
+    static constexpr Encoding kEncoding = Encoding::Evt2;
     static constexpr unsigned kWordBytes = 4;
 
     template <class Sink>
@@ -33,20 +37,20 @@ struct Evt2Decoder {
         end = p + (size_t(end - p) & ~size_t(3));
         for (; p != end && !s.hasTimeHigh; p += 4) {
             const uint32_t w = load32(p);
-            if ((w >> 28) == 0x8) s.setTimeHigh(w & 0x0FFFFFFF);
+            if (evt2::type(w) == evt2::TimeHigh) s.setTimeHigh(evt2::timeHighValue(w));
         }
         const uint64_t stopTime = sink.stopTime;
         State t = s;  // a local copy: the event stores cannot alias it
         typename Sink::Cursor c = sink.open();
         for (; p != end; p += 4) {
             const uint32_t w = load32(p);
-            const uint32_t type = w >> 28;
-            if (type <= 0x1) {  // CD_OFF, CD_ON
-                const uint64_t time = t.timeBase | ((w >> 22) & 63);
+            const uint32_t type = evt2::type(w);
+            if (evt2::isEvent(type)) {  // CD_OFF, CD_ON
+                const uint64_t time = t.timeBase | evt2::timeLow(w);
                 if (time >= stopTime || !sink.room(c, 1)) break;
-                sink.event(c, uint16_t((w >> 11) & 0x7FF), uint16_t(w & 0x7FF), uint8_t(type), time);
-            } else if (type == 0x8) {  // TIME_HIGH
-                t.setTimeHigh(w & 0x0FFFFFFF);
+                sink.event(c, evt2::x(w), evt2::y(w), uint8_t(type), time);
+            } else if (type == evt2::TimeHigh) {
+                t.setTimeHigh(evt2::timeHighValue(w));
             }
             // EXT_TRIGGER, OTHERS, CONTINUED and unknown types are not events.
         }

@@ -6,6 +6,8 @@
 #include <cstdint>
 
 #include "decode_common.h"
+#include "evt3_words.h"
+#include "raw_header.h"
 
 namespace orvane::detail {
 
@@ -22,29 +24,35 @@ struct Evt3State {
 
 struct Evt3Decoder {
     using State = Evt3State;
+    static constexpr Encoding kEncoding = Encoding::Evt3;
     static constexpr unsigned kWordBytes = 2;
 
     template <class Sink>
     static const uint8_t* decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink);
 
 private:
+    static constexpr uint64_t kWrap = uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
+
+    static uint64_t timeOf(uint64_t wrapBase, uint32_t timeHigh, uint32_t timeLow) {
+        return wrapBase | (uint64_t(timeHigh) << evt3::kTimeLowBits) | timeLow;
+    }
     static void setTimeHigh(State& s, uint16_t value) {
-        if (s.hasTimeHigh && isWrap<12>(s.timeHigh, value)) s.wrapBase += uint64_t(1) << 24;
+        if (s.hasTimeHigh && isWrap<evt3::kTimeHighBits>(s.timeHigh, value)) s.wrapBase += kWrap;
         s.timeHigh = value;
         s.hasTimeHigh = true;
-        s.time = s.wrapBase | (uint64_t(s.timeHigh) << 12) | s.timeLow;
+        s.time = timeOf(s.wrapBase, s.timeHigh, s.timeLow);
     }
     // Words before the first TIME_HIGH: keep the state, drop the events.
     static const uint8_t* beforeTimeBase(const uint8_t* p, const uint8_t* end, State& s) {
         for (; p != end; p += 2) {
             const uint16_t w = load16(p);
-            switch (w >> 12) {
-            case 0x0: s.y = w & 0x7FF; break;
-            case 0x3: s.baseX = w & 0x7FF; s.polarity = (w >> 11) & 1; break;
-            case 0x4: s.baseX = uint16_t(s.baseX + 12); break;
-            case 0x5: s.baseX = uint16_t(s.baseX + 8); break;
-            case 0x6: s.timeLow = w & 0xFFF; break;
-            case 0x8: setTimeHigh(s, w & 0xFFF); return p + 2;
+            switch (evt3::type(w)) {
+            case evt3::AddrY: s.y = evt3::coordinate(w); break;
+            case evt3::VectBaseX: s.baseX = evt3::coordinate(w); s.polarity = evt3::polarity(w); break;
+            case evt3::Vect12: s.baseX = uint16_t(s.baseX + evt3::kVect12Width); break;
+            case evt3::Vect8: s.baseX = uint16_t(s.baseX + evt3::kVect8Width); break;
+            case evt3::TimeLow: s.timeLow = uint16_t(evt3::payload(w)); break;
+            case evt3::TimeHigh: setTimeHigh(s, uint16_t(evt3::payload(w))); return p + 2;
             default: break;
             }
         }
@@ -83,61 +91,61 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
     bool stop = time >= stopTime;  // the current time base ends the run
     for (; p != end; p += 2) {
         const uint32_t w = load16(p);
-        switch (w >> 12) {
-        case 0x0:  // ADDR_Y, most often followed by the row's single event
-            y = uint16_t(w & 0x7FF);
+        switch (evt3::type(w)) {
+        case evt3::AddrY:  // most often followed by the row's single event
+            y = evt3::coordinate(w);
             if (p + 2 != end) {
                 const uint32_t next = load16(p + 2);
-                if ((next >> 12) == 0x2) {
+                if (evt3::type(next) == evt3::AddrX) {
                     if (stop || !sink.room(c, 1)) {
                         save();
                         return p + 2;
                     }
-                    sink.event(c, uint16_t(next & 0x7FF), y, uint8_t((next >> 11) & 1), time);
+                    sink.event(c, evt3::coordinate(next), y, evt3::polarity(next), time);
                     p += 2;
                 }
             }
             break;
-        case 0x2:  // ADDR_X: one event
+        case evt3::AddrX:  // one event
             if (stop || !sink.room(c, 1)) {
                 save();
                 return p;
             }
-            sink.event(c, uint16_t(w & 0x7FF), y, uint8_t((w >> 11) & 1), time);
+            sink.event(c, evt3::coordinate(w), y, evt3::polarity(w), time);
             break;
-        case 0x3:  // VECT_BASE_X
-            baseX = uint16_t(w & 0x7FF);
-            polarity = uint8_t((w >> 11) & 1);
+        case evt3::VectBaseX:
+            baseX = evt3::coordinate(w);
+            polarity = evt3::polarity(w);
             break;
-        case 0x4:  // VECT_12
-            if (w & 0xFFF) {
-                if (stop || !sink.room(c, 12)) {
+        case evt3::Vect12:
+            if (w & evt3::kPayloadMask) {
+                if (stop || !sink.room(c, evt3::kVect12Width)) {
                     save();
                     return p;
                 }
-                sink.vector12(c, baseX, y, polarity, time, w & 0xFFFu);
+                sink.vector12(c, baseX, y, polarity, time, w & evt3::kPayloadMask);
             }
-            baseX = uint16_t(baseX + 12);
+            baseX = uint16_t(baseX + evt3::kVect12Width);
             break;
-        case 0x5:  // VECT_8
-            if (w & 0xFF) {
-                if (stop || !sink.room(c, 12)) {
+        case evt3::Vect8:
+            if (w & evt3::kVect8Mask) {
+                if (stop || !sink.room(c, evt3::kVect12Width)) {
                     save();
                     return p;
                 }
-                sink.vector12(c, baseX, y, polarity, time, w & 0xFFu);
+                sink.vector12(c, baseX, y, polarity, time, w & evt3::kVect8Mask);
             }
-            baseX = uint16_t(baseX + 8);
+            baseX = uint16_t(baseX + evt3::kVect8Width);
             break;
-        case 0x6:  // TIME_LOW
-            timeLow = w & 0xFFF;
-            time = wrapBase | (uint64_t(timeHigh) << 12) | timeLow;
+        case evt3::TimeLow:
+            timeLow = evt3::payload(w);
+            time = timeOf(wrapBase, timeHigh, timeLow);
             stop = time >= stopTime;
             break;
-        case 0x8:  // TIME_HIGH
-            if (isWrap<12>(timeHigh, w & 0xFFF)) wrapBase += uint64_t(1) << 24;
-            timeHigh = w & 0xFFF;
-            time = wrapBase | (uint64_t(timeHigh) << 12) | timeLow;
+        case evt3::TimeHigh:
+            if (isWrap<evt3::kTimeHighBits>(timeHigh, evt3::payload(w))) wrapBase += kWrap;
+            timeHigh = evt3::payload(w);
+            time = timeOf(wrapBase, timeHigh, timeLow);
             stop = time >= stopTime;
             break;
         default:  // EXT_TRIGGER, CONTINUED_4, OTHERS, CONTINUED_12, unknown: not events

@@ -13,6 +13,7 @@
 
 #include "decode_common.h"
 #include "evt3_decoder.h"
+#include "evt3_words.h"
 
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
@@ -59,18 +60,19 @@ namespace evt3scan_detail {
 // One word of the time-only pass; false when it is an event at or after stopTime.
 inline bool timeWord(uint32_t w, Evt3State& s, uint64_t stopTime, Evt3TimeScan& out) {
     unsigned n = 0;
-    switch (w >> 12) {
-    case 0x2: n = 1; break;
-    case 0x4: n = bitCount(w & 0xFFF); break;
-    case 0x5: n = bitCount(w & 0xFF); break;
-    case 0x6:
-        s.timeLow = uint16_t(w & 0xFFF);
-        s.time = s.wrapBase | (uint64_t(s.timeHigh) << 12) | s.timeLow;
+    switch (evt3::type(w)) {
+    case evt3::AddrX: n = 1; break;
+    case evt3::Vect12: n = bitCount(w & evt3::kPayloadMask); break;
+    case evt3::Vect8: n = bitCount(w & evt3::kVect8Mask); break;
+    case evt3::TimeLow:
+        s.timeLow = uint16_t(evt3::payload(w));
+        s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
         return true;
-    case 0x8:
-        if (isWrap<12>(s.timeHigh, w & 0xFFF)) s.wrapBase += uint64_t(1) << 24;
-        s.timeHigh = uint16_t(w & 0xFFF);
-        s.time = s.wrapBase | (uint64_t(s.timeHigh) << 12) | s.timeLow;
+    case evt3::TimeHigh:
+        if (isWrap<evt3::kTimeHighBits>(s.timeHigh, evt3::payload(w)))
+            s.wrapBase += uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
+        s.timeHigh = uint16_t(evt3::payload(w));
+        s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
         return true;
     default: return true;
     }
@@ -88,9 +90,10 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
     using evt3scan_detail::timeWord;
     end = p + (size_t(end - p) & ~size_t(1));
 #if defined(ORVANE_EVT3_SSE2)
-    const __m128i typeTimeLow = _mm_set1_epi16(6), typeTimeHigh = _mm_set1_epi16(8);
-    const __m128i typeX = _mm_set1_epi16(2), type12 = _mm_set1_epi16(4), type8 = _mm_set1_epi16(5);
-    const __m128i low12 = _mm_set1_epi16(0x0FFF), low8 = _mm_set1_epi16(0x00FF), one = _mm_set1_epi16(1);
+    const __m128i typeTimeLow = _mm_set1_epi16(evt3::TimeLow), typeTimeHigh = _mm_set1_epi16(evt3::TimeHigh);
+    const __m128i typeX = _mm_set1_epi16(evt3::AddrX), type12 = _mm_set1_epi16(evt3::Vect12);
+    const __m128i type8 = _mm_set1_epi16(evt3::Vect8), one = _mm_set1_epi16(1);
+    const __m128i low12 = _mm_set1_epi16(evt3::kPayloadMask), low8 = _mm_set1_epi16(evt3::kVect8Mask);
     const __m128i m5555 = _mm_set1_epi16(0x5555), m3333 = _mm_set1_epi16(0x3333);
     const __m128i m0f0f = _mm_set1_epi16(0x0F0F), m001f = _mm_set1_epi16(0x001F);
     const __m128i laneIndex = _mm_setr_epi16(0, 1 << 12, 2 << 12, 3 << 12, 4 << 12, 5 << 12, 6 << 12, 7 << 12);
@@ -100,7 +103,7 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
     const __m128i fill4 = _mm_setr_epi16(-1, -1, -1, -1, 0, 0, 0, 0);
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i type = _mm_srli_epi16(v, 12);
+        const __m128i type = _mm_srli_epi16(v, evt3::kTypeShift);
         if (_mm_movemask_epi8(_mm_cmpeq_epi16(type, typeTimeHigh))) {
             // A new time high (rare): word by word.
             for (const uint8_t* q = p + 16; p != q; p += 2)
@@ -138,7 +141,8 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
             et = _mm_max_epi16(et, _mm_shuffle_epi32(et, _MM_SHUFFLE(1, 0, 3, 2)));
             et = _mm_max_epi16(et, _mm_shuffle_epi32(et, _MM_SHUFFLE(2, 3, 0, 1)));
             et = _mm_max_epi16(et, _mm_shufflelo_epi16(_mm_shufflehi_epi16(et, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
-            const uint64_t blockMax = s.wrapBase | (uint64_t(s.timeHigh) << 12) | uint16_t(_mm_cvtsi128_si32(et));
+            const uint64_t blockMax =
+                s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | uint16_t(_mm_cvtsi128_si32(et));
             if (blockMax >= stopTime) return p;
             const __m128i sums = _mm_sad_epu8(n, _mm_setzero_si128());
             const uint64_t events = uint64_t(_mm_cvtsi128_si32(sums)) + uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
@@ -146,7 +150,7 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
             out.count += events;
         }
         s.timeLow = uint16_t(_mm_extract_epi16(tl, 7));
-        s.time = s.wrapBase | (uint64_t(s.timeHigh) << 12) | s.timeLow;
+        s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
         p += 16;
     }
 #endif
@@ -156,20 +160,20 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
 }
 
 inline void RowStateSearch::word(uint32_t w) {
-    const uint32_t type = w >> 12;
-    if (!haveY && type == 0x0) {
-        y = uint16_t(w & 0x7FF);
+    const uint32_t type = evt3::type(w);
+    if (!haveY && type == evt3::AddrY) {
+        y = evt3::coordinate(w);
         haveY = true;
     }
     if (!haveBase) {
-        if (type == 0x3) {
-            baseX = uint16_t((w & 0x7FF) + advance);
-            polarity = uint8_t((w >> 11) & 1);
+        if (type == evt3::VectBaseX) {
+            baseX = uint16_t(evt3::coordinate(w) + advance);
+            polarity = evt3::polarity(w);
             haveBase = true;
-        } else if (type == 0x4) {
-            advance = uint16_t(advance + 12);
-        } else if (type == 0x5) {
-            advance = uint16_t(advance + 8);
+        } else if (type == evt3::Vect12) {
+            advance = uint16_t(advance + evt3::kVect12Width);
+        } else if (type == evt3::Vect8) {
+            advance = uint16_t(advance + evt3::kVect8Width);
         }
     }
 }
@@ -177,11 +181,13 @@ inline void RowStateSearch::word(uint32_t w) {
 inline bool RowStateSearch::feed(const uint8_t* begin, const uint8_t* end) {
     const uint8_t* q = begin + (size_t(end - begin) & ~size_t(1));
 #if defined(ORVANE_EVT3_SSE2)
-    const __m128i zero = _mm_setzero_si128(), t3 = _mm_set1_epi16(3), t4 = _mm_set1_epi16(4), t5 = _mm_set1_epi16(5);
+    const __m128i typeY = _mm_set1_epi16(evt3::AddrY), typeBase = _mm_set1_epi16(evt3::VectBaseX);
+    const __m128i type12 = _mm_set1_epi16(evt3::Vect12), type8 = _mm_set1_epi16(evt3::Vect8);
     while (q - begin >= 16 && !done()) {
-        const __m128i type = _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 16)), 12);
-        const bool rowHere = !haveY && _mm_movemask_epi8(_mm_cmpeq_epi16(type, zero));
-        const bool baseHere = !haveBase && _mm_movemask_epi8(_mm_cmpeq_epi16(type, t3));
+        const __m128i type =
+            _mm_srli_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q - 16)), evt3::kTypeShift);
+        const bool rowHere = !haveY && _mm_movemask_epi8(_mm_cmpeq_epi16(type, typeY));
+        const bool baseHere = !haveBase && _mm_movemask_epi8(_mm_cmpeq_epi16(type, typeBase));
         if (rowHere || baseHere) {
             for (int k = 0; k < 8; ++k) {
                 q -= 2;
@@ -190,8 +196,9 @@ inline bool RowStateSearch::feed(const uint8_t* begin, const uint8_t* end) {
             continue;
         }
         if (!haveBase) {
-            advance = uint16_t(advance + 12 * (bitCount(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(type, t4)))) / 2) +
-                               8 * (bitCount(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(type, t5)))) / 2));
+            const unsigned vect12 = bitCount(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(type, type12)))) / 2;
+            const unsigned vect8 = bitCount(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(type, type8)))) / 2;
+            advance = uint16_t(advance + evt3::kVect12Width * vect12 + evt3::kVect8Width * vect8);
         }
         q -= 16;
     }

@@ -25,10 +25,13 @@ public:
     // valid until the next call; nullptr when they cannot be read.
     const uint8_t* read(uint64_t offset, size_t bytes);
 
+    // Reads [offset, offset + bytes) into `to`; false when they cannot be
+    // read. Safe to call from another thread while nothing else reads.
+    bool readAt(uint64_t offset, uint8_t* to, size_t bytes);
+
     static constexpr size_t kBufferBytes = size_t(256) << 10;
 
 private:
-    bool readAt(uint64_t offset, uint8_t* to, size_t bytes);
 
     uint64_t length = 0;
     std::vector<uint8_t> buffer;

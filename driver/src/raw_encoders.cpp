@@ -1,29 +1,77 @@
 #include "raw_encoders.h"
 
+#include <algorithm>
 #include <cstring>
+
+#include "evt21_words.h"
+#include "evt2_words.h"
+#include "evt3_words.h"
 
 namespace orvane::detail {
 namespace {
 
 constexpr uint16_t kMaxCoordinate = 2047;
 
-inline void put16(std::string& out, uint16_t w) {
-    const char b[2] = {char(w & 0xFF), char(w >> 8)};
-    out.append(b, 2);
-}
+// Appends little-endian words to a string through a pointer; the string
+// grows a few KB ahead of the words and is cut to them when the writer goes.
+class WordWriter {
+public:
+    explicit WordWriter(std::string& out_) : out(out_), used(out_.size()) {}
+    ~WordWriter() { out.resize(used); }
+    WordWriter(const WordWriter&) = delete;
+    WordWriter& operator=(const WordWriter&) = delete;
 
-inline void put32(std::string& out, uint32_t w) {
-    const char b[4] = {char(w & 0xFF), char((w >> 8) & 0xFF), char((w >> 16) & 0xFF), char(w >> 24)};
-    out.append(b, 4);
-}
+    void put16(uint16_t w) {
+        char* p = room(2);
+        p[0] = char(w & 0xFF);
+        p[1] = char(w >> 8);
+        used += 2;
+    }
+    void put32(uint32_t w) {
+        char* p = room(4);
+        for (int i = 0; i < 4; ++i) p[i] = char((w >> (8 * i)) & 0xFF);
+        used += 4;
+    }
+
+private:
+    char* room(size_t n) {
+        // A few KB at a time: the string's own capacity grows geometrically.
+        if (out.size() - used < n) out.resize(used + std::max<size_t>(n, 4096));
+        return &out[used];
+    }
+    std::string& out;
+    size_t used;  // bytes of `out` that hold words
+};
 
 inline bool encodable(const Event2D& e) { return e.x <= kMaxCoordinate && e.y <= kMaxCoordinate; }
+
+// The events from e on that one vector word of `width` pixels from base can
+// carry: the same time, row and polarity as e, x rising and below
+// base + width (e->x must be in that range). Sets the mask of their pixels
+// and returns the first event left out. With exactTime false (e does not
+// get its own time) e goes alone.
+template <unsigned width>
+const Event2D* gatherRow(const Event2D* e, const Event2D* last, uint16_t base, bool exactTime, uint32_t& mask) {
+    mask = 1u << (e->x - base);
+    const Event2D* g = e + 1;
+    if (!exactTime) return g;
+    const bool pol = e->polarity != 0;
+    uint16_t lastX = e->x;
+    while (g != last && g->timestamp == e->timestamp && g->y == e->y && (g->polarity != 0) == pol && g->x > lastX &&
+           g->x < base + width) {
+        mask |= 1u << (g->x - base);
+        lastX = g->x;
+        ++g;
+    }
+    return g;
+}
 
 // EVT 3.0: 16-bit words; single events as ADDR_X, rows of nearby events of
 // the same time, row and polarity as VECT_12.
 class Evt3Encoder final : public RawEncoder {
 public:
-    void encode(const Event2D* first, const Event2D* last, std::string& out) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+        WordWriter out(bytes);
         for (const Event2D* e = first; e != last;) {
             if (!encodable(*e)) {
                 ++eventsAltered;
@@ -33,32 +81,24 @@ public:
             const uint64_t t = setTime(e->timestamp, out);
             if (t != e->timestamp) ++eventsAltered;
             if (!hasY || y != e->y) {
-                put16(out, uint16_t(0x0000 | e->y));
+                out.put16(evt3::addrY(e->y));
                 y = e->y;
                 hasY = true;
             }
             const uint8_t pol = e->polarity ? 1 : 0;
             // Gather the following events that fit one vector word.
-            bool needBase = !(hasBase && vectorPolarity == pol && e->x >= baseX && e->x < baseX + 12);
-            uint16_t base = needBase ? e->x : baseX;
-            uint16_t mask = uint16_t(1u << (e->x - base));
-            uint16_t lastX = e->x;
-            const Event2D* g = e + 1;
-            if (t == e->timestamp) {
-                while (g != last && g->timestamp == e->timestamp && g->y == e->y &&
-                       (g->polarity ? 1 : 0) == pol && g->x > lastX && g->x < base + 12) {
-                    mask |= uint16_t(1u << (g->x - base));
-                    lastX = g->x;
-                    ++g;
-                }
-            }
+            const bool needBase =
+                !(hasBase && vectorPolarity == pol && e->x >= baseX && e->x < baseX + evt3::kVect12Width);
+            const uint16_t base = needBase ? e->x : baseX;
+            uint32_t mask = 0;
+            const Event2D* g = gatherRow<evt3::kVect12Width>(e, last, base, t == e->timestamp, mask);
             const size_t count = size_t(g - e);
             if (count == 1) {
-                put16(out, uint16_t(0x2000 | (pol << 11) | e->x));
+                out.put16(evt3::addrX(e->x, pol));
             } else {
-                if (needBase) put16(out, uint16_t(0x3000 | (pol << 11) | base));
-                put16(out, uint16_t(0x4000 | mask));
-                baseX = uint16_t(base + 12);
+                if (needBase) out.put16(evt3::vectBaseX(base, pol));
+                out.put16(evt3::vect12(mask));
+                baseX = uint16_t(base + evt3::kVect12Width);
                 vectorPolarity = pol;
                 hasBase = true;
             }
@@ -69,25 +109,24 @@ public:
 
 private:
     // Makes the decoder's time equal to t if it can; returns the time events now get.
-    uint64_t setTime(uint64_t t, std::string& out) {
+    uint64_t setTime(uint64_t t, WordWriter& out) {
         if (timeHigh.started() && t == currentTime()) return t;
-        const bool ok = timeHigh.moveTo(t >> 12, [&](uint64_t v) { put16(out, uint16_t(0x8000 | v)); });
+        auto put = [&](uint64_t v) { out.put16(evt3::timeHigh(uint32_t(v))); };
+        const bool ok = timeHigh.moveTo(t >> evt3::kTimeLowBits, put);
         if (!ok) {
-            if (!timeHigh.started()) {
-                // Nothing can be expressed yet: start the time base at zero.
-                timeHigh.moveTo(0, [&](uint64_t v) { put16(out, uint16_t(0x8000 | v)); });
-            }
+            // Nothing can be expressed yet: start the time base at zero.
+            if (!timeHigh.started()) timeHigh.moveTo(0, put);
             return currentTime();
         }
-        if ((t & 0xFFF) != timeLow) {
-            timeLow = uint16_t(t & 0xFFF);
-            put16(out, uint16_t(0x6000 | timeLow));
+        if ((t & evt3::kPayloadMask) != timeLow) {
+            timeLow = uint16_t(t & evt3::kPayloadMask);
+            out.put16(evt3::timeLow(timeLow));
         }
         return t;
     }
-    uint64_t currentTime() const { return (timeHigh.current() << 12) | timeLow; }
+    uint64_t currentTime() const { return (timeHigh.current() << evt3::kTimeLowBits) | timeLow; }
 
-    TimeHighWriter timeHigh{12};
+    TimeHighWriter timeHigh{evt3::kTimeHighBits};
     uint16_t timeLow = 0;         // last TIME_LOW as the decoder holds it
     bool hasY = false;            // an ADDR_Y has been written
     uint16_t y = 0;               // current row
@@ -100,30 +139,29 @@ private:
 class Evt2xEncoder : public RawEncoder {
 protected:
     // Sets the time high for t; returns the time events get.
-    uint64_t setTime(uint64_t t, std::string& out, bool wide, bool legacy) {
-        auto put = [&](uint64_t v) { putWord(out, uint32_t(0x80000000u | v), 0, wide, legacy); };
-        if (timeHigh.moveTo(t >> 6, put)) return t;
+    uint64_t setTime(uint64_t t, WordWriter& out, bool wide, bool legacy) {
+        auto put = [&](uint64_t v) { putWord(out, evt2::timeHigh(v), 0, wide, legacy); };
+        if (timeHigh.moveTo(t >> evt2::kTimeLowBits, put)) return t;
         if (!timeHigh.started()) timeHigh.moveTo(0, put);
         // Keep the low bits where possible; the event still cannot go behind the time high.
-        return (timeHigh.current() << 6) | (t & 63);
+        return (timeHigh.current() << evt2::kTimeLowBits) | (t & evt2::kTimeLowMask);
     }
-    static void putWord(std::string& out, uint32_t head, uint32_t mask, bool wide, bool legacy) {
+    static void putWord(WordWriter& out, uint32_t head, uint32_t mask, bool wide, bool legacy) {
         if (!wide) {
-            put32(out, head);
-        } else if (legacy) {
-            put32(out, head);
-            put32(out, mask);
+            out.put32(head);
         } else {
-            put32(out, mask);
-            put32(out, head);
+            const uint64_t w = evt21::word(head, mask, legacy);
+            out.put32(uint32_t(w));
+            out.put32(uint32_t(w >> 32));
         }
     }
-    TimeHighWriter timeHigh{28};
+    TimeHighWriter timeHigh{evt2::kTimeHighBits};
 };
 
 class Evt2Encoder final : public Evt2xEncoder {
 public:
-    void encode(const Event2D* first, const Event2D* last, std::string& out) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+        WordWriter out(bytes);
         for (const Event2D* e = first; e != last; ++e) {
             if (!encodable(*e)) {
                 ++eventsAltered;
@@ -131,8 +169,7 @@ public:
             }
             const uint64_t t = setTime(e->timestamp, out, false, false);
             if (t != e->timestamp) ++eventsAltered;
-            const uint32_t type = e->polarity ? 1u : 0u;
-            put32(out, (type << 28) | uint32_t((t & 63) << 22) | (uint32_t(e->x) << 11) | e->y);
+            out.put32(evt2::event(e->polarity ? 1 : 0, t, e->x, e->y));
             ++eventsWritten;
         }
     }
@@ -141,7 +178,8 @@ public:
 class Evt21Encoder final : public Evt2xEncoder {
 public:
     explicit Evt21Encoder(bool legacy_) : legacy(legacy_) {}
-    void encode(const Event2D* first, const Event2D* last, std::string& out) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+        WordWriter out(bytes);
         for (const Event2D* e = first; e != last;) {
             if (!encodable(*e)) {
                 ++eventsAltered;
@@ -150,21 +188,10 @@ public:
             }
             const uint64_t t = setTime(e->timestamp, out, true, legacy);
             if (t != e->timestamp) ++eventsAltered;
-            const uint8_t pol = e->polarity ? 1 : 0;
-            const uint16_t base = uint16_t(e->x & ~31u);
-            uint32_t mask = 1u << (e->x - base);
-            uint16_t lastX = e->x;
-            const Event2D* g = e + 1;
-            if (t == e->timestamp) {
-                while (g != last && g->timestamp == e->timestamp && g->y == e->y &&
-                       (g->polarity ? 1 : 0) == pol && g->x > lastX && g->x < base + 32) {
-                    mask |= 1u << (g->x - base);
-                    lastX = g->x;
-                    ++g;
-                }
-            }
-            const uint32_t head = (uint32_t(pol) << 28) | uint32_t((t & 63) << 22) | (uint32_t(base) << 11) | e->y;
-            putWord(out, head, mask, true, legacy);
+            const uint16_t base = uint16_t(e->x & ~(evt21::kVectorWidth - 1));
+            uint32_t mask = 0;
+            const Event2D* g = gatherRow<evt21::kVectorWidth>(e, last, base, t == e->timestamp, mask);
+            putWord(out, evt21::vectorHead(e->polarity ? 1 : 0, t, base, e->y), mask, true, legacy);
             eventsWritten += uint64_t(g - e);
             e = g;
         }

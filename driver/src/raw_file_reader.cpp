@@ -8,11 +8,14 @@
 #include "decode_sinks.h"
 #include "evt21_decoder.h"
 #include "evt2_decoder.h"
+#include "evt3_count_scan.h"
 #include "evt3_decoder.h"
 #include "evt3_scan.h"
 #include "file_source.h"
+#include "index_cache.h"
 #include "orvane/driver.h"
 #include "raw_header.h"
+#include "read_ahead.h"
 #include "slice_pool.h"
 
 namespace orvane {
@@ -25,9 +28,56 @@ constexpr uint64_t kNoLimit = std::numeric_limits<uint64_t>::max();
 constexpr uint64_t kIndexStride = uint64_t(2) << 20;
 // Decoding goes in chunks of this size through the file buffer.
 constexpr uint64_t kChunk = FileSource::kBufferBytes;
+// Data from which loadFile reads with a second thread.
+constexpr uint64_t kReadAheadFrom = uint64_t(4) << 20;
 static_assert(kIndexStride % kChunk == 0, "index entries fall on chunk boundaries");
 // The longest header read.
 constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
+// Slices prepared while loading: room for this long a slice at the file's
+// mean rate (and a quarter more), in at most this many events.
+constexpr uint64_t kPreparedSliceUs = 33333;
+constexpr uint64_t kMaxPreparedEvents = uint64_t(1) << 20;
+
+// Decoder states in an index cache entry: each field as a number, checked
+// when read back so that no entry can give a state a decoder would not reach.
+void writeState(CacheWriter& w, const Evt3State& s) {
+    for (uint64_t v : {s.time, s.wrapBase, uint64_t(s.timeHigh), uint64_t(s.timeLow), uint64_t(s.y), uint64_t(s.baseX),
+                       uint64_t(s.polarity), uint64_t(s.hasTimeHigh)})
+        w.u64(v);
+}
+bool readState(CacheReader& r, const Evt3State& initial, Evt3State& s) {
+    const uint64_t wrap = uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
+    bool hasTimeHigh = false;
+    const bool ok = r.read(s.time, ~uint64_t(0)) && r.read(s.wrapBase, ~uint64_t(0)) &&
+                    r.read(s.timeHigh, evt3::kPayloadMask) && r.read(s.timeLow, evt3::kPayloadMask) &&
+                    r.read(s.y, 0xFFFF) && r.read(s.baseX, 0xFFFF) && r.read(s.polarity, 1) && r.read(hasTimeHigh, 1);
+    s.hasTimeHigh = hasTimeHigh;
+    (void)initial;
+    return ok && s.wrapBase % wrap == 0 &&
+           (!s.hasTimeHigh || s.time == (s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow));
+}
+void writeState(CacheWriter& w, const Evt2xState& s) {
+    for (uint64_t v : {s.timeBase, s.wrapBase, uint64_t(s.timeHigh), uint64_t(s.hasTimeHigh)}) w.u64(v);
+}
+bool readState(CacheReader& r, const Evt2xState&, Evt2xState& s) {
+    const uint64_t wrap = uint64_t(1) << (evt2::kTimeHighBits + evt2::kTimeLowBits);
+    bool hasTimeHigh = false;
+    const bool ok = r.read(s.timeBase, ~uint64_t(0)) && r.read(s.wrapBase, ~uint64_t(0)) &&
+                    r.read(s.timeHigh, evt2::kTimeHighMask) && r.read(hasTimeHigh, 1);
+    s.hasTimeHigh = hasTimeHigh;
+    return ok && s.wrapBase % wrap == 0 &&
+           (!s.hasTimeHigh || s.timeBase == (s.wrapBase | (uint64_t(s.timeHigh) << evt2::kTimeLowBits)));
+}
+void writeState(CacheWriter& w, const Evt21State& s) {
+    writeState(w, static_cast<const Evt2xState&>(s));
+    w.u64(s.legacy);
+}
+bool readState(CacheReader& r, const Evt21State& initial, Evt21State& s) {
+    bool legacy = false;
+    const bool ok = readState(r, initial, static_cast<Evt2xState&>(s)) && r.read(legacy, 1);
+    s.legacy = legacy;
+    return ok && s.legacy == initial.legacy;
+}
 
 // Encodings with a time-only pass for the index and for seeks.
 template <class Decoder>
@@ -40,9 +90,9 @@ class RawFileReader final : public DvsFileReader {
 public:
     using State = typename Decoder::State;
 
-    RawFileReader(std::unique_ptr<FileSource> file_, RawHeader header_, State initial)
-        : file(std::move(file_)), header(std::move(header_)), initialState(initial), state(initial),
-          pool(std::make_shared<SlicePool>()) {
+    RawFileReader(std::string path_, std::unique_ptr<FileSource> file_, RawHeader header_, State initial)
+        : path(std::move(path_)), file(std::move(file_)), header(std::move(header_)), initialState(initial),
+          state(initial), pool(std::make_shared<SlicePool>()) {
         rawSize = file->size() - header.dataOffset;
         dataSize = rawSize / Decoder::kWordBytes * Decoder::kWordBytes;
     }
@@ -50,41 +100,16 @@ public:
     void loadFile() override {
         if (loaded) return;
         loaded = true;
-        ScanSink scan;
-        State s = initialState;
-        uint64_t at = 0;
-        index.clear();
-        while (at < dataSize) {
-            if (at % kIndexStride == 0) index.push_back({at, scan.count ? scan.maxTime + 1 : 0, s});
-            const uint64_t end = std::min(dataSize, at + kChunk);
-            const uint8_t* words = fetch(at, end);
-            if (!words) break;
-            if constexpr (kHasTimeScan<Decoder>) {
-                if (scan.count > 0) {
-                    // Times only; the row state at the end comes from the words behind it.
-                    const State known = s;
-                    Evt3TimeScan times{scan.count, scan.maxTime};
-                    scanEvt3Times(words, words + (end - at), s, kNoLimit, times);
-                    RowStateSearch search;
-                    search.feed(words, words + (end - at));
-                    search.finish(known, s);
-                    scan.count = times.count;
-                    scan.maxTime = times.maxTime;
-                    at = end;
-                    continue;
-                }
-            }
-            Decoder::decode(words, words + (end - at), s, scan);
-            at = end;
+        IndexCache cache;
+        const bool cacheable = cache.prepare(path, *file, header.dataOffset, cacheKind());
+        std::string payload;
+        if (!(cacheable && cache.load(payload) && restoreIndex(payload))) {
+            const bool complete = scan();
+            if (cacheable && complete) cache.store(saveIndex());
         }
-        if (at < dataSize) dataSize = at;  // unreadable from here: the data ends
-        if (index.empty()) index.push_back({0, 0, initialState});
-        eventCount = scan.count;
-        hasEvents = scan.count > 0;
-        firstTime = hasEvents ? scan.first : 0;
-        lastTime = hasEvents ? scan.maxTime : 0;
         resetTo(0, initialState, firstTime);
         needSkip = false;
+        prepareSlices();
     }
 
     void getStartTimestamp(uint64_t& timestamp) override {
@@ -119,7 +144,7 @@ public:
 
     RawEventStreamFormat getFormat() override {
         RawEventStreamFormat f;
-        f.encoding = encodingName(encodingOf());
+        f.encoding = encodingName(Decoder::kEncoding);
         f.wordSizeBits = Decoder::kWordBytes * 8;
         f.header = header.keys;
         return f;
@@ -184,10 +209,105 @@ private:
         State state;          // decoder state there
     };
 
-    Encoding encodingOf() const {
-        if (Decoder::kWordBytes == 2) return Encoding::Evt3;
-        if (Decoder::kWordBytes == 4) return Encoding::Evt2;
-        return Encoding::Evt21;
+    // Passes over the data once: times, count and index. False when the data
+    // could not be read to its end.
+    bool scan() {
+        ScanSink scan;
+        State s = initialState;
+        uint64_t at = 0;
+        index.clear();
+        // Big files are read by a second thread while this one passes over them.
+        std::unique_ptr<ReadAhead> ahead;
+        if (dataSize >= kReadAheadFrom)
+            ahead = std::make_unique<ReadAhead>(*file, header.dataOffset, header.dataOffset + dataSize, kChunk);
+        while (at < dataSize) {
+            if (at % kIndexStride == 0) index.push_back({at, scan.count ? scan.maxTime + 1 : 0, s});
+            const uint64_t end = std::min(dataSize, at + kChunk);
+            size_t got = 0;
+            const uint8_t* words = ahead ? ahead->next(got) : fetch(at, end);
+            if (!words || (ahead && got != end - at)) break;
+            if constexpr (kHasTimeScan<Decoder>) {
+                if (scan.count > 0) {
+                    // Times and count only; the row state at the end comes from the words behind it.
+                    const State known = s;
+                    Evt3Count times{scan.count, scan.maxTime};
+                    countEvt3Events(words, words + (end - at), s, times);
+                    RowStateSearch search;
+                    search.feed(words, words + (end - at));
+                    search.finish(known, s);
+                    scan.count = times.count;
+                    scan.maxTime = times.maxTime;
+                    at = end;
+                    continue;
+                }
+            }
+            Decoder::decode(words, words + (end - at), s, scan);
+            at = end;
+        }
+        const bool complete = at >= dataSize;
+        if (!complete) dataSize = at;  // unreadable from here: the data ends
+        if (index.empty()) index.push_back({0, 0, initialState});
+        eventCount = scan.count;
+        hasEvents = scan.count > 0;
+        firstTime = hasEvents ? scan.first : 0;
+        lastTime = hasEvents ? scan.maxTime : 0;
+        return complete;
+    }
+
+    // What an index cache entry of this reader is for: the encoding and the
+    // layout of the index.
+    std::string cacheKind() const {
+        return std::string("raw-index-1;") + encodingName(Decoder::kEncoding) + ";stride=" + std::to_string(kIndexStride);
+    }
+
+    std::string saveIndex() const {
+        CacheWriter w;
+        for (uint64_t v : {dataSize, eventCount, firstTime, lastTime, uint64_t(index.size())}) w.u64(v);
+        for (const IndexEntry& e : index) {
+            w.u64(e.offset);
+            w.u64(e.maxPlusOne);
+            writeState(w, e.state);
+        }
+        return std::move(w.bytes);
+    }
+
+    // Takes the index from a cache entry's payload if it fits this file;
+    // nothing changes otherwise.
+    bool restoreIndex(const std::string& payload) {
+        CacheReader r{reinterpret_cast<const uint8_t*>(payload.data()),
+                      reinterpret_cast<const uint8_t*>(payload.data()) + payload.size()};
+        uint64_t size = 0, count = 0, first = 0, last = 0, entries = 0;
+        const uint64_t wantedEntries = dataSize == 0 ? 1 : (dataSize + kIndexStride - 1) / kIndexStride;
+        if (!(r.read(size, dataSize) && size == dataSize && r.read(count, dataSize * 6) && r.read(first, ~uint64_t(0)) &&
+              r.read(last, ~uint64_t(0)) && r.read(entries, wantedEntries) && entries == wantedEntries))
+            return false;
+        if (count == 0 ? (first != 0 || last != 0) : first > last) return false;
+        std::vector<IndexEntry> restored(size_t(entries), IndexEntry{0, 0, initialState});
+        uint64_t previous = 0;
+        for (uint64_t i = 0; i < entries; ++i) {
+            IndexEntry& e = restored[size_t(i)];
+            if (!(r.read(e.offset, dataSize) && e.offset == i * kIndexStride &&
+                  r.read(e.maxPlusOne, count ? last + 1 : 0) && e.maxPlusOne >= previous &&
+                  readState(r, initialState, e.state)))
+                return false;
+            previous = e.maxPlusOne;
+        }
+        if (!r.atEnd() || restored[0].maxPlusOne != 0) return false;
+        index = std::move(restored);
+        eventCount = count;
+        hasEvents = count > 0;
+        firstTime = first;
+        lastTime = last;
+        return true;
+    }
+
+    // Readies the slice vectors for slices at the file's mean rate, so that
+    // the first slices do not meet fresh memory.
+    void prepareSlices() {
+        if (!hasEvents) return;
+        const double span = double(std::max<uint64_t>(lastTime - firstTime, 1));
+        const double perSlice = double(eventCount) * double(kPreparedSliceUs) / span * 1.25;
+        pool->prepare(size_t(std::min<double>(std::min<double>(perSlice, double(eventCount)), double(kMaxPreparedEvents))));
     }
 
     // The data bytes [from, to) (at most one chunk), or nullptr when they cannot be read.
@@ -271,6 +391,7 @@ private:
         return true;
     }
 
+    const std::string path;
     std::unique_ptr<FileSource> file;
     RawHeader header;
     uint64_t rawSize = 0;   // bytes after the header
@@ -309,13 +430,13 @@ std::unique_ptr<DvsFileReader> DvsFileReader::createFileReader(std::string path)
     RawHeader header = parseRawHeader(reinterpret_cast<const char*>(head), headBytes);
     switch (header.encoding) {
     case Encoding::Evt3:
-        return std::make_unique<RawFileReader<Evt3Decoder>>(std::move(file), std::move(header), Evt3State{});
+        return std::make_unique<RawFileReader<Evt3Decoder>>(path, std::move(file), std::move(header), Evt3State{});
     case Encoding::Evt2:
-        return std::make_unique<RawFileReader<Evt2Decoder>>(std::move(file), std::move(header), Evt2xState{});
+        return std::make_unique<RawFileReader<Evt2Decoder>>(path, std::move(file), std::move(header), Evt2xState{});
     case Encoding::Evt21: {
         Evt21State s;
         s.legacy = header.legacyEndianness;
-        return std::make_unique<RawFileReader<Evt21Decoder>>(std::move(file), std::move(header), s);
+        return std::make_unique<RawFileReader<Evt21Decoder>>(path, std::move(file), std::move(header), s);
     }
     default:
         return nullptr;

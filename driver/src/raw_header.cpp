@@ -53,15 +53,6 @@ const char* encodingName(Encoding e) {
     }
 }
 
-unsigned wordBytes(Encoding e) {
-    switch (e) {
-    case Encoding::Evt3: return 2;
-    case Encoding::Evt2: return 4;
-    case Encoding::Evt21: return 8;
-    default: return 0;
-    }
-}
-
 RawHeader parseRawHeader(const char* data, size_t size) {
     RawHeader h;
     size_t pos = 0;

@@ -23,6 +23,5 @@ struct RawHeader {
 RawHeader parseRawHeader(const char* data, size_t size);
 
 const char* encodingName(Encoding e);
-unsigned wordBytes(Encoding e);
 
 }  // namespace orvane::detail

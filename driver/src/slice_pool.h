@@ -15,6 +15,9 @@ class SlicePool : public std::enable_shared_from_this<SlicePool> {
 public:
     using Slice = std::vector<Event2D>;
 
+    // Fills the pool with vectors of `events` written elements, so that the
+    // slices after an open are written to memory that is already mapped.
+    void prepare(size_t events);
     // A vector to fill; it may hold old events, which the sink overwrites.
     std::unique_ptr<Slice> acquire();
     // Hands a filled vector out; it returns to the pool (if the pool still
