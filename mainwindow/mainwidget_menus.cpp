@@ -46,8 +46,10 @@ void MainWidget::initFileMenu() {
         "QMenu::separator{height:1px; background:1px solid #004B6A;}");
     fileMenu->setAttribute(Qt::WA_TranslucentBackground);
     auto* openRecordingAction = new QAction("Open Recording", fileMenu);
+    auto* recordingInfoAction = new QAction("Recording information", fileMenu);
     auto* quitAction = new QAction("Quit", fileMenu);
     fileMenu->addAction(openRecordingAction);
+    fileMenu->addAction(recordingInfoAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
     ui->pb_menu_file->setMenu(fileMenu);

@@ -30,6 +30,8 @@ void MainWidget::openActionSlot(QAction* action) {
         openCamera();
     } else if (text == "Open Recording") {
         openRecording();
+    } else if (text == "Recording information") {
+        showRecordingInformation();
     } else if (text == "Quit") {
         close();
     } else if (text == "About us") {
@@ -70,6 +72,10 @@ void MainWidget::openRecording() {
     if (fileName.isEmpty()) {
         return;
     }
+    openRecordingFile(fileName);
+}
+
+bool MainWidget::openRecordingFile(const QString& fileName) {
     settingsStore->inputRawFilePath = QFileInfo(fileName).path();
 
     if (ui->pb_play->isChecked()) {
@@ -80,11 +86,14 @@ void MainWidget::openRecording() {
     fileReader = orvane::DvsFileReader::createFileReader(fileName.toLocal8Bit().toStdString());
     if (!fileReader) {
         qDebug() << "not raw file.";
-        return;
+        return false;
     }
 
     uint64_t start = 0;
     uint64_t end = 0;
     runWithBusyIndicator(showImageForm, [this, &start, &end] { loadRecording(start, end); });
+    recordingPath = QFileInfo(fileName).absoluteFilePath();
     startLoadedRecording(start, end);
+    emit recordingOpened(recordingPath);
+    return true;
 }
