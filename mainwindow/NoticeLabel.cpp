@@ -37,9 +37,10 @@ bool NoticeLabel::eventFilter(QObject* watched, QEvent* event)
 
 void NoticeLabel::place()
 {
+    const int kTop = 56;  // below the caption bar
     const QWidget* area = parentWidget();
     adjustSize();
     const int width = qMin(sizeHint().width(), area->width() - 20);
     resize(qMax(width, 0), sizeHint().height());
-    move((area->width() - this->width()) / 2, 40);
+    move((area->width() - this->width()) / 2, kTop);
 }

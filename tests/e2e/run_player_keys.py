@@ -27,15 +27,11 @@ check = nu.check
 FRAME_PX = nu.BAND_SPEED * 0.033333  # canvas pixels the band moves in one frame period
 
 
-def run_quick(executable, args):
+def run_quick(display, executable, args):
     """Runs a command line that must end by itself, with no window."""
-    display = x11.Display()
-    try:
-        process = subprocess.Popen([executable] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        out, err = process.communicate(timeout=20)
-        check(not display.viewable_windows("Widget"), "%s: no main window" % " ".join(args))
-    finally:
-        display.close()
+    process = subprocess.Popen([executable] + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+    out, err = process.communicate(timeout=20)
+    check(not display.viewable_windows("Widget"), "%s: no main window" % " ".join(args))
     return process.returncode, out, err
 
 
@@ -50,10 +46,9 @@ class Player(nu.Viewer):
         self.step = 0
         self.main = x11.wait_until(lambda: self.window("Widget"), 20, "the main window")
         x11.wait_until(lambda: self.find_frame(), 10, "the title bar to be painted")
-        # The keyboard goes to the window under the pointer.
-        x, y, w, h = self.display.geometry(self.main)
-        self.display.pointer_to(x + w // 2, y + h // 3)
-        time.sleep(0.2)
+        # No window manager activates the window: a click on the image view
+        # (which does nothing there) gives it the keyboard.
+        self.click(400, 300)
 
     def key(self, name, modifiers=()):
         screen.key(self.display, name, modifiers)
@@ -86,21 +81,23 @@ def steady_band(v, wait=0.4):
 
 
 def main():
-    executable = sys.argv[1]
+    executable = os.path.abspath(sys.argv[1])
     shots = os.environ.get("E2E_SHOTS")
     if shots:
         os.makedirs(shots, exist_ok=True)
 
     # 1. Printing options end at once, without a window.
-    code, out, err = run_quick(executable, ["--help"])
+    display = x11.Display()
+    code, out, err = run_quick(display, executable, ["--help"])
     check(code == 0 and "Usage:" in out and "--version" in out and "[FILE]" in out,
           "--help prints the usage and ends with 0 (%d)" % code)
     check("Exit codes:" in out, "--help names the exit codes")
-    code, out, err = run_quick(executable, ["--version"])
+    code, out, err = run_quick(display, executable, ["--version"])
     check(code == 0 and out.startswith("OrvaneView ") and out.strip().split(" ")[1].count(".") == 2,
           "--version prints %r and ends with 0" % out.strip())
-    code, out, err = run_quick(executable, ["--no-such-option"])
+    code, out, err = run_quick(display, executable, ["--no-such-option"])
     check(code == 2 and "Unknown option" in err, "an unknown option ends with 2 (%d)" % code)
+    display.close()
 
     with tempfile.TemporaryDirectory() as workdir:
         band = os.path.join(workdir, "band.raw")
