@@ -37,6 +37,9 @@ QAction* actionNamed(QMenu* menu, const QString& text) {
 
 void MainWidget::initPlayerHabits() {
     noticeLabel = new NoticeLabel(showImageForm);
+    // A notice about a file that could not be opened is out of date once
+    // one opens.
+    connect(this, &MainWidget::recordingOpened, noticeLabel, &QWidget::hide);
 
     PlayerShortcuts::Targets targets;
     targets.play = ui->pb_play;

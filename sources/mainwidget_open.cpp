@@ -76,7 +76,11 @@ void MainWidget::openRecording() {
 }
 
 bool MainWidget::openRecordingFile(const QString& fileName) {
-    settingsStore->inputRawFilePath = QFileInfo(fileName).path();
+    // The folder is remembered for the next Open Recording dialog; a path
+    // given outside the dialog may name a folder that does not exist.
+    if (QFileInfo(fileName).exists()) {
+        settingsStore->inputRawFilePath = QFileInfo(fileName).path();
+    }
 
     if (ui->pb_play->isChecked()) {
         ui->pb_play->click();

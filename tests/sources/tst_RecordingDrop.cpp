@@ -57,6 +57,7 @@ private slots:
 
     void drops_data();
     void drops();
+    void failedDropIsSaidUntilARecordingOpens();
     void dropWhilePlayingReplacesTheRecording();
 
 private:
@@ -158,6 +159,27 @@ void RecordingDropTest::drops() {
         QCOMPARE(label->text(), notice);
         QVERIFY(log->contains("not raw file."));
     }
+}
+
+void RecordingDropTest::failedDropIsSaidUntilARecordingOpens() {
+    const QPoint at = window->rect().center();
+    QMimeData notes;
+    notes.setUrls({QUrl::fromLocalFile(workDir.filePath("notes.txt"))});
+    QVERIFY(dragAndDrop(*window, &notes, at).dropAccepted);
+    auto* label = viewer::child<QLabel>(*window, "label_notice");
+    QTRY_VERIFY(label->isVisible());
+    // The remembered folder stays where it was for a file that is not there.
+    const QString folder = Access::settings(*window)->inputRawFilePath;
+    window->openRecordingFromOutside("/no/such/folder/x.raw");
+    QCOMPARE(label->text(), QString("Cannot open x.raw: no such file"));
+    QCOMPARE(Access::settings(*window)->inputRawFilePath, folder);
+
+    QMimeData good;
+    good.setUrls({QUrl::fromLocalFile(workDir.filePath("first.raw"))});
+    QVERIFY(dragAndDrop(*window, &good, at).dropAccepted);
+    QTRY_COMPARE(Access::sourceMode(*window), 2);
+    QVERIFY(!label->isVisible());
+    QCOMPARE(Access::settings(*window)->inputRawFilePath, workDir.path());
 }
 
 void RecordingDropTest::dropWhilePlayingReplacesTheRecording() {
