@@ -174,6 +174,8 @@ void PlayerKeysTest::zoomKeys_data() {
     QTest::newRow("+ -") << "+ -" << 1.0;
     QTest::newRow("- stops at the fit") << "-" << 1.0;
     QTest::newRow("+ + + 0 fits") << "+ + + 0" << 1.0;
+    QTest::newRow("keypad + + -") << "Num++ Num++ Num+-" << 1.1;
+    QTest::newRow("keypad 0 fits") << "Num++ Num+0" << 1.0;
 }
 
 void PlayerKeysTest::zoomKeys() {
