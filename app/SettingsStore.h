@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class QSettings;
 
-// The two remembered directories (last save and last open of a recording).
-// Read from the INI settings file at construction, written back once at
-// destruction. A missing or empty value means the executable's directory.
+// The two remembered directories (last save and last open of a recording)
+// and the recently opened recordings. Read from the INI settings file at
+// construction, written back once at destruction. A missing or empty
+// directory means the executable's directory; a missing recent list is an
+// empty one.
 class SettingsStore {
 public:
     // fileName is resolved against the current working directory.
@@ -18,6 +21,7 @@ public:
 
     QString outputRawFilePath;  // directory offered when a recording is saved
     QString inputRawFilePath;   // directory offered when a recording is opened
+    QStringList recentRecordings;  // absolute paths, newest first
 
 private:
     QSettings* settings;

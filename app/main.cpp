@@ -3,8 +3,11 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QIcon>
+#include <QStringList>
 #include <QStyleFactory>
+#include <QTimer>
 
+#include "app/CommandLine.h"
 #include "app/initApplicationAttributes.h"
 #include "app/screenUtils.h"
 #include "dialogs/InitDialog.h"
@@ -12,6 +15,15 @@
 
 int main(int argc, char** argv)
 {
+    // --help, --version and wrong usage end here, before any window or
+    // display connection.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine commandLine = CommandLine::parse(arguments);
+    if (commandLine.quit)
+        return commandLine.print();
+
     initApplicationAttributes(true, false);
 
     QApplication app(argc, argv);
@@ -34,6 +46,12 @@ int main(int argc, char** argv)
     MainWidget mainWidget;
     centerOnScreen(&mainWidget);
     mainWidget.show();
+    // A recording named on the command line opens once the window is up, as
+    // if it had been chosen in File > Open Recording.
+    if (!commandLine.recordingPath.isEmpty()) {
+        const QString path = commandLine.recordingPath;
+        QTimer::singleShot(0, &mainWidget, [&mainWidget, path]() { mainWidget.openRecordingFromOutside(path); });
+    }
 
     // Locals go in reverse order: the main window (which writes the settings
     // file), the start-up dialog, then the application object.

@@ -16,27 +16,43 @@ CustomGraphicsView::CustomGraphicsView(QWidget* parent) : QGraphicsView(parent)
     setStyleSheet("border: 0px;");
 }
 
-void CustomGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+void CustomGraphicsView::fitToView()
 {
     currentScale = 1.0;
     if (scene())
         fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+}
+
+// Both limits are tested before the step, so the factor may end one step
+// beyond a limit.
+void CustomGraphicsView::zoomIn()
+{
+    if (currentScale < maxScale) {
+        scale(kZoomStep, kZoomStep);
+        currentScale *= kZoomStep;
+    }
+}
+
+void CustomGraphicsView::zoomOut()
+{
+    if (currentScale > minScale) {
+        scale(1.0 / kZoomStep, 1.0 / kZoomStep);
+        currentScale /= kZoomStep;
+    }
+}
+
+void CustomGraphicsView::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    fitToView();
     QGraphicsView::mouseDoubleClickEvent(event);
 }
 
 void CustomGraphicsView::wheelEvent(QWheelEvent* event)
 {
-    // Both limits are tested before the step, so the factor may end one step
-    // beyond a limit.
-    if (event->angleDelta().y() > 0) {
-        if (currentScale < maxScale) {
-            scale(kZoomStep, kZoomStep);
-            currentScale *= kZoomStep;
-        }
-    } else if (currentScale > minScale) {
-        scale(1.0 / kZoomStep, 1.0 / kZoomStep);
-        currentScale /= kZoomStep;
-    }
+    if (event->angleDelta().y() > 0)
+        zoomIn();
+    else
+        zoomOut();
     // The wheel never scrolls the view.
     event->accept();
 }

@@ -12,6 +12,13 @@ public:
 
     double scaleFactor() const { return currentScale; }
 
+public Q_SLOTS:
+    // One zoom step in or out, within the limits (one wheel notch each).
+    void zoomIn();
+    void zoomOut();
+    // Refits the scene into the view (as a double click does).
+    void fitToView();
+
 protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;

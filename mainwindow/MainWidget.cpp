@@ -84,6 +84,7 @@ MainWidget::MainWidget(QWidget* parent)
             &ShowImageForm::showTimeStamp);
 
     settingsStore = new SettingsStore("config.ini");
+    initPlayerHabits();
 
     applyFramelessFlags(this, false, false, true);
 }

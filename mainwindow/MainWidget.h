@@ -16,8 +16,12 @@
 #include "display/EventFrameCanvas.h"
 #include "orvane/driver.h"
 
+class NoticeLabel;
+class PlayerShortcuts;
 class QAction;
 class QMenu;
+class RecentRecordingsMenu;
+class RecordingDrop;
 class QTimer;
 class SeekBarInput;
 class SettingsStore;
@@ -61,6 +65,18 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 
+public Q_SLOTS:
+    // Opens the recording at that path as File > Open Recording does once a
+    // file was chosen (sources/mainwidget_open.cpp); false, with the log line
+    // of Open Recording, when it is not a raw recording.
+    bool openRecordingFile(const QString& path);
+    // The same for a recording named outside the Open Recording dialog (the
+    // command line, a drop, the recent list): a failure is also shown in the
+    // window (mainwindow/mainwidget_player.cpp).
+    void openRecordingFromOutside(const QString& path);
+    // A short non-modal message over the image view.
+    void showNotice(const QString& text);
+
 protected:
     // Follows the window manager's maximised state (its shortcut, window
     // menu or edge snapping).
@@ -68,6 +84,9 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 Q_SIGNALS:
+    // A recording was opened; path is absolute.
+    void recordingOpened(const QString& path);
+
     void triggerEventsToShow();
     void resetShowCameraFormTitle(bool);
     void toShowCameraSerial(QString);
@@ -118,6 +137,11 @@ private:
     void initFileMenu();
     void initDeviceMenu();
     void initHelpMenu();
+    // Keys, tooltips, drops and the recent recordings
+    // (mainwindow/mainwidget_player.cpp).
+    void initPlayerHabits();
+    // File > Recording information (mainwindow/mainwidget_player.cpp).
+    void showRecordingInformation();
 
     // Source opening (sources/mainwidget_open.cpp).
     void openCamera();
@@ -166,11 +190,17 @@ private:
     friend class MainWidgetTest;
     friend class FramelessTest;
     friend class MaximiseTest;
+    friend struct PlayerHabitsAccess;
 
     Ui::Widget* ui;
     QMenu* fileMenu = nullptr;
     QMenu* deviceMenu = nullptr;
     QMenu* helpMenu = nullptr;
+    NoticeLabel* noticeLabel = nullptr;
+    PlayerShortcuts* playerShortcuts = nullptr;
+    RecordingDrop* recordingDrop = nullptr;
+    RecentRecordingsMenu* recentMenu = nullptr;
+    QString recordingPath;  // absolute path of the open recording
     SettingsStore* settingsStore;
     orvane::DvsCameraManager cameraManager;
     std::shared_ptr<orvane::DvsCamera> camera;

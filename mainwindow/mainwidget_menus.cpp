@@ -70,8 +70,10 @@ void MainWidget::initFileMenu() {
     fileMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(fileMenu);
     auto* openRecordingAction = new QAction(menu_text::kOpenRecording, fileMenu);
+    auto* recordingInfoAction = new QAction(menu_text::kRecordingInformation, fileMenu);
     auto* quitAction = new QAction(menu_text::kQuit, fileMenu);
     fileMenu->addAction(openRecordingAction);
+    fileMenu->addAction(recordingInfoAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
     ui->pb_menu_file->setMenu(fileMenu);

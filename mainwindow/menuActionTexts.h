@@ -4,6 +4,7 @@
 // menus' one handler tells the entries apart by them.
 namespace menu_text {
 inline constexpr const char* kOpenRecording = "Open Recording";
+inline constexpr const char* kRecordingInformation = "Recording information";
 inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kOpenCamera = "Open Camera";
 inline constexpr const char* kAboutUs = "About us";

@@ -31,6 +31,8 @@ void MainWidget::openActionSlot(QAction* action) {
         openCamera();
     } else if (text == menu_text::kOpenRecording) {
         openRecording();
+    } else if (text == menu_text::kRecordingInformation) {
+        showRecordingInformation();
     } else if (text == menu_text::kQuit) {
         close();
     } else if (text == menu_text::kAboutUs) {
@@ -71,7 +73,15 @@ void MainWidget::openRecording() {
     if (fileName.isEmpty()) {
         return;
     }
-    settingsStore->inputRawFilePath = QFileInfo(fileName).path();
+    openRecordingFile(fileName);
+}
+
+bool MainWidget::openRecordingFile(const QString& fileName) {
+    // The folder is remembered for the next Open Recording dialog; a path
+    // given outside the dialog may name a folder that does not exist.
+    if (QFileInfo(fileName).exists()) {
+        settingsStore->inputRawFilePath = QFileInfo(fileName).path();
+    }
 
     if (ui->pb_play->isChecked()) {
         ui->pb_play->click();
@@ -81,11 +91,14 @@ void MainWidget::openRecording() {
     fileReader = orvane::DvsFileReader::createFileReader(fileName.toLocal8Bit().toStdString());
     if (!fileReader) {
         qDebug() << "not raw file.";
-        return;
+        return false;
     }
 
     uint64_t start = 0;
     uint64_t end = 0;
     runWithBusyIndicator(showImageForm, [this, &start, &end] { loadRecording(start, end); });
+    recordingPath = QFileInfo(fileName).absoluteFilePath();
     startLoadedRecording(start, end);
+    emit recordingOpened(recordingPath);
+    return true;
 }

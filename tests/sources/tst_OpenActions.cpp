@@ -103,7 +103,8 @@ void OpenActionsTest::openRecording(const QString& path) {
 void OpenActionsTest::menusHoldTheirEntries_data() {
     QTest::addColumn<QString>("menuButton");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("File") << "pb_menu_file" << QStringList{"Open Recording", "--", "Quit"};
+    QTest::newRow("File") << "pb_menu_file"
+                          << QStringList{"Open Recording", "Recording information", "--", "Quit"};
     QTest::newRow("Device") << "pb_menu_device" << QStringList{"Open Camera", "--"};
     QTest::newRow("Help") << "pb_menu_help" << QStringList{"About us"};
 }
@@ -126,12 +127,25 @@ void OpenActionsTest::menusHoldTheirEntries() {
 
 void OpenActionsTest::fileMenuIsNarrower() {
     // The File menu's items have 35 px of right padding, the others 88 px:
-    // with its longer entry it is still the narrowest.
+    // for the same text length it is the narrowest. What a menu adds around
+    // its longest entry's text (12 px items in all three) tells.
+    QFont itemFont;
+    itemFont.setPixelSize(12);
+    const QFontMetrics metrics(itemFont);
+    const auto around = [&metrics](QMenu* menu) {
+        int longest = 0;
+        for (QAction* action : menu->actions()) {
+            longest = qMax(longest, metrics.horizontalAdvance(action->text()));
+        }
+        return menu->sizeHint().width() - longest;
+    };
     QMenu* file = button(*window, "pb_menu_file")->menu();
     QMenu* device = button(*window, "pb_menu_device")->menu();
     QMenu* help = button(*window, "pb_menu_help")->menu();
+    QVERIFY(around(file) + 40 < around(device));
+    QVERIFY(around(file) + 40 < around(help));
+    // With the same entries as the File menu, the Device menu is wider.
     QVERIFY(file->sizeHint().width() < device->sizeHint().width());
-    QVERIFY(file->sizeHint().width() < help->sizeHint().width());
 }
 
 void OpenActionsTest::quitClosesWindow() {

@@ -1,0 +1,124 @@
+#include "dialogs/RecordingInfoDialog.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QThread>
+#include <QVBoxLayout>
+
+#include "sources/RecordingSummary.h"
+
+namespace {
+
+// "label:" padded so that the values line up.
+QString line(const QString& label, const QString& value) {
+    return (label + ":").leftJustified(13) + value;
+}
+
+QStringList fileLines(const QString& path) {
+    const QFileInfo info(path);
+    return {line("file", info.fileName()), line("folder", QDir::toNativeSeparators(info.absolutePath())),
+            line("size", QString("%1 bytes (%2)")
+                             .arg(info.size())
+                             .arg(QLocale::c().formattedDataSize(info.size())))};
+}
+
+}  // namespace
+
+RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
+    : QDialog(parent), path(path), cancel(std::make_shared<std::atomic<bool>>(false)) {
+    build("Recording information");
+    setLines(fileLines(path) << QString() << "Reading the recording ...");
+
+    auto result = std::make_shared<RecordingSummary>();
+    const std::string file = QFile::encodeName(path).toStdString();
+    worker = QThread::create([result, file, flag = cancel]() { *result = RecordingSummary::of(file, flag.get()); });
+    connect(worker, &QThread::finished, this, [this, result]() { showSummary(*result); });
+    worker->start();
+}
+
+RecordingInfoDialog::RecordingInfoDialog(const orvane::CameraDescription& camera, QWidget* parent)
+    : QDialog(parent) {
+    build("Camera information");
+    setLines({line("camera", QString::fromStdString(camera.serial)),
+              line("model", QString::fromStdString(camera.model)),
+              line("connection", QString::fromStdString(camera.connection)),
+              line("geometry", QString("%1x%2").arg(camera.width).arg(camera.height)),
+              line("index", QString::number(camera.index))});
+    complete = true;
+}
+
+RecordingInfoDialog::RecordingInfoDialog(QWidget* parent) : QDialog(parent) {
+    build("Recording information");
+    setLines({"No recording or camera is open."});
+    complete = true;
+}
+
+RecordingInfoDialog::~RecordingInfoDialog() {
+    if (worker != nullptr) {
+        cancel->store(true);
+        worker->wait();
+        delete worker;
+    }
+}
+
+void RecordingInfoDialog::build(const QString& title) {
+    setWindowTitle(title);
+    setObjectName("RecordingInfoDialog");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setModal(false);
+    resize(560, 420);
+
+    view = new QPlainTextEdit(this);
+    view->setObjectName("text_info");
+    view->setReadOnly(true);
+    view->setLineWrapMode(QPlainTextEdit::NoWrap);
+    view->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    // Black on white whatever the window's style sheet says.
+    view->setStyleSheet("QPlainTextEdit{background:#FFFFFF; color:#000000;}");
+
+    copyButton = new QPushButton("Copy to clipboard", this);
+    copyButton->setObjectName("pb_copy");
+    auto* closeButton = new QPushButton("Close", this);
+    closeButton->setObjectName("pb_close");
+    connect(copyButton, &QPushButton::clicked, this, &RecordingInfoDialog::copyToClipboard);
+    connect(closeButton, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(copyButton);
+    buttons->addWidget(closeButton);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(view);
+    layout->addLayout(buttons);
+    setStyleSheet("QDialog#RecordingInfoDialog{background:#F2F2F2;} QPushButton{color:#000000;}");
+}
+
+void RecordingInfoDialog::showSummary(const RecordingSummary& summary) {
+    QStringList lines = fileLines(path);
+    for (const auto& field : summary.fields()) {
+        lines << line(QString::fromStdString(field.first), QString::fromStdString(field.second));
+    }
+    setLines(lines);
+    complete = true;
+    emit completed();
+}
+
+void RecordingInfoDialog::setLines(const QStringList& lines) {
+    view->setPlainText(lines.join('\n'));
+}
+
+QString RecordingInfoDialog::text() const {
+    return view->toPlainText();
+}
+
+void RecordingInfoDialog::copyToClipboard() {
+    QApplication::clipboard()->setText(text() + "\n");
+}

@@ -1,0 +1,109 @@
+// What people expect of a desktop player beyond the transport controls: the
+// keys and tooltips, file drops, the recent recordings of the File menu,
+// opening a recording named outside the Open Recording dialog, and
+// File > Recording information. Each lives in its own class; this file only
+// wires them to the window.
+#include "mainwindow/MainWidget.h"
+
+#include <QAction>
+#include <QDebug>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPushButton>
+
+#include "app/SettingsStore.h"
+#include "dialogs/RecordingInfoDialog.h"
+#include "display/ShowImageForm.h"
+#include "mainwindow/NoticeLabel.h"
+#include "mainwindow/PlayerShortcuts.h"
+#include "mainwindow/RecentRecordingsMenu.h"
+#include "mainwindow/RecordingDrop.h"
+#include "mainwindow/ui_MainWidget.h"
+#include "sources/RecentRecordings.h"
+
+namespace {
+
+QAction* actionNamed(QMenu* menu, const QString& text) {
+    for (QAction* action : menu->actions()) {
+        if (action->text() == text) {
+            return action;
+        }
+    }
+    qFatal("no menu entry %s", qPrintable(text));
+    return nullptr;
+}
+
+}  // namespace
+
+void MainWidget::initPlayerHabits() {
+    noticeLabel = new NoticeLabel(showImageForm);
+    // A notice about a file that could not be opened is out of date once
+    // one opens.
+    connect(this, &MainWidget::recordingOpened, noticeLabel, &QWidget::hide);
+
+    PlayerShortcuts::Targets targets;
+    targets.play = ui->pb_play;
+    targets.stepBack = ui->pb_prv;
+    targets.stepForward = ui->pb_next;
+    targets.stop = ui->pb_stop;
+    targets.loop = ui->pb_loop;
+    targets.record = ui->pb_record;
+    targets.maximise = ui->pb_win_max;
+    targets.seekBar = ui->slider_time;
+    targets.openRecording = actionNamed(fileMenu, "Open Recording");
+    targets.openCamera = actionNamed(deviceMenu, "Open Camera");
+    targets.recordingInformation = actionNamed(fileMenu, "Recording information");
+    targets.quit = actionNamed(fileMenu, "Quit");
+    targets.view = showImageForm->graphicsView();
+    playerShortcuts = new PlayerShortcuts(this, targets);
+
+    ui->pb_win_min->setToolTip("Minimise");
+    ui->pb_win_close->setToolTip("Close the window");
+    ui->pb_menu_file->setToolTip("Open Recording (Ctrl+O), Recording information (Ctrl+I), recent "
+                                 "recordings, Quit (Ctrl+Q)");
+    ui->pb_menu_device->setToolTip("Open Camera (Ctrl+Shift+O)");
+    ui->pb_menu_help->setToolTip("About us");
+
+    recordingDrop = new RecordingDrop(this);
+    connect(recordingDrop, &RecordingDrop::openRequested, this, &MainWidget::openRecordingFromOutside);
+
+    auto* recent = new RecentRecordings(settingsStore->recentRecordings, this);
+    connect(recent, &RecentRecordings::changed, this,
+            [this](const QStringList& paths) { settingsStore->recentRecordings = paths; });
+    settingsStore->recentRecordings = recent->paths();
+    connect(this, &MainWidget::recordingOpened, recent, &RecentRecordings::add);
+    recentMenu = new RecentRecordingsMenu(fileMenu, targets.quit, recent);
+    connect(recentMenu, &RecentRecordingsMenu::openRequested, this, &MainWidget::openRecordingFromOutside);
+    connect(recentMenu, &RecentRecordingsMenu::missing, this, [this](const QString& path) {
+        qDebug().noquote() << "Recording missing: " + path;
+        showNotice("Missing recording: " + QFileInfo(path).fileName() + " (taken off the recent list)");
+    });
+}
+
+void MainWidget::showNotice(const QString& text) {
+    noticeLabel->showNotice(text);
+}
+
+void MainWidget::openRecordingFromOutside(const QString& path) {
+    if (openRecordingFile(path)) {
+        return;
+    }
+    const QFileInfo info(path);
+    const QString why = info.exists() ? "not a raw event recording" : "no such file";
+    showNotice("Cannot open " + info.fileName() + ": " + why);
+}
+
+void MainWidget::showRecordingInformation() {
+    RecordingInfoDialog* dialog = nullptr;
+    if (sourceMode == 2 && fileReader) {
+        dialog = new RecordingInfoDialog(recordingPath, this);
+    } else if (sourceMode == 1 && camera) {
+        dialog = new RecordingInfoDialog(camera->getDvsDesc(), this);
+    } else {
+        dialog = new RecordingInfoDialog(this);
+    }
+    // The dialog takes the keyboard (Escape closes it) until it closes.
+    dialog->show();
+    dialog->raise();
+    dialog->activateWindow();
+}

@@ -1,0 +1,135 @@
+#include "sources/RecordingSummary.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+std::string format(const char* pattern, ...) {
+    char buffer[256];
+    va_list args;
+    va_start(args, pattern);
+    std::vsnprintf(buffer, sizeof buffer, pattern, args);
+    va_end(args);
+    return buffer;
+}
+
+}  // namespace
+
+double RecordingSummary::meanRate() const {
+    const double seconds = double(std::max<uint64_t>(duration(), 1)) * 1e-6;
+    return double(eventCount) / seconds;
+}
+
+RecordingSummary RecordingSummary::of(const std::string& path, const std::atomic<bool>* cancel) {
+    auto reader = orvane::DvsFileReader::createFileReader(path);
+    if (!reader) {
+        return RecordingSummary();
+    }
+    reader->loadFile();
+    return of(*reader, cancel);
+}
+
+RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::atomic<bool>* cancel) {
+    RecordingSummary s;
+    s.readable = true;
+    const orvane::RawEventStreamFormat format = reader.getFormat();
+    s.encoding = format.encoding;
+    s.wordSizeBits = format.wordSizeBits;
+    s.header = format.header;
+    s.width = reader.getWidth();
+    s.height = reader.getHeight();
+    s.dataSize = reader.getDataSize();
+    reader.getStartTimestamp(s.first);
+    reader.getEndTimestamp(s.last);
+    s.eventCount = reader.getEventCount();
+
+    // The windows start at the first event. The last one reaches past the
+    // last event: it is replaced by the window that ends at the last event,
+    // so that no rate is taken over a sliver of a window. A recording shorter
+    // than one window has its rate taken over the time it covers.
+    const auto consider = [&s](uint64_t count, uint64_t span) {
+        const double rate = double(count) * 1e6 / double(span);
+        if (rate > s.peakRate) {
+            s.peakRate = rate;
+            s.peakCount = count;
+            s.peakSpan = span;
+        }
+    };
+    uint64_t windowStart = s.first;
+    std::shared_ptr<std::vector<orvane::Event2D>> previous;
+    while (auto slice = reader.readNextSlice(kWindowUs)) {
+        if (cancel != nullptr && cancel->load()) {
+            return s;
+        }
+        s.decoded += slice->size();
+        for (const orvane::Event2D& e : *slice) {
+            s.maxX = std::max<unsigned>(s.maxX, e.x);
+            s.maxY = std::max<unsigned>(s.maxY, e.y);
+        }
+        if (s.last - windowStart >= kWindowUs) {
+            consider(slice->size(), kWindowUs);
+        } else if (s.last - s.first < kWindowUs) {
+            consider(slice->size(), std::max<uint64_t>(s.last - s.first, 1));
+        } else {
+            // [last - window, last]: this slice and the end of the one before.
+            uint64_t count = slice->size();
+            if (previous) {
+                const uint64_t from = s.last - kWindowUs;
+                count += uint64_t(previous->end() -
+                                  std::lower_bound(previous->begin(), previous->end(), from,
+                                                   [](const orvane::Event2D& e, uint64_t t) {
+                                                       return e.timestamp < t;
+                                                   }));
+            }
+            consider(count, kWindowUs);
+        }
+        previous = std::move(slice);
+        windowStart += kWindowUs;
+    }
+    s.complete = true;
+    return s;
+}
+
+std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() const {
+    std::vector<std::pair<std::string, std::string>> out;
+    if (!readable) {
+        out.emplace_back("error", "not a raw event file (or cannot be read)");
+        return out;
+    }
+    out.emplace_back("encoding", format("%s (%u-bit words)", encoding.c_str(), wordSizeBits));
+    if (width != 0 && height != 0) {
+        out.emplace_back("geometry", format("%ux%u", unsigned(width), unsigned(height)));
+    } else if (decoded > 0) {
+        out.emplace_back("geometry", format("not in the header; the events reach x %u, y %u", maxX, maxY));
+    } else {
+        out.emplace_back("geometry", "unknown");
+    }
+    out.emplace_back("data bytes", format("%" PRIu64, dataSize));
+    for (const auto& kv : header) {
+        out.emplace_back("header", kv.first + " = " + kv.second);
+    }
+    out.emplace_back("events", format("%" PRIu64, eventCount));
+    if (eventCount == 0) {
+        out.emplace_back("first", "-");
+        out.emplace_back("last", "-");
+        return out;
+    }
+    out.emplace_back("first", format("%" PRIu64 " us", first));
+    out.emplace_back("last", format("%" PRIu64 " us", last));
+    out.emplace_back("duration", format("%" PRIu64 " us", duration()));
+    out.emplace_back("mean rate", format("%.0f ev/s", meanRate()));
+    if (!complete) {
+        out.emplace_back("peak rate", "not taken (the pass was stopped)");
+    } else if (peakSpan == kWindowUs) {
+        out.emplace_back("peak rate", format("%.0f ev/s (%" PRIu64 " events in one %" PRIu64 " us window)",
+                                             peakRate, peakCount, kWindowUs));
+    } else {
+        out.emplace_back("peak rate", format("%.0f ev/s (%" PRIu64 " events in the whole %" PRIu64 " us)",
+                                             peakRate, peakCount, peakSpan));
+    }
+    return out;
+}

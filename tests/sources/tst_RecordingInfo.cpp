@@ -1,0 +1,258 @@
+// File > "Recording information": the figures of a recording (the ones
+// orvane-raw info prints), taken on a worker thread by a reader of their own,
+// the camera description for a live camera, and the copy to the clipboard.
+#include <QClipboard>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <orvane/raw_writer.h>
+#include <orvane/virtual_camera.h>
+
+#include <algorithm>
+
+#include "dialogs/RecordingInfoDialog.h"
+#include "sources/RecordingSummary.h"
+#include "viewerHarness.h"
+
+using Access = MainWidgetSourcesAccess;
+namespace vc = orvane::virtual_camera;
+
+namespace {
+
+const char* const kSerial = "ORVINF01";
+
+// 100 events a millisecond apart from 1 ms, and a burst of 50 in the second
+// window of one frame period: 83 events there.
+std::vector<orvane::Event2D> burstEvents() {
+    auto events = viewer::evenEvents(1000, 1000, 100);
+    for (int i = 0; i < 50; ++i) {
+        events.emplace_back(uint16_t(300 + i), uint16_t(40), uint8_t(1), uint64_t(60000 + i));
+    }
+    std::stable_sort(events.begin(), events.end(),
+                     [](const orvane::Event2D& a, const orvane::Event2D& b) { return a.timestamp < b.timestamp; });
+    return events;
+}
+
+std::string field(const RecordingSummary& s, const std::string& label) {
+    for (const auto& f : s.fields()) {
+        if (f.first == label) {
+            return f.second;
+        }
+    }
+    return "(none)";
+}
+
+RecordingInfoDialog* openDialog(MainWidget& w) {
+    // The offscreen platform gives the activation back to no window when the
+    // busy indicator closes; a window manager gives it back to the window.
+    w.activateWindow();
+    if (!QTest::qWaitForWindowActive(&w)) {
+        return nullptr;
+    }
+    QTest::keyClick(&w, Qt::Key_I, Qt::ControlModifier);
+    const auto dialogs = w.findChildren<RecordingInfoDialog*>();
+    return dialogs.size() == 1 ? dialogs.first() : nullptr;
+}
+
+}  // namespace
+
+class RecordingInfoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void summaryFigures_data();
+    void summaryFigures();
+    void notARecording();
+    void dialogMatchesTheTool_data();
+    void dialogMatchesTheTool();
+    void copyToClipboard();
+    void liveCameraShowsItsDescription();
+    void nothingOpen();
+    void playbackGoesOnAndClosingStopsThePass();
+
+private:
+    QString write(const QString& name, const std::vector<orvane::Event2D>& events,
+                  orvane::RawEncoding encoding = orvane::RawEncoding::Evt3, uint16_t width = 1280,
+                  uint16_t height = 720);
+
+    QTemporaryDir workDir;
+    std::unique_ptr<MainWidget> window;
+};
+
+void RecordingInfoTest::initTestCase() {
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+void RecordingInfoTest::init() {
+    vc::clear();
+    QVERIFY(vc::addScripted(kSerial));
+    window = std::make_unique<MainWidget>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void RecordingInfoTest::cleanup() {
+    modal::cancelAll();
+    for (auto* dialog : window->findChildren<RecordingInfoDialog*>()) {
+        delete dialog;
+    }
+    window.reset();
+    vc::reset();
+}
+
+QString RecordingInfoTest::write(const QString& name, const std::vector<orvane::Event2D>& events,
+                                 orvane::RawEncoding encoding, uint16_t width, uint16_t height) {
+    const QString path = workDir.filePath(name);
+    if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events, encoding, width, height)) {
+        qFatal("cannot write %s", qPrintable(path));
+    }
+    return path;
+}
+
+void RecordingInfoTest::summaryFigures_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("encoding");
+    QTest::addColumn<int>("width");
+    QTest::addColumn<QString>("geometry");
+    QTest::newRow("EVT 3.0") << "burst3.raw" << int(orvane::RawEncoding::Evt3) << 1280 << "1280x720";
+    QTest::newRow("EVT 2.0") << "burst2.raw" << int(orvane::RawEncoding::Evt2) << 1280 << "1280x720";
+    QTest::newRow("no geometry in the header")
+        << "nogeometry.raw" << int(orvane::RawEncoding::Evt3) << 0
+        << "not in the header; the events reach x 349, y 40";
+}
+
+void RecordingInfoTest::summaryFigures() {
+    QFETCH(QString, name);
+    QFETCH(int, encoding);
+    QFETCH(int, width);
+    QFETCH(QString, geometry);
+    const QString path = write(name, burstEvents(), orvane::RawEncoding(encoding), uint16_t(width),
+                               uint16_t(width == 0 ? 0 : 720));
+    const RecordingSummary s = RecordingSummary::of(QFile::encodeName(path).toStdString());
+    QVERIFY(s.readable);
+    QVERIFY(s.complete);
+    QCOMPARE(s.eventCount, uint64_t(150));
+    QCOMPARE(s.decoded, uint64_t(150));
+    QCOMPARE(s.first, uint64_t(1000));
+    QCOMPARE(s.last, uint64_t(100000));
+    QCOMPARE(s.duration(), uint64_t(99000));
+    QCOMPARE(field(s, "mean rate"), std::string("1515 ev/s"));  // 150 / 0.099 s
+    QCOMPARE(s.peakCount, uint64_t(83));                        // [34333, 67666): 33 + 50
+    QCOMPARE(field(s, "peak rate"), std::string("2490 ev/s (83 events in one 33333 us window)"));
+    QCOMPARE(QString::fromStdString(field(s, "geometry")), geometry);
+    QVERIFY(s.dataSize > 0);
+    QVERIFY(!s.header.empty());
+}
+
+void RecordingInfoTest::notARecording() {
+    QFile notes(workDir.filePath("notes.raw"));
+    QVERIFY(notes.open(QIODevice::WriteOnly));
+    notes.write("notes\n");
+    notes.close();
+    const RecordingSummary s = RecordingSummary::of(QFile::encodeName(notes.fileName()).toStdString());
+    QVERIFY(!s.readable);
+    QCOMPARE(field(s, "error"), std::string("not a raw event file (or cannot be read)"));
+}
+
+void RecordingInfoTest::dialogMatchesTheTool_data() {
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("events");
+    QTest::newRow("burst") << "toolburst.raw" << -1;
+    QTest::newRow("shorter than a window") << "short.raw" << 10;
+    QTest::newRow("two seconds") << "long.raw" << 2000;
+}
+
+void RecordingInfoTest::dialogMatchesTheTool() {
+#ifndef ORVANE_RAW_TOOL
+    QSKIP("orvane-raw is not built");
+#else
+    QFETCH(QString, name);
+    QFETCH(int, events);
+    const QString path = write(name, events < 0 ? burstEvents() : viewer::evenEvents(5000, 1000, events));
+    QVERIFY(window->openRecordingFile(path));
+    RecordingInfoDialog* dialog = openDialog(*window);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isComplete());
+
+    QProcess tool;
+    tool.start(ORVANE_RAW_TOOL, {"info", path});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 0);
+    QStringList expected = QString::fromLocal8Bit(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QVERIFY(expected.size() > 5);
+    QCOMPARE(expected.takeFirst(), "file:        " + path);
+
+    QStringList shown = dialog->text().split('\n');
+    QCOMPARE(shown.takeFirst(), "file:        " + name);
+    QCOMPARE(shown.takeFirst(), "folder:      " + QDir::toNativeSeparators(workDir.path()));
+    QVERIFY(shown.takeFirst().startsWith(QString("size:        %1 bytes (").arg(QFileInfo(path).size())));
+    QCOMPARE(shown, expected);
+#endif
+}
+
+void RecordingInfoTest::copyToClipboard() {
+    QVERIFY(window->openRecordingFile(write("copy.raw", burstEvents())));
+    RecordingInfoDialog* dialog = openDialog(*window);
+    QVERIFY(dialog);
+    QTRY_VERIFY(dialog->isComplete());
+    QApplication::clipboard()->setText("before");
+    dialog->findChild<QPushButton*>("pb_copy")->click();
+    const QString copied = QApplication::clipboard()->text();
+    QCOMPARE(copied, dialog->text() + "\n");
+    QVERIFY(copied.contains("events:      150\n"));
+    QVERIFY(copied.contains("peak rate:   2490 ev/s"));
+}
+
+void RecordingInfoTest::liveCameraShowsItsDescription() {
+    auto rows = viewer::answerCamerasList(0);
+    QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
+    QCOMPARE(Access::sourceMode(*window), 1);
+    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Recording information"));
+    auto* dialog = window->findChild<RecordingInfoDialog*>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QString("Camera information"));
+    const QStringList lines = dialog->text().split('\n');
+    QCOMPARE(lines.value(0), QString("camera:      ") + kSerial);
+    QVERIFY(lines.contains("connection:  virtual"));
+    QVERIFY(lines.filter(QRegularExpression("^geometry:    \\d+x\\d+$")).size() == 1);
+    QVERIFY(Access::playing(*window));  // not modal, the stream goes on
+}
+
+void RecordingInfoTest::nothingOpen() {
+    RecordingInfoDialog* dialog = openDialog(*window);
+    QVERIFY(dialog);
+    QCOMPARE(dialog->text(), QString("No recording or camera is open."));
+    QVERIFY(!dialog->isModal());
+    dialog->findChild<QPushButton*>("pb_close")->click();
+    QTRY_VERIFY(window->findChildren<RecordingInfoDialog*>().isEmpty());
+}
+
+void RecordingInfoTest::playbackGoesOnAndClosingStopsThePass() {
+    // Long enough that the pass takes a while: 60 s at 50 kev/s.
+    const QString path = write("big.raw", viewer::evenEvents(0, 20, 3000000));
+    QVERIFY(window->openRecordingFile(path));
+    RecordingInfoDialog* dialog = openDialog(*window);
+    QVERIFY(dialog);
+    // The name and size show before the pass has ended.
+    QVERIFY(dialog->text().startsWith("file:        big.raw\n"));
+    QVERIFY(dialog->text().contains("Reading the recording ..."));
+    QSignalSpy completed(dialog, &RecordingInfoDialog::completed);
+    const uint64_t before = Access::currentTimestamp(*window);
+    QTRY_VERIFY(Access::currentTimestamp(*window) > before + 200000);  // playback moves on meanwhile
+    QVERIFY(Access::playing(*window));
+    // Closing during the pass ends it; nothing arrives afterwards.
+    const bool finishedEarly = dialog->isComplete();
+    dialog->close();
+    QTRY_VERIFY(window->findChildren<RecordingInfoDialog*>().isEmpty());
+    QCOMPARE(completed.count(), finishedEarly ? 1 : 0);
+    QTest::qWait(50);
+}
+
+QTEST_MAIN(RecordingInfoTest)
+#include "tst_RecordingInfo.moc"
