@@ -16,7 +16,6 @@ Set E2E_SHOTS to a folder to keep a screenshot of each step.
 
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 import time
@@ -24,6 +23,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen  # noqa: E402
 import x11  # noqa: E402
+from run_main_window import Program, check  # noqa: E402
 
 TITLE_BAR = 0x004B6A
 HOVER = 0x3B80A1
@@ -34,12 +34,6 @@ SECONDS = 4                       # length of the moving-band recording
 CANVAS_W = 1280
 BAND_LEFT, BAND_RIGHT = 100, 1180  # the band's way across the canvas
 BAND_SPEED = (BAND_RIGHT - BAND_LEFT) / SECONDS  # canvas pixels per second
-
-
-def check(condition, message):
-    if not condition:
-        raise AssertionError(message)
-    print("ok:", message)
 
 
 def luminance(c):
@@ -89,20 +83,14 @@ def two_slice_recording(path):
     write_evt2(path, events)
 
 
-class Viewer:
+class Viewer(Program):
     def __init__(self, executable, workdir, shots):
-        self.process = subprocess.Popen([executable], cwd=workdir, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
-        self.display = x11.Display()
+        super().__init__(executable, workdir)
         self.shots = shots
         self.step = 0
         main = x11.wait_until(lambda: self.window("Widget"), 20, "the main window")
         self.main = main
         x11.wait_until(lambda: self.find_frame(), 10, "the title bar to be painted")
-
-    def window(self, title):
-        windows = self.display.viewable_windows(title)
-        return windows[0] if len(windows) == 1 else None
 
     def grab_window(self, window):
         x, y, w, h = self.display.geometry(window)
@@ -186,18 +174,6 @@ class Viewer:
     def band_x(self):
         cols = self.event_columns()
         return sum(cols) / len(cols) if cols else None
-
-    def finish(self, timeout=15):
-        try:
-            output, _ = self.process.communicate(timeout=timeout)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            output, _ = self.process.communicate()
-            raise AssertionError("the program did not end:\n" + output)
-        finally:
-            self.display.close()
-        print(output)
-        return self.process.returncode, output
 
 
 def check_readable(viewer, window, what):
