@@ -6,14 +6,14 @@
 #               UndefinedBehaviorSanitizer
 #   tsan        the threaded tests, with ThreadSanitizer
 #   fuzz        a short libFuzzer run of the raw file reader over its corpus
-# Tests run in parallel, one per core. In CI (CI set) warnings are errors.
+# Tests run in parallel, one per core. Compiler warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 
 jobs=$(nproc)
-configure=()
-if [ -n "${CI:-}" ]; then configure+=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON); fi
+# Our code builds without warnings: a warning fails the run.
+configure=(-DCMAKE_COMPILE_WARNING_AS_ERROR=ON)
 
 timings=()
 step() {
