@@ -13,6 +13,8 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+#include <mutex>
+
 #include "sources/RecordingSummary.h"
 
 namespace {
@@ -37,10 +39,27 @@ RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
     build("Recording information");
     setLines(fileLines(path) << QString() << "Reading the recording ...");
 
-    auto result = std::make_shared<RecordingSummary>();
+    // The summary passes from the worker to the GUI thread under a lock of
+    // its own: the finished signal orders the two, but only through Qt.
+    struct Handoff {
+        std::mutex mutex;
+        RecordingSummary summary;
+    };
+    auto handoff = std::make_shared<Handoff>();
     const std::string file = QFile::encodeName(path).toStdString();
-    worker = QThread::create([result, file, flag = cancel]() { *result = RecordingSummary::of(file, flag.get()); });
-    connect(worker, &QThread::finished, this, [this, result]() { showSummary(*result); });
+    worker = QThread::create([handoff, file, flag = cancel]() {
+        RecordingSummary summary = RecordingSummary::of(file, flag.get());
+        const std::lock_guard<std::mutex> lock(handoff->mutex);
+        handoff->summary = std::move(summary);
+    });
+    connect(worker, &QThread::finished, this, [this, handoff]() {
+        RecordingSummary summary;
+        {
+            const std::lock_guard<std::mutex> lock(handoff->mutex);
+            summary = handoff->summary;
+        }
+        showSummary(summary);
+    });
     worker->start();
 }
 

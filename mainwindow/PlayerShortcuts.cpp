@@ -59,10 +59,10 @@ PlayerShortcuts::PlayerShortcuts(QWidget* window, const Targets& t) : QObject(wi
         return QKeySequence();
     };
     t.play->setToolTip(toolTip("Play / pause", keyOf("Play / pause")));
-    t.stepBack->setToolTip(toolTip("Step back one frame; Shift+Left: one second",
-                                   keyOf("Step back one frame")));
-    t.stepForward->setToolTip(toolTip("Step forward one frame; Shift+Right: one second",
-                                      keyOf("Step forward one frame")));
+    t.stepBack->setToolTip(toolTip("Step back one frame", keyOf("Step back one frame")) + ", " +
+                           toolTip("one second", keyOf("Back one second")));
+    t.stepForward->setToolTip(toolTip("Step forward one frame", keyOf("Step forward one frame")) + ", " +
+                              toolTip("one second", keyOf("Forward one second")));
     t.stop->setToolTip(toolTip("Stop (back to the start)", keyOf("Stop (back to the start)")));
     t.loop->setToolTip(toolTip("Loop on / off", keyOf("Loop on / off")));
     t.record->setToolTip(toolTip("Record the camera to a raw file / stop recording",

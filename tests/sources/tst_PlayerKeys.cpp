@@ -346,8 +346,11 @@ void PlayerKeysTest::everyButtonHasAToolTip() {
     };
     for (const auto& entry : expected) {
         const QString tip = button(*window, qPrintable(entry.first))->toolTip();
-        QVERIFY2(tip.endsWith("(" + entry.second + ")"), qPrintable(entry.first + ": " + tip));
+        QVERIFY2(tip.contains("(" + entry.second + ")"), qPrintable(entry.first + ": " + tip));
     }
+    QCOMPARE(button(*window, "pb_prv")->toolTip(),
+             QString("Step back one frame (Left), one second (Shift+Left)"));
+    QCOMPARE(button(*window, "pb_play")->toolTip(), QString("Play / pause (Space)"));
     for (QPushButton* b : window->findChildren<QPushButton*>()) {
         QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->objectName()));
     }
