@@ -26,8 +26,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     const QCommandLineOption version(QStringList{"v", "version"}, "Print the version and exit.");
     parser.addOption(help);
     parser.addOption(version);
-    parser.addPositionalArgument("FILE", "A raw event recording to open and play after start-up.",
-                                 "[FILE]");
+    parser.addPositionalArgument("FILE", "A raw event recording to open and play after start-up.", "[FILE]");
 
     // The help text names the program as it was started.
     const QString program = arguments.isEmpty() ? QString("OrvaneView") : arguments.first();
@@ -36,11 +35,11 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         // helpText() names the program from the application object, which
         // does not exist yet.
         const int end = text.indexOf(' ', QStringLiteral("Usage: ").size());
-        if (text.startsWith("Usage: ") && end > 0)
-            text.replace(7, end - 7, program);
-        text += "\nExit codes:\n"
-                "  0  normal end (also after --help and --version)\n"
-                "  2  wrong usage: an unknown option or more than one FILE\n";
+        if (text.startsWith("Usage: ") && end > 0) text.replace(7, end - 7, program);
+        text +=
+            "\nExit codes:\n"
+            "  0  normal end (also after --help and --version)\n"
+            "  2  wrong usage: an unknown option or more than one FILE\n";
         return text;
     };
 
@@ -68,8 +67,7 @@ CommandLine CommandLine::parse(const QStringList& arguments)
         result.output = "More than one FILE given: " + files.join(' ') + "\n\n" + helpText();
         return result;
     }
-    if (!files.isEmpty())
-        result.recordingPath = files.first();
+    if (!files.isEmpty()) result.recordingPath = files.first();
     return result;
 }
 

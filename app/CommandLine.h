@@ -14,10 +14,10 @@ struct CommandLine {
         ExitUsage = 2,  // an unknown option or more than one file
     };
 
-    bool quit = false;       // print `output` and end with `exitCode` without a window
+    bool quit = false;  // print `output` and end with `exitCode` without a window
     int exitCode = ExitOk;
-    QString output;          // the text to print (standard output for 0, standard error otherwise)
-    QString recordingPath;   // the FILE argument, empty when none was given
+    QString output;         // the text to print (standard output for 0, standard error otherwise)
+    QString recordingPath;  // the FILE argument, empty when none was given
 
     // Reads the arguments (the program name first, as argv gives them).
     static CommandLine parse(const QStringList& arguments);

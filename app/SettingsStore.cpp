@@ -13,8 +13,7 @@ const char* const kRecentKey = "Setting/recent_recordings";
 QString readDirectory(const QSettings& settings, const char* key)
 {
     QString value = settings.value(key).toString();
-    if (value == QString(""))
-        value = QCoreApplication::applicationDirPath();
+    if (value == QString("")) value = QCoreApplication::applicationDirPath();
     return value;
 }
 

@@ -19,8 +19,8 @@ public:
     SettingsStore(const SettingsStore&) = delete;
     SettingsStore& operator=(const SettingsStore&) = delete;
 
-    QString outputRawFilePath;  // directory offered when a recording is saved
-    QString inputRawFilePath;   // directory offered when a recording is opened
+    QString outputRawFilePath;     // directory offered when a recording is saved
+    QString inputRawFilePath;      // directory offered when a recording is opened
     QStringList recentRecordings;  // absolute paths, newest first
 
 private:

@@ -4,7 +4,8 @@
 #include <QMessageBox>
 #include <QString>
 
-int askConfirmation(const QString& text) {
+int askConfirmation(const QString& text)
+{
     QMessageBox box(QMessageBox::Question, "Tips", text, QMessageBox::NoButton, nullptr);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
     box.button(QMessageBox::Yes)->setText("Enter");

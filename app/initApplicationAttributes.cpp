@@ -30,8 +30,7 @@ void initApplicationAttributes(bool desktopSettingsAware, bool forceOpenGLES,
 {
     QGuiApplication::setDesktopSettingsAware(desktopSettingsAware);
     QCoreApplication::setAttribute(Qt::AA_Use96Dpi, true);
-    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(
-        Qt::HighDpiScaleFactorRoundingPolicy::Floor);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Floor);
 
     const QString probeText = runVideoControllerProbe(probe);
     if (probeReportsError(probeText) || forceOpenGLES)

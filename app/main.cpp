@@ -18,11 +18,9 @@ int main(int argc, char** argv)
     // --help, --version and wrong usage end here, before any window or
     // display connection.
     QStringList arguments;
-    for (int i = 0; i < argc; ++i)
-        arguments << QString::fromLocal8Bit(argv[i]);
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const CommandLine commandLine = CommandLine::parse(arguments);
-    if (commandLine.quit)
-        return commandLine.print();
+    if (commandLine.quit) return commandLine.print();
 
     initApplicationAttributes(true, false);
 
@@ -34,8 +32,7 @@ int main(int argc, char** argv)
         qDebug() << "Failed to load font!";
     } else {
         const QStringList families = QFontDatabase::applicationFontFamilies(fontId);
-        if (!families.isEmpty())
-            QApplication::setFont(QFont(families.first()));
+        if (!families.isEmpty()) QApplication::setFont(QFont(families.first()));
     }
 
     QApplication::setWindowIcon(QIcon(":/img/assets/Orvane logo_navigate.png"));
@@ -50,7 +47,8 @@ int main(int argc, char** argv)
     // if it had been chosen in File > Open Recording.
     if (!commandLine.recordingPath.isEmpty()) {
         const QString path = commandLine.recordingPath;
-        QTimer::singleShot(0, &mainWidget, [&mainWidget, path]() { mainWidget.openRecordingFromOutside(path); });
+        QTimer::singleShot(0, &mainWidget,
+                           [&mainWidget, path]() { mainWidget.openRecordingFromOutside(path); });
     }
 
     // Locals go in reverse order: the main window (which writes the settings

@@ -8,12 +8,10 @@
 int screenUnderPointer()
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.size() <= 1)
-        return 0;
+    if (screens.size() <= 1) return 0;
     const QPoint pointer = QCursor::pos();
     for (int i = 0; i < screens.size(); ++i) {
-        if (screens.at(i)->geometry().contains(pointer))
-            return i;
+        if (screens.at(i)->geometry().contains(pointer)) return i;
     }
     return 0;
 }
@@ -21,8 +19,7 @@ int screenUnderPointer()
 QRect screenRectUnderPointer(bool available)
 {
     const QList<QScreen*> screens = QGuiApplication::screens();
-    if (screens.isEmpty())
-        return QRect();
+    if (screens.isEmpty()) return QRect();
     const QScreen* screen = screens.at(screenUnderPointer());
     return available ? screen->availableGeometry() : screen->geometry();
 }

@@ -20,8 +20,7 @@ std::vector<orvane::Event2D> randomEvents(size_t count)
     std::uniform_int_distribution<int> ys(0, EventFrameCanvas::kHeight - 1);
     std::vector<orvane::Event2D> events(count);
     uint64_t t = 0;
-    for (auto& e : events)
-        e = orvane::Event2D(uint16_t(xs(rng)), uint16_t(ys(rng)), uint8_t(rng() & 1), t++);
+    for (auto& e : events) e = orvane::Event2D(uint16_t(xs(rng)), uint16_t(ys(rng)), uint8_t(rng() & 1), t++);
     return events;
 }
 
@@ -81,8 +80,7 @@ BENCHMARK(BM_FrameHandOff)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    if (!std::getenv("QT_QPA_PLATFORM"))
-        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QGuiApplication app(argc, argv);  // pixmaps need the GUI application
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

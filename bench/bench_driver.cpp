@@ -31,7 +31,8 @@ struct Input {
 };
 
 // The words of a street-mix recording, written as they come from the generator.
-bool writeStreetMix(const std::string& path, const Input& in) {
+bool writeStreetMix(const std::string& path, const Input& in)
+{
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
     f.write(header.data(), std::streamsize(header.size()));
@@ -50,8 +51,10 @@ bool writeStreetMix(const std::string& path, const Input& in) {
 }
 
 // Writes the recording unless it is already there; returns its path.
-std::string prepare(const Input& in) {
-    const std::string path = (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
+std::string prepare(const Input& in)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
     if (std::filesystem::exists(path)) return path;
     const std::string tmp = path + ".part";
     if (in.streetMix) {
@@ -92,19 +95,26 @@ const Input kStreet100{"evt3-street-100M", orvane::RawEncoding::Evt3, 100e6, 2.0
 // A big recording: 150 s of the street mix at 10 Mev/s, about 4.2 GB.
 const Input kStreetBig{"evt3-street-4GB", orvane::RawEncoding::Evt3, 10e6, 150.0, 0, true};
 
-void setEnv(const char* name, const std::string& value) {
+void setEnv(const char* name, const std::string& value)
+{
 #if defined(_WIN32)
     _putenv_s(name, value.c_str());
 #else
-    if (value.empty()) unsetenv(name);
-    else setenv(name, value.c_str(), 1);
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
 #endif
 }
 
 // The index cache: off (every open scans the file), or in a directory of the
 // benchmark's own.
-void indexCacheOff() { setEnv("ORVANE_INDEX_CACHE", "0"); }
-void indexCacheOn() {
+void indexCacheOff()
+{
+    setEnv("ORVANE_INDEX_CACHE", "0");
+}
+void indexCacheOn()
+{
     const auto dir = std::filesystem::temp_directory_path() / "orvane-bench-index-cache";
     setEnv("ORVANE_INDEX_CACHE", "");
     setEnv("ORVANE_INDEX_CACHE_DIR", dir.string());
@@ -112,7 +122,8 @@ void indexCacheOn() {
 
 // The word mix of an EVT 3.0 file, per 100 words, as benchmark counters, so
 // that the output shows what the input is.
-void reportWordMix(benchmark::State& state, const std::string& path) {
+void reportWordMix(benchmark::State& state, const std::string& path)
+{
     std::ifstream f(path, std::ios::binary);
     std::string head;
     for (std::string line; f.peek() == '%' && std::getline(f, line);) head += line;
@@ -130,7 +141,8 @@ void reportWordMix(benchmark::State& state, const std::string& path) {
 }
 
 // Decodes the whole file slice by slice, as playback does.
-void readAllSlices(benchmark::State& state, const Input& in) {
+void readAllSlices(benchmark::State& state, const Input& in)
+{
     indexCacheOn();
     const std::string path = prepare(in);
     auto reader = orvane::DvsFileReader::createFileReader(path);
@@ -155,17 +167,39 @@ void readAllSlices(benchmark::State& state, const Input& in) {
     if (in.streetMix) reportWordMix(state, path);
 }
 
-void BM_Slices_Evt3Dense(benchmark::State& state) { readAllSlices(state, kDense3); }
-void BM_Slices_Evt3DenseHalf(benchmark::State& state) { readAllSlices(state, kDenseHalf3); }
-void BM_Slices_Evt3Moderate(benchmark::State& state) { readAllSlices(state, kModerate3); }
-void BM_Slices_Evt2(benchmark::State& state) { readAllSlices(state, kEvt2); }
-void BM_Slices_Evt21(benchmark::State& state) { readAllSlices(state, kEvt21); }
-void BM_Slices_Evt3Street10M(benchmark::State& state) { readAllSlices(state, kStreet10); }
-void BM_Slices_Evt3Street100M(benchmark::State& state) { readAllSlices(state, kStreet100); }
+void BM_Slices_Evt3Dense(benchmark::State& state)
+{
+    readAllSlices(state, kDense3);
+}
+void BM_Slices_Evt3DenseHalf(benchmark::State& state)
+{
+    readAllSlices(state, kDenseHalf3);
+}
+void BM_Slices_Evt3Moderate(benchmark::State& state)
+{
+    readAllSlices(state, kModerate3);
+}
+void BM_Slices_Evt2(benchmark::State& state)
+{
+    readAllSlices(state, kEvt2);
+}
+void BM_Slices_Evt21(benchmark::State& state)
+{
+    readAllSlices(state, kEvt21);
+}
+void BM_Slices_Evt3Street10M(benchmark::State& state)
+{
+    readAllSlices(state, kStreet10);
+}
+void BM_Slices_Evt3Street100M(benchmark::State& state)
+{
+    readAllSlices(state, kStreet100);
+}
 
 // createFileReader + loadFile without the index cache: the first open of a
 // file (the page cache holds it).
-void loadFile(benchmark::State& state, const Input& in) {
+void loadFile(benchmark::State& state, const Input& in)
+{
     indexCacheOff();
     const std::string path = prepare(in);
     if (path.empty()) {
@@ -185,14 +219,24 @@ void loadFile(benchmark::State& state, const Input& in) {
     if (in.streetMix) reportWordMix(state, path);
 }
 
-void BM_LoadFile_1GB(benchmark::State& state) { loadFile(state, kLarge3); }
-void BM_LoadFile_Evt3Dense(benchmark::State& state) { loadFile(state, kDense3); }
-void BM_LoadFile_Street4GB(benchmark::State& state) { loadFile(state, kStreetBig); }
+void BM_LoadFile_1GB(benchmark::State& state)
+{
+    loadFile(state, kLarge3);
+}
+void BM_LoadFile_Evt3Dense(benchmark::State& state)
+{
+    loadFile(state, kDense3);
+}
+void BM_LoadFile_Street4GB(benchmark::State& state)
+{
+    loadFile(state, kStreetBig);
+}
 
 // The second open: a new reader whose index comes from the cache, written
 // by a first open before the timed loop. Nothing is kept in memory between
 // readers, so each one opens as a new process would.
-void BM_OpenCached_Street4GB(benchmark::State& state) {
+void BM_OpenCached_Street4GB(benchmark::State& state)
+{
     indexCacheOn();
     const std::string path = prepare(kStreetBig);
     if (path.empty()) {
@@ -210,7 +254,8 @@ void BM_OpenCached_Street4GB(benchmark::State& state) {
 // The first slice after an open against the ones after it: each iteration
 // opens the file (index from the cache, not timed), then times its first
 // 33,333 us slice and, separately, the next four.
-void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state) {
+void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state)
+{
     indexCacheOn();
     const std::string path = prepare(kStreetBig);
     if (path.empty()) {
@@ -247,7 +292,8 @@ void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state) {
 // seekTime to a random time plus the next 33,333 us slice: on about 1 GB of a
 // moderate stream, and on the dense stream, where one slice holds millions of
 // events.
-void seekAndSlice(benchmark::State& state, const Input& input) {
+void seekAndSlice(benchmark::State& state, const Input& input)
+{
     indexCacheOn();
     const std::string path = prepare(input);
     auto reader = orvane::DvsFileReader::createFileReader(path);
@@ -273,12 +319,22 @@ void seekAndSlice(benchmark::State& state, const Input& input) {
     state.SetItemsProcessed(int64_t(events));
 }
 
-void BM_SeekAndSlice_1GB(benchmark::State& state) { seekAndSlice(state, kLarge3); }
-void BM_SeekAndSlice_Evt3Dense(benchmark::State& state) { seekAndSlice(state, kDense3); }
-void BM_SeekAndSlice_Street4GB(benchmark::State& state) { seekAndSlice(state, kStreetBig); }
+void BM_SeekAndSlice_1GB(benchmark::State& state)
+{
+    seekAndSlice(state, kLarge3);
+}
+void BM_SeekAndSlice_Evt3Dense(benchmark::State& state)
+{
+    seekAndSlice(state, kDense3);
+}
+void BM_SeekAndSlice_Street4GB(benchmark::State& state)
+{
+    seekAndSlice(state, kStreetBig);
+}
 
 // Writing EVT 3.0 (the recorder's encoder), events prepared in memory.
-void BM_EncodeEvt3Moderate(benchmark::State& state) {
+void BM_EncodeEvt3Moderate(benchmark::State& state)
+{
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = 10e6;
     const std::vector<orvane::Event2D> events = orvane::testing::syntheticEvents(o, 200000);
@@ -291,7 +347,8 @@ void BM_EncodeEvt3Moderate(benchmark::State& state) {
 
 // The same on the street mix: the events of the first 200 ms of the 10 Mev/s
 // input (about two million), as the file holds them.
-void BM_EncodeEvt3Street10M(benchmark::State& state) {
+void BM_EncodeEvt3Street10M(benchmark::State& state)
+{
     indexCacheOn();
     const std::string path = prepare(kStreet10);
     auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
@@ -320,9 +377,21 @@ BENCHMARK(BM_Slices_Evt3Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_Slices_Evt3Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // loadFile may read with a second thread: the figure is wall-clock time, the
 // CPU column the whole process's.
-BENCHMARK(BM_LoadFile_1GB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_LoadFile_Evt3Dense)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
-BENCHMARK(BM_LoadFile_Street4GB)->Unit(benchmark::kMillisecond)->MinTime(2.0)->MeasureProcessCPUTime()->UseRealTime();
+BENCHMARK(BM_LoadFile_1GB)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_LoadFile_Evt3Dense)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK(BM_LoadFile_Street4GB)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_OpenCached_Street4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SeekAndSlice_1GB)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SeekAndSlice_Evt3Dense)->Unit(benchmark::kMicrosecond);

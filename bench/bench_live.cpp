@@ -27,15 +27,18 @@
 #include "synthetic_stream.h"
 
 struct MainWidgetSourcesAccess {
-    static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last) {
+    static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last)
+    {
         w.drawLiveEvents(first, last);
     }
     static void takeFrame(MainWidget& w, cv::Mat& out) { w.canvas.takeFrame(out); }
-    static void openCamera(MainWidget& w, const QString& serial) {
+    static void openCamera(MainWidget& w, const QString& serial)
+    {
         w.startOpenedCamera(w.connectCamera(serial), serial);
     }
     static bool streaming(MainWidget& w) { return w.playing.load() && w.frameTimer->isActive(); }
-    static void stopStream(MainWidget& w) {
+    static void stopStream(MainWidget& w)
+    {
         if (w.playing.load()) {
             w.toggleLiveStream();
         }
@@ -48,7 +51,8 @@ constexpr double kRate = 50e6;
 constexpr uint64_t kRunUs = 1000;
 
 // `count` consecutive 1 ms runs of the synthetic 50 Mev/s stream.
-std::vector<std::vector<orvane::Event2D>> makeRuns(int count) {
+std::vector<std::vector<orvane::Event2D>> makeRuns(int count)
+{
     orvane::testing::SyntheticStreamOptions options;
     options.eventsPerSecond = kRate;
     options.seed = 7;
@@ -60,7 +64,8 @@ std::vector<std::vector<orvane::Event2D>> makeRuns(int count) {
     return runs;
 }
 
-void BM_LiveCallback(benchmark::State& state) {
+void BM_LiveCallback(benchmark::State& state)
+{
     const auto runs = makeRuns(100);
     MainWidget window;
     std::atomic<bool> stop{false};
@@ -87,7 +92,8 @@ void BM_LiveCallback(benchmark::State& state) {
     state.counters["events_per_run"] = double(runs.front().size());
 }
 
-void BM_LiveStream_VirtualCamera(benchmark::State& state) {
+void BM_LiveStream_VirtualCamera(benchmark::State& state)
+{
     namespace vc = orvane::virtual_camera;
     const char* serial = "ORV-BENCH-0001";
     vc::clear();
@@ -164,7 +170,8 @@ void BM_LiveStream_VirtualCamera(benchmark::State& state) {
 BENCHMARK(BM_LiveCallback)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveStream_VirtualCamera)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }

@@ -23,7 +23,8 @@ namespace {
 
 constexpr uint64_t kFramePeriodUs = 33333;
 
-std::string prepareDense() {
+std::string prepareDense()
+{
     const std::string path =
         (std::filesystem::temp_directory_path() / "orvane-bench-evt3-dense-100M.raw").string();
     if (std::filesystem::exists(path)) {
@@ -51,7 +52,8 @@ std::string prepareDense() {
     return path;
 }
 
-void BM_PlaybackTick_Dense100M(benchmark::State& state) {
+void BM_PlaybackTick_Dense100M(benchmark::State& state)
+{
     const std::string path = prepareDense();
     auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
     if (!reader) {

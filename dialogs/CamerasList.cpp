@@ -8,13 +8,13 @@
 #include <QDebug>
 #include <QPushButton>
 
-#include "dialogs/ShadowFrame.h"
 #include <QMouseEvent>
 #include <QShowEvent>
+#include "dialogs/ShadowFrame.h"
 
 CamerasList::CamerasList(const std::vector<orvane::CameraDescription>& cameras, QWidget* anchor)
-    : QDialog(nullptr), ui(new Ui::CamerasList), anchorWidget(anchor), dragging(false),
-      lastGlobalPos(0, 0) {
+    : QDialog(nullptr), ui(new Ui::CamerasList), anchorWidget(anchor), dragging(false), lastGlobalPos(0, 0)
+{
     ui->setupUi(this);
 
     setAttribute(Qt::WA_TranslucentBackground);
@@ -49,11 +49,13 @@ CamerasList::CamerasList(const std::vector<orvane::CameraDescription>& cameras, 
     ui->listWidget_cameras->setCurrentRow(0);
 }
 
-CamerasList::~CamerasList() {
+CamerasList::~CamerasList()
+{
     delete ui;
 }
 
-bool CamerasList::selectedSerial(QString& serial) {
+bool CamerasList::selectedSerial(QString& serial)
+{
     QListWidgetItem* item = ui->listWidget_cameras->currentItem();
     if (ui->listWidget_cameras->currentRow() < 0 || item == nullptr) {
         return false;
@@ -62,10 +64,10 @@ bool CamerasList::selectedSerial(QString& serial) {
     return true;
 }
 
-void CamerasList::mousePressEvent(QMouseEvent* event) {
+void CamerasList::mousePressEvent(QMouseEvent* event)
+{
     // The title bar sits inside the frame; compare in the dialog's coordinates.
-    const QRect titleBar(ui->widget_title_bar->mapTo(this, QPoint(0, 0)),
-                         ui->widget_title_bar->size());
+    const QRect titleBar(ui->widget_title_bar->mapTo(this, QPoint(0, 0)), ui->widget_title_bar->size());
     if (titleBar.contains(event->position().toPoint())) {
         qDebug() << "start move.";
         dragging = true;
@@ -74,12 +76,14 @@ void CamerasList::mousePressEvent(QMouseEvent* event) {
     QDialog::mousePressEvent(event);
 }
 
-void CamerasList::mouseReleaseEvent(QMouseEvent* event) {
+void CamerasList::mouseReleaseEvent(QMouseEvent* event)
+{
     dragging = false;
     QDialog::mouseReleaseEvent(event);
 }
 
-void CamerasList::mouseMoveEvent(QMouseEvent* event) {
+void CamerasList::mouseMoveEvent(QMouseEvent* event)
+{
     if (dragging) {
         const QPoint globalPos = event->globalPosition().toPoint();
         move(pos() + (globalPos - lastGlobalPos));
@@ -88,7 +92,8 @@ void CamerasList::mouseMoveEvent(QMouseEvent* event) {
     QDialog::mouseMoveEvent(event);
 }
 
-void CamerasList::showEvent(QShowEvent* event) {
+void CamerasList::showEvent(QShowEvent* event)
+{
     Q_UNUSED(event);
     if (anchorWidget == nullptr) {
         return;
@@ -100,10 +105,12 @@ void CamerasList::showEvent(QShowEvent* event) {
     qDebug() << "QPoint: " << pos();
 }
 
-void CamerasList::accept() {
+void CamerasList::accept()
+{
     QDialog::accept();
 }
 
-void CamerasList::on_pb_win_close_clicked() {
+void CamerasList::on_pb_win_close_clicked()
+{
     close();
 }

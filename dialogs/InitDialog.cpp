@@ -6,8 +6,7 @@
 
 #include "dialogs/ui_InitDialog.h"
 
-InitDialog::InitDialog(QWidget* parent)
-    : QDialog(parent), ui(new Ui::InitDialog)
+InitDialog::InitDialog(QWidget* parent) : QDialog(parent), ui(new Ui::InitDialog)
 {
     ui->setupUi(this);
 

@@ -20,22 +20,24 @@
 namespace {
 
 // "label:" padded so that the values line up.
-QString line(const QString& label, const QString& value) {
+QString line(const QString& label, const QString& value)
+{
     return (label + ":").leftJustified(13) + value;
 }
 
-QStringList fileLines(const QString& path) {
+QStringList fileLines(const QString& path)
+{
     const QFileInfo info(path);
     return {line("file", info.fileName()), line("folder", QDir::toNativeSeparators(info.absolutePath())),
-            line("size", QString("%1 bytes (%2)")
-                             .arg(info.size())
-                             .arg(QLocale::c().formattedDataSize(info.size())))};
+            line("size",
+                 QString("%1 bytes (%2)").arg(info.size()).arg(QLocale::c().formattedDataSize(info.size())))};
 }
 
 }  // namespace
 
 RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
-    : QDialog(parent), path(path), cancel(std::make_shared<std::atomic<bool>>(false)) {
+    : QDialog(parent), path(path), cancel(std::make_shared<std::atomic<bool>>(false))
+{
     build("Recording information");
     setLines(fileLines(path) << QString() << "Reading the recording ...");
 
@@ -64,7 +66,8 @@ RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
 }
 
 RecordingInfoDialog::RecordingInfoDialog(const orvane::CameraDescription& camera, QWidget* parent)
-    : QDialog(parent) {
+    : QDialog(parent)
+{
     build("Camera information");
     setLines({line("camera", QString::fromStdString(camera.serial)),
               line("model", QString::fromStdString(camera.model)),
@@ -74,13 +77,15 @@ RecordingInfoDialog::RecordingInfoDialog(const orvane::CameraDescription& camera
     complete = true;
 }
 
-RecordingInfoDialog::RecordingInfoDialog(QWidget* parent) : QDialog(parent) {
+RecordingInfoDialog::RecordingInfoDialog(QWidget* parent) : QDialog(parent)
+{
     build("Recording information");
     setLines({"No recording or camera is open."});
     complete = true;
 }
 
-RecordingInfoDialog::~RecordingInfoDialog() {
+RecordingInfoDialog::~RecordingInfoDialog()
+{
     if (worker != nullptr) {
         cancel->store(true);
         worker->wait();
@@ -88,7 +93,8 @@ RecordingInfoDialog::~RecordingInfoDialog() {
     }
 }
 
-void RecordingInfoDialog::build(const QString& title) {
+void RecordingInfoDialog::build(const QString& title)
+{
     setWindowTitle(title);
     setObjectName("RecordingInfoDialog");
     setAttribute(Qt::WA_DeleteOnClose);
@@ -120,7 +126,8 @@ void RecordingInfoDialog::build(const QString& title) {
     setStyleSheet("QDialog#RecordingInfoDialog{background:#F2F2F2;} QPushButton{color:#000000;}");
 }
 
-void RecordingInfoDialog::showSummary(const RecordingSummary& summary) {
+void RecordingInfoDialog::showSummary(const RecordingSummary& summary)
+{
     QStringList lines = fileLines(path);
     for (const auto& field : summary.fields()) {
         lines << line(QString::fromStdString(field.first), QString::fromStdString(field.second));
@@ -130,14 +137,17 @@ void RecordingInfoDialog::showSummary(const RecordingSummary& summary) {
     emit completed();
 }
 
-void RecordingInfoDialog::setLines(const QStringList& lines) {
+void RecordingInfoDialog::setLines(const QStringList& lines)
+{
     view->setPlainText(lines.join('\n'));
 }
 
-QString RecordingInfoDialog::text() const {
+QString RecordingInfoDialog::text() const
+{
     return view->toPlainText();
 }
 
-void RecordingInfoDialog::copyToClipboard() {
+void RecordingInfoDialog::copyToClipboard()
+{
     QApplication::clipboard()->setText(text() + "\n");
 }

@@ -13,22 +13,19 @@
 #include "app/setFrameExtents.h"
 #include "app/setSquareCorners.h"
 
-ShadowFrame::ShadowFrame(QWidget* window, const QList<QLayout*>& bandLayouts,
-                         const QMargins& windowMargins, const QList<QWidget*>& roundedWidgets)
+ShadowFrame::ShadowFrame(QWidget* window, const QList<QLayout*>& bandLayouts, const QMargins& windowMargins,
+                         const QList<QWidget*>& roundedWidgets)
     : QObject(window), window(window), bandLayouts(bandLayouts), windowMargins(windowMargins)
 {
-    for (QLayout* layout : bandLayouts)
-        layoutMargins.append(layout->contentsMargins());
-    for (QWidget* widget : roundedWidgets)
-        this->roundedWidgets.append(widget);
+    for (QLayout* layout : bandLayouts) layoutMargins.append(layout->contentsMargins());
+    for (QWidget* widget : roundedWidgets) this->roundedWidgets.append(widget);
     DesktopCompositing* compositing = DesktopCompositing::instance();
     apply(compositing->composites());
     connect(compositing, &DesktopCompositing::compositingChanged, this, [this](bool composites) {
         // The card's place, read before the switch changes the window's size.
         const QRect card = this->window->geometry().marginsRemoved(band());
         apply(composites);
-        if (!this->window->isVisible())
-            return;
+        if (!this->window->isVisible()) return;
         this->window->setGeometry(card.marginsAdded(band()));
     });
     window->installEventFilter(this);
@@ -37,8 +34,7 @@ ShadowFrame::ShadowFrame(QWidget* window, const QList<QLayout*>& bandLayouts,
 QMargins ShadowFrame::band() const
 {
     QMargins margins = window->contentsMargins();
-    for (QLayout* layout : bandLayouts)
-        margins += layout->contentsMargins();
+    for (QLayout* layout : bandLayouts) margins += layout->contentsMargins();
     return margins;
 }
 
@@ -53,8 +49,7 @@ void ShadowFrame::apply(bool composites)
     for (int i = 0; i < bandLayouts.size(); ++i)
         bandLayouts[i]->setContentsMargins(composites ? layoutMargins[i] : QMargins());
     for (QWidget* widget : roundedWidgets) {
-        if (widget)
-            setSquareCorners(widget, !composites);
+        if (widget) setSquareCorners(widget, !composites);
     }
     // Without a band the window is no wider than its narrowest layout and no
     // larger than its layout allows: room beside a fixed-width part (a
@@ -62,8 +57,7 @@ void ShadowFrame::apply(bool composites)
     QLayout* outer = bandLayouts.first();
     outer->activate();  // the window's minimum size follows the new margins now
     QSize size = window->size().boundedTo(outer->maximumSize());
-    if (!composites)
-        size.setWidth(outer->minimumSize().width());
+    if (!composites) size.setWidth(outer->minimumSize().width());
     window->resize(size);
     setFrameExtents(window, band());
 }
@@ -71,7 +65,6 @@ void ShadowFrame::apply(bool composites)
 bool ShadowFrame::eventFilter(QObject* watched, QEvent* event)
 {
     // The native window exists once the dialog is shown, before it is mapped.
-    if (watched == window && event->type() == QEvent::Show)
-        setFrameExtents(window, band());
+    if (watched == window && event->type() == QEvent::Show) setFrameExtents(window, band());
     return QObject::eventFilter(watched, event);
 }

@@ -22,8 +22,8 @@ class ShadowFrame : public QObject {
     Q_OBJECT
 
 public:
-    ShadowFrame(QWidget* window, const QList<QLayout*>& bandLayouts,
-                const QMargins& windowMargins, const QList<QWidget*>& roundedWidgets);
+    ShadowFrame(QWidget* window, const QList<QLayout*>& bandLayouts, const QMargins& windowMargins,
+                const QList<QWidget*>& roundedWidgets);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -11,7 +11,8 @@
 #include <QShowEvent>
 
 WaitingWin::WaitingWin(QWidget* anchor)
-    : QDialog(nullptr), ui(new Ui::WaitingWin), movie(nullptr), anchorWidget(anchor) {
+    : QDialog(nullptr), ui(new Ui::WaitingWin), movie(nullptr), anchorWidget(anchor)
+{
     ui->setupUi(this);
 
     setAttribute(Qt::WA_TranslucentBackground);
@@ -36,13 +37,15 @@ WaitingWin::WaitingWin(QWidget* anchor)
     }
 }
 
-WaitingWin::~WaitingWin() {
+WaitingWin::~WaitingWin()
+{
     delete ui;
     movie->stop();
     delete movie;
 }
 
-void WaitingWin::showEvent(QShowEvent* event) {
+void WaitingWin::showEvent(QShowEvent* event)
+{
     if (anchorWidget == nullptr) {
         return;
     }
@@ -50,7 +53,8 @@ void WaitingWin::showEvent(QShowEvent* event) {
     centerOverWidget(this, anchorWidget);
 }
 
-void WaitingWin::keyPressEvent(QKeyEvent* event) {
+void WaitingWin::keyPressEvent(QKeyEvent* event)
+{
     if (event->key() == Qt::Key_Escape) {
         event->accept();
         return;
@@ -58,7 +62,8 @@ void WaitingWin::keyPressEvent(QKeyEvent* event) {
     QDialog::keyPressEvent(event);
 }
 
-void WaitingWin::closeEvent(QCloseEvent* event) {
+void WaitingWin::closeEvent(QCloseEvent* event)
+{
     if (event->spontaneous()) {
         event->ignore();
         return;

@@ -5,14 +5,18 @@
 #include <utility>
 
 WorkerThread::WorkerThread(std::function<void()> task, QObject* parent)
-    : QThread(parent), task(std::move(task)) {}
+    : QThread(parent), task(std::move(task))
+{
+}
 
-WorkerThread::~WorkerThread() {
+WorkerThread::~WorkerThread()
+{
     // Released only once finished (see runWithBusyIndicator).
     runReturned.load(std::memory_order_acquire);
 }
 
-void WorkerThread::run() {
+void WorkerThread::run()
+{
     if (task) {
         task();
         qDebug() << "run end";

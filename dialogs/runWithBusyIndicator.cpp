@@ -10,7 +10,8 @@
 #include <memory>
 #include <utility>
 
-void runWithBusyIndicator(QWidget* anchor, std::function<void()> task) {
+void runWithBusyIndicator(QWidget* anchor, std::function<void()> task)
+{
     if (!task) {
         return;  // nothing would ever close the indicator
     }

@@ -19,8 +19,7 @@ CustomGraphicsView::CustomGraphicsView(QWidget* parent) : QGraphicsView(parent)
 void CustomGraphicsView::fitToView()
 {
     currentScale = 1.0;
-    if (scene())
-        fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
+    if (scene()) fitInView(scene()->sceneRect(), Qt::KeepAspectRatio);
 }
 
 // Both limits are tested before the step, so the factor may end one step

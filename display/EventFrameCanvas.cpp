@@ -24,8 +24,7 @@ void EventFrameCanvas::drawEvents(const orvane::Event2D* first, const orvane::Ev
     for (const orvane::Event2D* e = first; e != last; ++e) {
         const unsigned x = e->x;
         const unsigned y = e->y;
-        if (x >= unsigned(kWidth) || y >= unsigned(kHeight))
-            continue;
+        if (x >= unsigned(kWidth) || y >= unsigned(kHeight)) continue;
         const uint8_t* c = colours[e->polarity != 0];
         uint8_t* p = data + y * rowStep + x * 3;
         p[0] = c[0];
@@ -58,8 +57,7 @@ bool EventFrameCanvas::takeDrawnFrame(cv::Mat& out)
 {
     {
         std::lock_guard<std::mutex> lock(canvasMutex);
-        if (!runDrawn)
-            return false;
+        if (!runDrawn) return false;
         exchangeLocked();
     }
     finishedImage.copyTo(out);
@@ -68,8 +66,7 @@ bool EventFrameCanvas::takeDrawnFrame(cv::Mat& out)
 
 QPixmap matToPixmap(const cv::Mat& image)
 {
-    if (image.empty())
-        return QPixmap();
+    if (image.empty()) return QPixmap();
     const QImage wrapped(image.data, image.cols, image.rows, static_cast<qsizetype>(image.step[0]),
                          QImage::Format_RGB888);
     return QPixmap::fromImage(wrapped.rgbSwapped());

@@ -37,10 +37,10 @@ public:
     bool takeDrawnFrame(cv::Mat& out);
 
 private:
-    cv::Mat drawingImage;   // the image producers draw into
-    cv::Mat finishedImage;  // the last finished frame, read only by takeFrame
-    std::mutex canvasMutex; // guards both images and their exchange
-    bool runDrawn = false;  // a run was drawn since the last hand-off (guarded)
+    cv::Mat drawingImage;    // the image producers draw into
+    cv::Mat finishedImage;   // the last finished frame, read only by takeFrame
+    std::mutex canvasMutex;  // guards both images and their exchange
+    bool runDrawn = false;   // a run was drawn since the last hand-off (guarded)
     // Colours in pixel byte order (blue, green, red).
     const uint8_t backgroundColor[3];
     const uint8_t onColor[3];   // polarity not 0

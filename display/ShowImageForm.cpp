@@ -1,14 +1,14 @@
 #include "display/ShowImageForm.h"
 
-#include <QGraphicsPixmapItem>
-#include <QGraphicsScene>
 #include <QCoreApplication>
 #include <QFontMetrics>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsScene>
 #include <QLabel>
 #include <QResizeEvent>
 
-#include "display/formatTimestamp.h"
 #include "display/CustomGraphicsView.h"
+#include "display/formatTimestamp.h"
 #include "display/ui_ShowImageForm.h"
 
 ShowImageForm::ShowImageForm(QWidget* parent)
@@ -29,8 +29,7 @@ ShowImageForm::ShowImageForm(QWidget* parent)
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
 
-    if (parent)
-        view->resize(parent->width(), parent->height());
+    if (parent) view->resize(parent->width(), parent->height());
 
     ui->gridLayout_3->setAlignment(ui->horizontalLayout, Qt::AlignCenter);
 }
@@ -73,8 +72,8 @@ void ShowImageForm::showCameraSerial(QString str)
     const int width = qMax(kCameraLabelWidth, fitting);
     label->setMinimumWidth(width);
     label->setMaximumWidth(width);
-    label->setText(str.size() <= kFullCharacters ? str
-                                                 : metrics.elidedText(str, Qt::ElideMiddle, width - kPadding));
+    label->setText(
+        str.size() <= kFullCharacters ? str : metrics.elidedText(str, Qt::ElideMiddle, width - kPadding));
     label->setToolTip(str);
 }
 
@@ -95,8 +94,7 @@ void ShowImageForm::resizeEvent(QResizeEvent* event)
         QResizeEvent pending(view->size(), QSize());
         QCoreApplication::sendEvent(view, &pending);
     }
-    if (!pixmap.isNull())
-        view->fitInView(pixmapItem, Qt::KeepAspectRatio);
+    if (!pixmap.isNull()) view->fitInView(pixmapItem, Qt::KeepAspectRatio);
 
     // The caption bar is exactly as wide as the displayed image, centred.
     const QTransform transform = view->transform();

@@ -11,7 +11,8 @@
 
 namespace orvane_fuzz {
 
-inline void exerciseReader(const std::string& path) {
+inline void exerciseReader(const std::string& path)
+{
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) return;
     reader->loadFile();
@@ -40,8 +41,8 @@ inline void exerciseReader(const std::string& path) {
     }
 
     // Seeks around the recording, each followed by a slice and a few events.
-    const uint64_t targets[] = {0, first, last, first + span / 3, first + span / 2, last + 1, ~uint64_t(0),
-                                first - 33333};
+    const uint64_t targets[] = {0,        first,        last,         first + span / 3, first + span / 2,
+                                last + 1, ~uint64_t(0), first - 33333};
     for (uint64_t t : targets) {
         const bool ok = reader->seekTime(t);
         if (ok != (count > 0 && t <= last)) std::abort();

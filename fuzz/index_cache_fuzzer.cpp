@@ -29,7 +29,8 @@ struct Setup {
     orvane::detail::IndexCache cache;
     std::string truePayload;
 
-    Setup() {
+    Setup()
+    {
         const std::string base = "/dev/shm/orvane-cache-fuzz-" + std::to_string(getpid());
         raw = base + ".raw";
         cacheDir = base + "-cache";
@@ -45,7 +46,8 @@ struct Setup {
         words.resize(size_t(5) << 20, '\0');
         for (auto& e : events) e.timestamp += 5000000;
         words += orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
-        std::ofstream(raw, std::ios::binary) << orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720) << words;
+        std::ofstream(raw, std::ios::binary)
+            << orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720) << words;
         orvane::DvsFileReader::createFileReader(raw)->loadFile();  // writes the true entry
         orvane::detail::FileSource file;
         file.open(raw);
@@ -61,7 +63,8 @@ struct Setup {
     }
 };
 
-void exercise(const std::string& path) {
+void exercise(const std::string& path)
+{
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) return;
     reader->loadFile();
@@ -80,7 +83,8 @@ void exercise(const std::string& path) {
 
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static Setup setup;
     if (size == 0) return 0;
     std::string entry;
@@ -94,7 +98,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             payload = setup.truePayload;
             for (size_t i = 1; i + 10 <= size; i += 10) {
                 const size_t at = (size_t(data[i]) | size_t(data[i + 1]) << 8) % (payload.size() + 1);
-                payload.replace(at, std::min<size_t>(8, payload.size() - at), reinterpret_cast<const char*>(data + i + 2), 8);
+                payload.replace(at, std::min<size_t>(8, payload.size() - at),
+                                reinterpret_cast<const char*>(data + i + 2), 8);
             }
         }
         entry = orvane::detail::IndexCache::encodeEntry(setup.cache.key(), payload);

@@ -7,7 +7,8 @@
 
 #include "fuzz_reader_run.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
     static const std::string path = "/dev/shm/orvane-fuzz-" + std::to_string(getpid()) + ".raw";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return 0;

@@ -54,8 +54,9 @@ MainWidget::MainWidget(QWidget* parent)
     // parent (file dialogs, questions) would inherit an unscoped rule and
     // lose their backgrounds (black text on black on platforms where they are
     // not native).
-    setStyleSheet("MainWidget { background:transparent; }\n"
-                  "#widget_center, #widget_center QWidget { background:transparent; }");
+    setStyleSheet(
+        "MainWidget { background:transparent; }\n"
+        "#widget_center, #widget_center QWidget { background:transparent; }");
     updateWindowFrame();
     connect(DesktopCompositing::instance(), &DesktopCompositing::compositingChanged, this,
             &MainWidget::followCompositing);
@@ -76,12 +77,9 @@ MainWidget::MainWidget(QWidget* parent)
     connect(seekBarInput, &SeekBarInput::seekRequested, this, &MainWidget::seekFromSliderInput);
     connect(this, &MainWidget::triggerEventsToShow, this, &MainWidget::getEventsToShow);
     connect(this, &MainWidget::setShowCameraLiveUI, this, &MainWidget::showCameraPlayingUI);
-    connect(this, &MainWidget::resetShowCameraFormTitle, showImageForm,
-            &ShowImageForm::setShowTitleInfo);
-    connect(this, &MainWidget::toShowCameraSerial, showImageForm,
-            &ShowImageForm::showCameraSerial);
-    connect(this, &MainWidget::toShowCameraTimestamp, showImageForm,
-            &ShowImageForm::showTimeStamp);
+    connect(this, &MainWidget::resetShowCameraFormTitle, showImageForm, &ShowImageForm::setShowTitleInfo);
+    connect(this, &MainWidget::toShowCameraSerial, showImageForm, &ShowImageForm::showCameraSerial);
+    connect(this, &MainWidget::toShowCameraTimestamp, showImageForm, &ShowImageForm::showTimeStamp);
 
     settingsStore = new SettingsStore("config.ini");
     initPlayerHabits();
@@ -143,14 +141,12 @@ void MainWidget::getEventsToShow()
     // screen instead of showing an empty one, so a paused or ended recording
     // goes on showing its last slice. Stop asks for the cleared view.
     if (sourceMode == kRecording && !clearViewOnHandOff) {
-        if (!canvas.takeDrawnFrame(image))
-            return;
+        if (!canvas.takeDrawnFrame(image)) return;
     } else {
         canvas.takeFrame(image);
     }
     clearViewOnHandOff = false;
     QPixmap pixmap = matToPixmap(image);
     showImageForm->showPixMap(pixmap);
-    if (sourceMode == kLiveCamera)
-        emit toShowCameraTimestamp(lastLiveTimestamp.load());
+    if (sourceMode == kLiveCamera) emit toShowCameraTimestamp(lastLiveTimestamp.load());
 }

@@ -10,8 +10,9 @@ NoticeLabel::NoticeLabel(QWidget* parent) : QLabel(parent), hideTimer(new QTimer
     setWordWrap(false);
     setTextFormat(Qt::PlainText);
     setAttribute(Qt::WA_TransparentForMouseEvents);
-    setStyleSheet("QLabel#label_notice{background:rgba(0,75,106,225); color:#FFFFFF; "
-                  "border-radius:6px; padding:8px 16px; font-size:14px;}");
+    setStyleSheet(
+        "QLabel#label_notice{background:rgba(0,75,106,225); color:#FFFFFF; "
+        "border-radius:6px; padding:8px 16px; font-size:14px;}");
     hideTimer->setSingleShot(true);
     connect(hideTimer, &QTimer::timeout, this, &QWidget::hide);
     parent->installEventFilter(this);
@@ -30,8 +31,7 @@ void NoticeLabel::showNotice(const QString& text)
 
 bool NoticeLabel::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
-        place();
+    if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible()) place();
     return QLabel::eventFilter(watched, event);
 }
 

@@ -7,14 +7,16 @@
 #include "sources/RecentRecordings.h"
 
 RecentRecordingsMenu::RecentRecordingsMenu(QMenu* menu, QAction* before, RecentRecordings* recent)
-    : QObject(menu), menu(menu), before(before), recent(recent) {
+    : QObject(menu), menu(menu), before(before), recent(recent)
+{
     // Entries carry their tooltips (the full paths).
     menu->setToolTipsVisible(true);
     connect(recent, &RecentRecordings::changed, this, &RecentRecordingsMenu::rebuild);
     rebuild();
 }
 
-void RecentRecordingsMenu::rebuild() {
+void RecentRecordingsMenu::rebuild()
+{
     for (QAction* action : actions) {
         menu->removeAction(action);
         action->deleteLater();
@@ -37,7 +39,8 @@ void RecentRecordingsMenu::rebuild() {
     }
 }
 
-void RecentRecordingsMenu::choose(const QString& path) {
+void RecentRecordingsMenu::choose(const QString& path)
+{
     if (!QFileInfo(path).isFile()) {
         recent->remove(path);
         emit missing(path);

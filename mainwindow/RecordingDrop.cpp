@@ -9,7 +9,8 @@
 #include <QUrl>
 #include <QWidget>
 
-RecordingDrop::RecordingDrop(QWidget* window) : QObject(window), window(window) {
+RecordingDrop::RecordingDrop(QWidget* window) : QObject(window), window(window)
+{
     window->setAcceptDrops(true);
     for (QWidget* child : window->findChildren<QWidget*>()) {
         if (child->acceptDrops()) {
@@ -19,7 +20,8 @@ RecordingDrop::RecordingDrop(QWidget* window) : QObject(window), window(window) 
     window->installEventFilter(this);
 }
 
-QString RecordingDrop::fileToOpen(const QMimeData* data) {
+QString RecordingDrop::fileToOpen(const QMimeData* data)
+{
     if (data == nullptr || !data->hasUrls()) {
         return QString();
     }
@@ -35,33 +37,34 @@ QString RecordingDrop::fileToOpen(const QMimeData* data) {
     return QString();
 }
 
-bool RecordingDrop::eventFilter(QObject* watched, QEvent* event) {
+bool RecordingDrop::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched != window) {
         return QObject::eventFilter(watched, event);
     }
     switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (fileToOpen(drag->mimeData()).isEmpty()) {
-            drag->ignore();
-        } else {
-            drag->acceptProposedAction();
-        }
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QString path = fileToOpen(drop->mimeData());
-        if (path.isEmpty()) {
-            drop->ignore();
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (fileToOpen(drag->mimeData()).isEmpty()) {
+                drag->ignore();
+            } else {
+                drag->acceptProposedAction();
+            }
             return true;
         }
-        drop->acceptProposedAction();
-        QTimer::singleShot(0, this, [this, path]() { emit openRequested(path); });
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
+        case QEvent::Drop: {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = fileToOpen(drop->mimeData());
+            if (path.isEmpty()) {
+                drop->ignore();
+                return true;
+            }
+            drop->acceptProposedAction();
+            QTimer::singleShot(0, this, [this, path]() { emit openRequested(path); });
+            return true;
+        }
+        default:
+            return QObject::eventFilter(watched, event);
     }
 }

@@ -8,7 +8,8 @@
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
 
-SeekBarInput::SeekBarInput(QSlider* slider) : QObject(slider), slider(slider) {
+SeekBarInput::SeekBarInput(QSlider* slider) : QObject(slider), slider(slider)
+{
     slider->installEventFilter(this);
     connect(slider, &QSlider::actionTriggered, this, &SeekBarInput::actionTriggered);
 }
@@ -16,7 +17,8 @@ SeekBarInput::SeekBarInput(QSlider* slider) : QObject(slider), slider(slider) {
 namespace {
 
 // The slider's own style option, as it paints itself with it.
-QStyleOptionSlider styleOption(const QSlider* slider) {
+QStyleOptionSlider styleOption(const QSlider* slider)
+{
     struct Options : QSlider {
         using QSlider::initStyleOption;
     };
@@ -27,12 +29,14 @@ QStyleOptionSlider styleOption(const QSlider* slider) {
 
 }  // namespace
 
-QRect SeekBarInput::handleRect() const {
+QRect SeekBarInput::handleRect() const
+{
     const QStyleOptionSlider option = styleOption(slider);
     return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
 }
 
-int SeekBarInput::valueAt(const QPoint& point) const {
+int SeekBarInput::valueAt(const QPoint& point) const
+{
     const QStyleOptionSlider option = styleOption(slider);
     const QRect groove =
         slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
@@ -45,7 +49,8 @@ int SeekBarInput::valueAt(const QPoint& point) const {
                                            option.upsideDown);
 }
 
-bool SeekBarInput::eventFilter(QObject* watched, QEvent* event) {
+bool SeekBarInput::eventFilter(QObject* watched, QEvent* event)
+{
     if (watched == slider && slider->isEnabled()) {
         if (event->type() == QEvent::MouseButtonPress) {
             return pressOnGroove(event);
@@ -57,7 +62,8 @@ bool SeekBarInput::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-bool SeekBarInput::pressOnGroove(QEvent* event) {
+bool SeekBarInput::pressOnGroove(QEvent* event)
+{
     auto* press = static_cast<QMouseEvent*>(event);
     const QPoint point = press->position().toPoint();
     if (press->button() != Qt::LeftButton || handleRect().contains(point)) {
@@ -78,7 +84,8 @@ bool SeekBarInput::pressOnGroove(QEvent* event) {
     return true;
 }
 
-bool SeekBarInput::turnWheel(QEvent* event) {
+bool SeekBarInput::turnWheel(QEvent* event)
+{
     auto* wheel = static_cast<QWheelEvent*>(event);
     const QPoint delta = wheel->angleDelta();
     wheelRemainder += delta.y() != 0 ? delta.y() : delta.x();
@@ -91,20 +98,21 @@ bool SeekBarInput::turnWheel(QEvent* event) {
     return true;
 }
 
-void SeekBarInput::actionTriggered(int action) {
+void SeekBarInput::actionTriggered(int action)
+{
     // The position the action reached; the value follows right after.
     switch (action) {
-    case QSlider::SliderSingleStepAdd:
-    case QSlider::SliderSingleStepSub:
-    case QSlider::SliderPageStepAdd:
-    case QSlider::SliderPageStepSub:
-    case QSlider::SliderToMinimum:
-    case QSlider::SliderToMaximum:
-        if (!slider->isSliderDown()) {
-            emit seekRequested(slider->sliderPosition());
-        }
-        break;
-    default:
-        break;  // drags and moves report through sliderMoved
+        case QSlider::SliderSingleStepAdd:
+        case QSlider::SliderSingleStepSub:
+        case QSlider::SliderPageStepAdd:
+        case QSlider::SliderPageStepSub:
+        case QSlider::SliderToMinimum:
+        case QSlider::SliderToMaximum:
+            if (!slider->isSliderDown()) {
+                emit seekRequested(slider->sliderPosition());
+            }
+            break;
+        default:
+            break;  // drags and moves report through sliderMoved
     }
 }

@@ -22,13 +22,14 @@ namespace {
 // right of the entries and the entries' font.
 QString titleBarMenuStyle(const char* border, int rightPadding, const char* itemFont)
 {
-    return QString("QMenu{background:#E8F8FF;%1 margin:0px; border-bottom-left-radius:5px; "
-                   "border-bottom-right-radius:5px;}"
-                   "QMenu::item{margin:0px; padding:9px %2px 9px 10px; %3 color:#575757; "
-                   "font-size:12px;}"
-                   "QMenu::item:hover{background-color:#004B6A; color:#FFFFFF;}"
-                   "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
-                   "QMenu::separator{height:1px; background:1px solid #004B6A;}")
+    return QString(
+               "QMenu{background:#E8F8FF;%1 margin:0px; border-bottom-left-radius:5px; "
+               "border-bottom-right-radius:5px;}"
+               "QMenu::item{margin:0px; padding:9px %2px 9px 10px; %3 color:#575757; "
+               "font-size:12px;}"
+               "QMenu::item:hover{background-color:#004B6A; color:#FFFFFF;}"
+               "QMenu::item:selected{background-color:#004B6A; color:#FFFFFF;}"
+               "QMenu::separator{height:1px; background:1px solid #004B6A;}")
         .arg(QLatin1String(border))
         .arg(rightPadding)
         .arg(QLatin1String(itemFont));
@@ -39,7 +40,8 @@ QString titleBarMenuStyle(const char* border, int rightPadding, const char* item
 // leave event reaches the button (an entry that opens a dialog keeps it
 // from the pointer even longer). Once the menu has gone, the button is told
 // that the pointer left it, unless the pointer is over it.
-void leaveButtonAfterMenu(QPushButton* button, QMenu* menu) {
+void leaveButtonAfterMenu(QPushButton* button, QMenu* menu)
+{
     QObject::connect(menu, &QMenu::aboutToHide, button, [button]() {
         QTimer::singleShot(0, button, [button]() {
             if (!button->underMouse() || button->rect().contains(button->mapFromGlobal(QCursor::pos())))
@@ -64,7 +66,8 @@ void roundCornersWhereComposited(QMenu* menu)
 
 }  // namespace
 
-void MainWidget::initFileMenu() {
+void MainWidget::initFileMenu()
+{
     fileMenu = new QMenu(this);
     fileMenu->setStyleSheet(titleBarMenuStyle("", 35, "font:12px;"));
     fileMenu->setAttribute(Qt::WA_TranslucentBackground);
@@ -81,9 +84,11 @@ void MainWidget::initFileMenu() {
     connect(fileMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
 }
 
-void MainWidget::initDeviceMenu() {
+void MainWidget::initDeviceMenu()
+{
     deviceMenu = new QMenu(this);
-    deviceMenu->setStyleSheet(titleBarMenuStyle(" border:none;", 88, "font:normal normal normal 12px/16px Noto Sans Myanmar;"));
+    deviceMenu->setStyleSheet(
+        titleBarMenuStyle(" border:none;", 88, "font:normal normal normal 12px/16px Noto Sans Myanmar;"));
     deviceMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(deviceMenu);
     auto* openCameraAction = new QAction(menu_text::kOpenCamera, deviceMenu);
@@ -94,7 +99,8 @@ void MainWidget::initDeviceMenu() {
     connect(deviceMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
 }
 
-void MainWidget::initHelpMenu() {
+void MainWidget::initHelpMenu()
+{
     helpMenu = new QMenu(this);
     helpMenu->setStyleSheet(titleBarMenuStyle(" border:0px;", 88, "font:12px;"));
     helpMenu->setAttribute(Qt::WA_TranslucentBackground);

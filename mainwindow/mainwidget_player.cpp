@@ -23,7 +23,8 @@
 
 namespace {
 
-QAction* actionNamed(QMenu* menu, const QString& text) {
+QAction* actionNamed(QMenu* menu, const QString& text)
+{
     for (QAction* action : menu->actions()) {
         if (action->text() == text) {
             return action;
@@ -35,7 +36,8 @@ QAction* actionNamed(QMenu* menu, const QString& text) {
 
 }  // namespace
 
-void MainWidget::initPlayerHabits() {
+void MainWidget::initPlayerHabits()
+{
     noticeLabel = new NoticeLabel(showImageForm);
     // A notice about a file that could not be opened is out of date once
     // one opens.
@@ -59,8 +61,9 @@ void MainWidget::initPlayerHabits() {
 
     ui->pb_win_min->setToolTip("Minimise");
     ui->pb_win_close->setToolTip("Close the window");
-    ui->pb_menu_file->setToolTip("Open Recording (Ctrl+O), Recording information (Ctrl+I), recent "
-                                 "recordings, Quit (Ctrl+Q)");
+    ui->pb_menu_file->setToolTip(
+        "Open Recording (Ctrl+O), Recording information (Ctrl+I), recent "
+        "recordings, Quit (Ctrl+Q)");
     ui->pb_menu_device->setToolTip("Open Camera (Ctrl+Shift+O)");
     ui->pb_menu_help->setToolTip("About us");
 
@@ -80,11 +83,13 @@ void MainWidget::initPlayerHabits() {
     });
 }
 
-void MainWidget::showNotice(const QString& text) {
+void MainWidget::showNotice(const QString& text)
+{
     noticeLabel->showNotice(text);
 }
 
-void MainWidget::openRecordingFromOutside(const QString& path) {
+void MainWidget::openRecordingFromOutside(const QString& path)
+{
     if (openRecordingFile(path)) {
         return;
     }
@@ -93,7 +98,8 @@ void MainWidget::openRecordingFromOutside(const QString& path) {
     showNotice("Cannot open " + info.fileName() + ": " + why);
 }
 
-void MainWidget::showRecordingInformation() {
+void MainWidget::showRecordingInformation()
+{
     RecordingInfoDialog* dialog = nullptr;
     if (sourceMode == 2 && fileReader) {
         dialog = new RecordingInfoDialog(recordingPath, this);

@@ -3,7 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
-RecentRecordings::RecentRecordings(const QStringList& stored, QObject* parent) : QObject(parent) {
+RecentRecordings::RecentRecordings(const QStringList& stored, QObject* parent) : QObject(parent)
+{
     for (const QString& path : stored) {
         if (path.trimmed().isEmpty() || indexOf(path) >= 0) {
             continue;
@@ -15,11 +16,13 @@ RecentRecordings::RecentRecordings(const QStringList& stored, QObject* parent) :
     }
 }
 
-QString RecentRecordings::normalised(const QString& path) {
+QString RecentRecordings::normalised(const QString& path)
+{
     return QDir::cleanPath(QFileInfo(path).absoluteFilePath());
 }
 
-int RecentRecordings::indexOf(const QString& path) const {
+int RecentRecordings::indexOf(const QString& path) const
+{
     const QString wanted = normalised(path);
 #if defined(Q_OS_WIN)
     const Qt::CaseSensitivity cs = Qt::CaseInsensitive;
@@ -34,7 +37,8 @@ int RecentRecordings::indexOf(const QString& path) const {
     return -1;
 }
 
-void RecentRecordings::add(const QString& path) {
+void RecentRecordings::add(const QString& path)
+{
     const int at = indexOf(path);
     if (at == 0) {
         return;
@@ -49,7 +53,8 @@ void RecentRecordings::add(const QString& path) {
     emit changed(list);
 }
 
-bool RecentRecordings::remove(const QString& path) {
+bool RecentRecordings::remove(const QString& path)
+{
     const int at = indexOf(path);
     if (at < 0) {
         return false;

@@ -8,7 +8,8 @@
 
 namespace {
 
-std::string format(const char* pattern, ...) {
+std::string format(const char* pattern, ...)
+{
     char buffer[256];
     va_list args;
     va_start(args, pattern);
@@ -19,12 +20,14 @@ std::string format(const char* pattern, ...) {
 
 }  // namespace
 
-double RecordingSummary::meanRate() const {
+double RecordingSummary::meanRate() const
+{
     const double seconds = double(std::max<uint64_t>(duration(), 1)) * 1e-6;
     return double(eventCount) / seconds;
 }
 
-RecordingSummary RecordingSummary::of(const std::string& path, const std::atomic<bool>* cancel) {
+RecordingSummary RecordingSummary::of(const std::string& path, const std::atomic<bool>* cancel)
+{
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
         return RecordingSummary();
@@ -33,7 +36,8 @@ RecordingSummary RecordingSummary::of(const std::string& path, const std::atomic
     return of(*reader, cancel);
 }
 
-RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::atomic<bool>* cancel) {
+RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::atomic<bool>* cancel)
+{
     RecordingSummary s;
     s.readable = true;
     const orvane::RawEventStreamFormat format = reader.getFormat();
@@ -79,11 +83,11 @@ RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::
             uint64_t count = slice->size();
             if (previous) {
                 const uint64_t from = s.last - kWindowUs;
-                count += uint64_t(previous->end() -
-                                  std::lower_bound(previous->begin(), previous->end(), from,
-                                                   [](const orvane::Event2D& e, uint64_t t) {
-                                                       return e.timestamp < t;
-                                                   }));
+                count +=
+                    uint64_t(previous->end() - std::lower_bound(previous->begin(), previous->end(), from,
+                                                                [](const orvane::Event2D& e, uint64_t t) {
+                                                                    return e.timestamp < t;
+                                                                }));
             }
             consider(count, kWindowUs);
         }
@@ -94,7 +98,8 @@ RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::
     return s;
 }
 
-std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() const {
+std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() const
+{
     std::vector<std::pair<std::string, std::string>> out;
     if (!readable) {
         out.emplace_back("error", "not a raw event file (or cannot be read)");

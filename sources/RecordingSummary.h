@@ -16,19 +16,19 @@ struct RecordingSummary {
     // Rates are taken over windows of one frame period.
     static constexpr uint64_t kWindowUs = 33333;
 
-    bool readable = false;   // the file is a raw recording
-    bool complete = false;   // the pass over the events ran to the end (not cancelled)
+    bool readable = false;  // the file is a raw recording
+    bool complete = false;  // the pass over the events ran to the end (not cancelled)
     std::string encoding;
     uint32_t wordSizeBits = 0;
-    uint16_t width = 0;      // from the header; 0 when it gives none
+    uint16_t width = 0;  // from the header; 0 when it gives none
     uint16_t height = 0;
-    unsigned maxX = 0;       // the events' reach, for a header without geometry
+    unsigned maxX = 0;  // the events' reach, for a header without geometry
     unsigned maxY = 0;
-    uint64_t dataSize = 0;   // bytes after the header
+    uint64_t dataSize = 0;  // bytes after the header
     std::map<std::string, std::string> header;
     uint64_t eventCount = 0;
-    uint64_t decoded = 0;    // events the pass decoded
-    uint64_t first = 0;      // microseconds
+    uint64_t decoded = 0;  // events the pass decoded
+    uint64_t first = 0;    // microseconds
     uint64_t last = 0;
     double peakRate = 0;     // events per second
     uint64_t peakCount = 0;  // events in the peak window

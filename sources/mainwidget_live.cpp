@@ -18,12 +18,13 @@
 
 // ---- Opening a camera -----------------------------------------------------
 
-std::shared_ptr<orvane::DvsCamera> MainWidget::connectCamera(const QString& serial) {
+std::shared_ptr<orvane::DvsCamera> MainWidget::connectCamera(const QString& serial)
+{
     return cameraManager.openCamera(serial.toStdString());
 }
 
-void MainWidget::startOpenedCamera(std::shared_ptr<orvane::DvsCamera> opened,
-                                   const QString& serial) {
+void MainWidget::startOpenedCamera(std::shared_ptr<orvane::DvsCamera> opened, const QString& serial)
+{
     // The new handle replaces the previous one, which is released, whether
     // the open succeeded or not.
     camera = std::move(opened);
@@ -40,7 +41,8 @@ void MainWidget::startOpenedCamera(std::shared_ptr<orvane::DvsCamera> opened,
 
 // ---- Live stream ----------------------------------------------------------
 
-void MainWidget::toggleLiveStream() {
+void MainWidget::toggleLiveStream()
+{
     const bool connected = camera && camera->isConnected();
     if (!connected) {
         qDebug() << "Please connect camera first.";
@@ -62,16 +64,15 @@ void MainWidget::toggleLiveStream() {
     }
     qDebug() << "start camera.";
     callbackId = camera->addEventCallback(
-        [this](const orvane::Event2D* first, const orvane::Event2D* last) {
-            drawLiveEvents(first, last);
-        });
+        [this](const orvane::Event2D* first, const orvane::Event2D* last) { drawLiveEvents(first, last); });
     camera->start();
     frameTimer->start(33);
     playing.exchange(true);
     ui->pb_play->setChecked(true);
 }
 
-void MainWidget::drawLiveEvents(const orvane::Event2D* first, const orvane::Event2D* last) {
+void MainWidget::drawLiveEvents(const orvane::Event2D* first, const orvane::Event2D* last)
+{
     if (first == last) {
         return;  // an empty run has no last event
     }
@@ -86,7 +87,8 @@ namespace {
 // A name chosen without an extension gets ".raw", so that the recording is
 // listed by the Open Recording dialog (whose filter is *.raw); a name with an
 // extension is kept as it is.
-QString withRawExtension(const QString& fileName) {
+QString withRawExtension(const QString& fileName)
+{
     if (fileName.isEmpty() || !QFileInfo(fileName).suffix().isEmpty()) {
         return fileName;
     }
@@ -95,7 +97,8 @@ QString withRawExtension(const QString& fileName) {
 
 }  // namespace
 
-void MainWidget::on_pb_record_clicked() {
+void MainWidget::on_pb_record_clicked()
+{
     if (!camera || !camera->isConnected()) {
         qDebug() << "Please connect camera first.";
         ui->pb_record->setChecked(false);
@@ -116,8 +119,8 @@ void MainWidget::on_pb_record_clicked() {
     // The button shows recording only once it has started, not while asking
     // for the file name.
     ui->pb_record->setChecked(false);
-    const QString proposed = settingsStore->outputRawFilePath + "/" +
-                             QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
+    const QString proposed =
+        settingsStore->outputRawFilePath + "/" + QDateTime::currentDateTime().toString("yyyyMMdd_HHmmss");
     const QString fileName = withRawExtension(
         QFileDialog::getSaveFileName(this, tr("Save As"), proposed, tr("Zezer AroDeze Files (*.raw)")));
     if (fileName.isEmpty()) {

@@ -17,15 +17,16 @@
 
 #include "app/SettingsStore.h"
 #include "app/askConfirmation.h"
-#include "display/ShowImageForm.h"
 #include "dialogs/CamerasList.h"
 #include "dialogs/runWithBusyIndicator.h"
+#include "display/ShowImageForm.h"
 #include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
 
-void MainWidget::openActionSlot(QAction* action) {
+void MainWidget::openActionSlot(QAction* action)
+{
     const QString text = action->text();
     if (text == menu_text::kOpenCamera) {
         openCamera();
@@ -43,7 +44,8 @@ void MainWidget::openActionSlot(QAction* action) {
     }
 }
 
-void MainWidget::openCamera() {
+void MainWidget::openCamera()
+{
     if (ui->pb_play->isChecked()) {
         ui->pb_play->click();
     }
@@ -62,12 +64,12 @@ void MainWidget::openCamera() {
 
     std::shared_ptr<orvane::DvsCamera> opened;
     const QString serialCopy = serial;
-    runWithBusyIndicator(showImageForm,
-                         [this, &opened, serialCopy] { opened = connectCamera(serialCopy); });
+    runWithBusyIndicator(showImageForm, [this, &opened, serialCopy] { opened = connectCamera(serialCopy); });
     startOpenedCamera(std::move(opened), serialCopy);
 }
 
-void MainWidget::openRecording() {
+void MainWidget::openRecording()
+{
     const QString fileName = QFileDialog::getOpenFileName(
         this, "Select a raw file", settingsStore->inputRawFilePath, "RAW files (*.raw)");
     if (fileName.isEmpty()) {
@@ -76,7 +78,8 @@ void MainWidget::openRecording() {
     openRecordingFile(fileName);
 }
 
-bool MainWidget::openRecordingFile(const QString& fileName) {
+bool MainWidget::openRecordingFile(const QString& fileName)
+{
     // The folder is remembered for the next Open Recording dialog; a path
     // given outside the dialog may name a folder that does not exist.
     if (QFileInfo(fileName).exists()) {

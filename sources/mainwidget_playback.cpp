@@ -21,7 +21,8 @@
 
 namespace {
 
-QString timeText(uint64_t us) {
+QString timeText(uint64_t us)
+{
     return QString::fromStdString(formatTimestamp(us));
 }
 
@@ -29,13 +30,15 @@ QString timeText(uint64_t us) {
 
 // ---- Opening a recording --------------------------------------------------
 
-void MainWidget::loadRecording(uint64_t& start, uint64_t& end) {
+void MainWidget::loadRecording(uint64_t& start, uint64_t& end)
+{
     fileReader->loadFile();
     fileReader->getStartTimestamp(start);
     fileReader->getEndTimestamp(end);
 }
 
-void MainWidget::startLoadedRecording(uint64_t start, uint64_t end) {
+void MainWidget::startLoadedRecording(uint64_t start, uint64_t end)
+{
     sourceMode = kRecording;
     startTimestamp = start;
     endTimestamp = end;
@@ -66,11 +69,13 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end) {
 
 // ---- Conversions ----------------------------------------------------------
 
-void MainWidget::setPositionText(uint64_t position) {
+void MainWidget::setPositionText(uint64_t position)
+{
     ui->label_time->setText(timeText(position) + "/" + timeText(endTimestamp));
 }
 
-int MainWidget::timestampToSlider(uint64_t timestamp) const {
+int MainWidget::timestampToSlider(uint64_t timestamp) const
+{
     if (timestamp <= startTimestamp) {
         return 0;
     }
@@ -78,14 +83,16 @@ int MainWidget::timestampToSlider(uint64_t timestamp) const {
     return steps >= static_cast<uint64_t>(INT_MAX) ? INT_MAX : static_cast<int>(steps);
 }
 
-uint64_t MainWidget::sliderToTimestamp(int position) const {
+uint64_t MainWidget::sliderToTimestamp(int position) const
+{
     if (position <= 0) {
         return startTimestamp;
     }
     return startTimestamp + static_cast<uint64_t>(position) * sliderScale;
 }
 
-void MainWidget::showPlaybackPosition(quint64 position, quint64 epoch) {
+void MainWidget::showPlaybackPosition(quint64 position, quint64 epoch)
+{
     // A position queued before a stop, step or seek moved the playback is out
     // of date: the position that action set stays shown.
     if (epoch != positionEpoch) {
@@ -99,7 +106,8 @@ void MainWidget::showPlaybackPosition(quint64 position, quint64 epoch) {
     }
 }
 
-void MainWidget::drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice) {
+void MainWidget::drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice)
+{
     // A quiet slice is drawn too (an empty run): its frame is a grey one.
     if (slice) {
         canvas.drawEvents(slice->data(), slice->data() + slice->size());
@@ -108,21 +116,23 @@ void MainWidget::drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& 
 
 // ---- Play / pause ---------------------------------------------------------
 
-void MainWidget::on_pb_play_clicked() {
+void MainWidget::on_pb_play_clicked()
+{
     switch (sourceMode) {
-    case kLiveCamera:
-        toggleLiveStream();
-        break;
-    case kRecording:
-        togglePlayback();
-        break;
-    default:
-        ui->pb_play->setChecked(false);
-        break;
+        case kLiveCamera:
+            toggleLiveStream();
+            break;
+        case kRecording:
+            togglePlayback();
+            break;
+        default:
+            ui->pb_play->setChecked(false);
+            break;
     }
 }
 
-void MainWidget::togglePlayback() {
+void MainWidget::togglePlayback()
+{
     if (!fileReader) {
         qDebug() << "Please load file first.";
         ui->pb_play->setChecked(false);
@@ -145,7 +155,8 @@ void MainWidget::togglePlayback() {
     playbackThread = std::thread(&MainWidget::playbackLoop, this);
 }
 
-void MainWidget::pauseAtEndOfRecording(quint64 run) {
+void MainWidget::pauseAtEndOfRecording(quint64 run)
+{
     // The user may have paused (or paused and played again) since the
     // playback thread asked: only the playback that reached the end, still
     // running, is paused.
@@ -155,7 +166,8 @@ void MainWidget::pauseAtEndOfRecording(quint64 run) {
     togglePlayback();
 }
 
-void MainWidget::playbackLoop() {
+void MainWidget::playbackLoop()
+{
     using Clock = std::chrono::steady_clock;
     const quint64 run = playbackRun;
     while (playing.load()) {
@@ -170,8 +182,7 @@ void MainWidget::playbackLoop() {
         if (!goOn) {
             return;
         }
-        const auto elapsed =
-            std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
+        const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0).count();
         const int64_t remaining = static_cast<int64_t>(framePeriodUs) - elapsed;
         if (remaining > 0) {
             std::this_thread::sleep_for(std::chrono::microseconds(remaining));
@@ -179,7 +190,8 @@ void MainWidget::playbackLoop() {
     }
 }
 
-bool MainWidget::playbackTick(quint64 run) {
+bool MainWidget::playbackTick(quint64 run)
+{
     if (sourceMode != kRecording) {
         return true;
     }
@@ -201,14 +213,14 @@ bool MainWidget::playbackTick(quint64 run) {
     if (loopEnabled.load()) {
         return true;
     }
-    QMetaObject::invokeMethod(this, "pauseAtEndOfRecording", Qt::QueuedConnection,
-                              Q_ARG(quint64, run));
+    QMetaObject::invokeMethod(this, "pauseAtEndOfRecording", Qt::QueuedConnection, Q_ARG(quint64, run));
     return false;
 }
 
 // ---- Stop, steps, loop ----------------------------------------------------
 
-void MainWidget::on_pb_stop_clicked() {
+void MainWidget::on_pb_stop_clicked()
+{
     if (sourceMode != kRecording || !fileReader) {
         return;
     }
@@ -227,7 +239,8 @@ void MainWidget::on_pb_stop_clicked() {
     emit triggerEventsToShow();
 }
 
-void MainWidget::on_pb_prv_clicked() {
+void MainWidget::on_pb_prv_clicked()
+{
     if (sourceMode != kRecording || !fileReader) {
         return;
     }
@@ -254,7 +267,8 @@ void MainWidget::on_pb_prv_clicked() {
     }
 }
 
-void MainWidget::on_pb_next_clicked() {
+void MainWidget::on_pb_next_clicked()
+{
     if (sourceMode != kRecording || !fileReader) {
         return;
     }
@@ -273,17 +287,20 @@ void MainWidget::on_pb_next_clicked() {
     setPositionText(position);
 }
 
-void MainWidget::on_pb_loop_clicked() {
+void MainWidget::on_pb_loop_clicked()
+{
     // The loop state is pb_loop's checked state (see on_pb_loop_toggled).
 }
 
-void MainWidget::on_pb_loop_toggled(bool checked) {
+void MainWidget::on_pb_loop_toggled(bool checked)
+{
     loopEnabled.store(checked);
 }
 
 // ---- Seek slider ----------------------------------------------------------
 
-void MainWidget::on_slider_time_sliderPressed() {
+void MainWidget::on_slider_time_sliderPressed()
+{
     std::unique_lock<std::mutex> lock(playbackMutex, std::try_to_lock);
     if (!lock.owns_lock()) {
         return;
@@ -302,18 +319,21 @@ void MainWidget::on_slider_time_sliderPressed() {
     }
 }
 
-void MainWidget::on_slider_time_sliderMoved(int position) {
+void MainWidget::on_slider_time_sliderMoved(int position)
+{
     seekFromSlider(position, false);
 }
 
-void MainWidget::seekFromSliderInput(int position) {
+void MainWidget::seekFromSliderInput(int position)
+{
     // A click on the groove, a key or the wheel is one deliberate action,
     // not one of a stream of drag positions: it waits for the playback tick
     // in progress instead of being dropped.
     seekFromSlider(position, true);
 }
 
-void MainWidget::seekFromSlider(int position, bool waitForLock) {
+void MainWidget::seekFromSlider(int position, bool waitForLock)
+{
     std::unique_lock<std::mutex> lock(playbackMutex, std::defer_lock);
     if (waitForLock) {
         lock.lock();

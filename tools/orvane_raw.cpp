@@ -23,15 +23,18 @@ namespace {
 
 constexpr uint64_t kWindowUs = 33333;
 
-int usage() {
+int usage()
+{
     std::fprintf(stderr,
                  "usage: orvane-raw info FILE\n"
                  "       orvane-raw csv FILE [--from US] [--to US]\n"
-                 "       orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] [--seed N]\n");
+                 "       orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] "
+                 "[--seed N]\n");
     return 2;
 }
 
-bool parseUnsigned(const char* s, uint64_t& out) {
+bool parseUnsigned(const char* s, uint64_t& out)
+{
     if (!s || !*s) return false;
     char* end = nullptr;
     errno = 0;
@@ -41,7 +44,8 @@ bool parseUnsigned(const char* s, uint64_t& out) {
     return true;
 }
 
-bool parsePositive(const char* s, double& out) {
+bool parsePositive(const char* s, double& out)
+{
     if (!s || !*s) return false;
     char* end = nullptr;
     const double v = std::strtod(s, &end);
@@ -50,7 +54,8 @@ bool parsePositive(const char* s, double& out) {
     return true;
 }
 
-std::unique_ptr<orvane::DvsFileReader> openReader(const std::string& path) {
+std::unique_ptr<orvane::DvsFileReader> openReader(const std::string& path)
+{
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
         std::fprintf(stderr, "orvane-raw: %s: not a raw event file (or cannot be read)\n", path.c_str());
@@ -60,7 +65,8 @@ std::unique_ptr<orvane::DvsFileReader> openReader(const std::string& path) {
     return reader;
 }
 
-int info(const std::string& path) {
+int info(const std::string& path)
+{
     auto reader = openReader(path);
     if (!reader) return 1;
     const orvane::RawEventStreamFormat format = reader->getFormat();
@@ -100,10 +106,11 @@ int info(const std::string& path) {
             uint64_t count = slice->size();
             if (previous) {
                 const uint64_t from = last - kWindowUs;
-                count += uint64_t(previous->end() - std::lower_bound(previous->begin(), previous->end(), from,
-                                                                     [](const orvane::Event2D& e, uint64_t t) {
-                                                                         return e.timestamp < t;
-                                                                     }));
+                count +=
+                    uint64_t(previous->end() - std::lower_bound(previous->begin(), previous->end(), from,
+                                                                [](const orvane::Event2D& e, uint64_t t) {
+                                                                    return e.timestamp < t;
+                                                                }));
             }
             consider(count, kWindowUs);
         }
@@ -119,7 +126,8 @@ int info(const std::string& path) {
     else
         std::printf("geometry:    unknown\n");
     std::printf("data bytes:  %" PRIu64 "\n", reader->getDataSize());
-    for (const auto& kv : format.header) std::printf("header:      %s = %s\n", kv.first.c_str(), kv.second.c_str());
+    for (const auto& kv : format.header)
+        std::printf("header:      %s = %s\n", kv.first.c_str(), kv.second.c_str());
     const uint64_t count = reader->getEventCount();
     std::printf("events:      %" PRIu64 "\n", count);
     if (count == 0) {
@@ -143,7 +151,8 @@ int info(const std::string& path) {
 }
 
 // Appends "x,y,p,t\n" to the buffer.
-void appendCsv(std::string& out, const orvane::Event2D& e) {
+void appendCsv(std::string& out, const orvane::Event2D& e)
+{
     char line[64];
     char* p = line + sizeof line;
     auto number = [&](uint64_t v) {
@@ -163,7 +172,8 @@ void appendCsv(std::string& out, const orvane::Event2D& e) {
     out.append(p, size_t(line + sizeof line - p));
 }
 
-int csv(const std::string& path, int argc, char** argv) {
+int csv(const std::string& path, int argc, char** argv)
+{
     uint64_t from = 0, to = std::numeric_limits<uint64_t>::max();
     bool hasFrom = false;
     for (int i = 0; i < argc; ++i) {
@@ -208,7 +218,8 @@ int csv(const std::string& path, int argc, char** argv) {
     return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
-int generate(const std::string& path, int argc, char** argv) {
+int generate(const std::string& path, int argc, char** argv)
+{
     double seconds = 0, rate = 0;
     uint64_t seed = 1;
     orvane::RawEncoding encoding = orvane::RawEncoding::Evt3;
@@ -216,16 +227,24 @@ int generate(const std::string& path, int argc, char** argv) {
         const std::string a = argv[i];
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = v != nullptr;
-        if (a == "--seconds") ok = ok && parsePositive(v, seconds);
-        else if (a == "--rate") ok = ok && parsePositive(v, rate);
-        else if (a == "--seed") ok = ok && parseUnsigned(v, seed);
+        if (a == "--seconds")
+            ok = ok && parsePositive(v, seconds);
+        else if (a == "--rate")
+            ok = ok && parsePositive(v, rate);
+        else if (a == "--seed")
+            ok = ok && parseUnsigned(v, seed);
         else if (a == "--format") {
             const std::string f = v ? v : "";
-            if (f == "evt3") encoding = orvane::RawEncoding::Evt3;
-            else if (f == "evt2") encoding = orvane::RawEncoding::Evt2;
-            else if (f == "evt21") encoding = orvane::RawEncoding::Evt21;
-            else ok = false;
-        } else ok = false;
+            if (f == "evt3")
+                encoding = orvane::RawEncoding::Evt3;
+            else if (f == "evt2")
+                encoding = orvane::RawEncoding::Evt2;
+            else if (f == "evt21")
+                encoding = orvane::RawEncoding::Evt21;
+            else
+                ok = false;
+        } else
+            ok = false;
         if (!ok) {
             std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", a.c_str());
             return usage();
@@ -263,7 +282,8 @@ int generate(const std::string& path, int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     if (argc < 3) return usage();
     const std::string command = argv[1];
     const std::string path = argv[2];

@@ -16,13 +16,9 @@ __attribute__((used))
 #endif
 Logger &(*const instanceFunction)() = &Logger::Instance;
 
-} // namespace
+}  // namespace
 
-Logger::Logger()
-    : impl(new LoggerImpl)
-    , logLevel(Info)
-{
-}
+Logger::Logger() : impl(new LoggerImpl), logLevel(Info) {}
 
 Logger::~Logger()
 {
@@ -49,4 +45,4 @@ void Logger::log_(LogLevelType level, const char *file, int line, const char *fo
     va_end(args);
 }
 
-} // namespace orvane
+}  // namespace orvane

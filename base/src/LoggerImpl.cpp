@@ -20,18 +20,18 @@ constexpr std::size_t messageBufferSize = 1024;
 spdlog::level::level_enum toSpdlogLevel(Logger::LogLevelType level)
 {
     switch (static_cast<int>(level)) {
-    case Logger::Trace:
-        return spdlog::level::trace;
-    case Logger::Debug:
-        return spdlog::level::debug;
-    case Logger::Warn:
-        return spdlog::level::warn;
-    case Logger::Error:
-        return spdlog::level::err;
-    case Logger::Critical:
-        return spdlog::level::critical;
-    default:
-        return spdlog::level::info;
+        case Logger::Trace:
+            return spdlog::level::trace;
+        case Logger::Debug:
+            return spdlog::level::debug;
+        case Logger::Warn:
+            return spdlog::level::warn;
+        case Logger::Error:
+            return spdlog::level::err;
+        case Logger::Critical:
+            return spdlog::level::critical;
+        default:
+            return spdlog::level::info;
     }
 }
 
@@ -60,11 +60,9 @@ std::shared_ptr<spdlog::logger> createLogger()
     return logger;
 }
 
-} // namespace
+}  // namespace
 
-LoggerImpl::LoggerImpl()
-    : minLevel(Logger::Debug)
-    , logger(createLogger())
+LoggerImpl::LoggerImpl() : minLevel(Logger::Debug), logger(createLogger())
 {
     logger->set_formatter(std::make_unique<spdlog::pattern_formatter>(
         linePattern, spdlog::pattern_time_type::local, lineEnding));
@@ -85,7 +83,7 @@ void LoggerImpl::log(Logger::LogLevelType level, const char *file, int line, con
 
     char message[messageBufferSize];
     if (std::vsnprintf(message, sizeof message, format, args) < 0) {
-        message[0] = '\0'; // encoding error: the buffer's content is undefined
+        message[0] = '\0';  // encoding error: the buffer's content is undefined
     }
 
     const spdlog::level::level_enum spdlogLevel = toSpdlogLevel(level);
@@ -97,4 +95,4 @@ void LoggerImpl::log(Logger::LogLevelType level, const char *file, int line, con
     }
 }
 
-} // namespace orvane
+}  // namespace orvane

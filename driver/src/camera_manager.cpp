@@ -7,7 +7,8 @@ namespace orvane {
 
 DvsCameraManager::DvsCameraManager() = default;
 
-const std::vector<CameraDescription> DvsCameraManager::getCameraDescs() {
+const std::vector<CameraDescription> DvsCameraManager::getCameraDescs()
+{
     std::vector<CameraDescription> descs;
     int32_t index = 0;
     for (const auto& slot : detail::CameraRegistry::instance().list()) {
@@ -19,7 +20,8 @@ const std::vector<CameraDescription> DvsCameraManager::getCameraDescs() {
     return descs;
 }
 
-std::shared_ptr<DvsCamera> DvsCameraManager::openCamera(std::string serial) {
+std::shared_ptr<DvsCamera> DvsCameraManager::openCamera(std::string serial)
+{
     std::shared_ptr<detail::CameraSlot> slot = detail::CameraRegistry::instance().find(serial);
     if (!slot || !slot->connected) return nullptr;
     std::lock_guard<std::mutex> lock(slot->mutex);

@@ -7,26 +7,33 @@
 namespace orvane {
 namespace detail {
 
-CameraRegistry& CameraRegistry::instance() {
+CameraRegistry& CameraRegistry::instance()
+{
     static CameraRegistry registry;
     return registry;
 }
 
-CameraRegistry::CameraRegistry() { add(virtual_camera::kDemoSerial, 1280, 720, true); }
+CameraRegistry::CameraRegistry()
+{
+    add(virtual_camera::kDemoSerial, 1280, 720, true);
+}
 
-std::vector<std::shared_ptr<CameraSlot>> CameraRegistry::list() {
+std::vector<std::shared_ptr<CameraSlot>> CameraRegistry::list()
+{
     std::lock_guard<std::mutex> lock(mutex);
     return slots;
 }
 
-std::shared_ptr<CameraSlot> CameraRegistry::find(const std::string& serial) {
+std::shared_ptr<CameraSlot> CameraRegistry::find(const std::string& serial)
+{
     std::lock_guard<std::mutex> lock(mutex);
     for (const auto& s : slots)
         if (s->description.serial == serial) return s;
     return nullptr;
 }
 
-bool CameraRegistry::add(const std::string& serial, uint16_t width, uint16_t height, bool demo) {
+bool CameraRegistry::add(const std::string& serial, uint16_t width, uint16_t height, bool demo)
+{
     std::lock_guard<std::mutex> lock(mutex);
     for (auto it = slots.begin(); it != slots.end(); ++it) {
         if ((*it)->description.serial != serial) continue;
@@ -45,7 +52,8 @@ bool CameraRegistry::add(const std::string& serial, uint16_t width, uint16_t hei
     return true;
 }
 
-void CameraRegistry::clear() {
+void CameraRegistry::clear()
+{
     std::vector<std::shared_ptr<CameraSlot>> old;
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -58,7 +66,8 @@ void CameraRegistry::clear() {
     }
 }
 
-void CameraRegistry::reset() {
+void CameraRegistry::reset()
+{
     clear();
     add(virtual_camera::kDemoSerial, 1280, 720, true);
 }
@@ -69,19 +78,28 @@ namespace virtual_camera {
 
 using detail::CameraRegistry;
 
-bool addScripted(const std::string& serial, uint16_t width, uint16_t height) {
+bool addScripted(const std::string& serial, uint16_t width, uint16_t height)
+{
     return CameraRegistry::instance().add(serial, width, height, false);
 }
 
-bool addDemo(const std::string& serial, uint16_t width, uint16_t height) {
+bool addDemo(const std::string& serial, uint16_t width, uint16_t height)
+{
     return CameraRegistry::instance().add(serial, width, height, true);
 }
 
-void clear() { CameraRegistry::instance().clear(); }
+void clear()
+{
+    CameraRegistry::instance().clear();
+}
 
-void reset() { CameraRegistry::instance().reset(); }
+void reset()
+{
+    CameraRegistry::instance().reset();
+}
 
-bool pushRun(const std::string& serial, std::vector<Event2D> run) {
+bool pushRun(const std::string& serial, std::vector<Event2D> run)
+{
     auto slot = CameraRegistry::instance().find(serial);
     if (!slot || slot->demo) return false;
     std::lock_guard<std::mutex> lock(slot->mutex);
@@ -90,7 +108,8 @@ bool pushRun(const std::string& serial, std::vector<Event2D> run) {
     return true;
 }
 
-bool waitUntilDelivered(const std::string& serial, int timeoutMs) {
+bool waitUntilDelivered(const std::string& serial, int timeoutMs)
+{
     auto slot = CameraRegistry::instance().find(serial);
     if (!slot) return false;
     std::unique_lock<std::mutex> lock(slot->mutex);
@@ -98,7 +117,8 @@ bool waitUntilDelivered(const std::string& serial, int timeoutMs) {
                                   [&] { return slot->runs.empty() && !slot->delivering; });
 }
 
-bool setOpenFails(const std::string& serial, bool fails) {
+bool setOpenFails(const std::string& serial, bool fails)
+{
     auto slot = CameraRegistry::instance().find(serial);
     if (!slot) return false;
     std::lock_guard<std::mutex> lock(slot->mutex);
@@ -106,7 +126,8 @@ bool setOpenFails(const std::string& serial, bool fails) {
     return true;
 }
 
-bool unplug(const std::string& serial) {
+bool unplug(const std::string& serial)
+{
     auto& registry = CameraRegistry::instance();
     auto slot = registry.find(serial);
     if (!slot) return false;

@@ -18,15 +18,15 @@ public:
     CameraSlot(CameraDescription desc, bool demo_) : description(std::move(desc)), demo(demo_) {}
 
     const CameraDescription description;
-    const bool demo;                     // a synthetic scene instead of scripted runs
-    std::atomic<bool> connected{true};   // false once unplugged
+    const bool demo;                    // a synthetic scene instead of scripted runs
+    std::atomic<bool> connected{true};  // false once unplugged
 
-    std::mutex mutex;                    // guards the members below and the open camera's control flags
-    std::condition_variable changed;     // runs pushed or delivered, control flags, unplugging
+    std::mutex mutex;                       // guards the members below and the open camera's control flags
+    std::condition_variable changed;        // runs pushed or delivered, control flags, unplugging
     std::deque<std::vector<Event2D>> runs;  // scripted runs waiting for delivery
-    bool delivering = false;             // a run taken from `runs` is being delivered
-    bool openFails = false;              // openCamera gives an empty handle
-    std::weak_ptr<DvsCamera> opened;     // the camera while a handle to it exists
+    bool delivering = false;                // a run taken from `runs` is being delivered
+    bool openFails = false;                 // openCamera gives an empty handle
+    std::weak_ptr<DvsCamera> opened;        // the camera while a handle to it exists
 };
 
 class CameraRegistry {

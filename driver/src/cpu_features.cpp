@@ -7,7 +7,8 @@
 
 namespace orvane::detail {
 
-bool cpuHasAvx2() {
+bool cpuHasAvx2()
+{
 #if defined(ORVANE_X86_64) && defined(_MSC_VER)
     static const bool has = [] {
         int r[4];
@@ -26,7 +27,8 @@ bool cpuHasAvx2() {
 #elif defined(ORVANE_X86_64)
     static const bool has = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") && __builtin_cpu_supports("bmi");
+        return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("popcnt") &&
+               __builtin_cpu_supports("bmi");
     }();
     return has;
 #else

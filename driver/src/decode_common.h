@@ -24,26 +24,30 @@
 
 namespace orvane::detail {
 
-inline uint16_t load16(const uint8_t* p) {
+inline uint16_t load16(const uint8_t* p)
+{
     uint16_t w;
     std::memcpy(&w, p, 2);
     return w;
 }
 
-inline uint32_t load32(const uint8_t* p) {
+inline uint32_t load32(const uint8_t* p)
+{
     uint32_t w;
     std::memcpy(&w, p, 4);
     return w;
 }
 
-inline uint64_t load64(const uint8_t* p) {
+inline uint64_t load64(const uint8_t* p)
+{
     uint64_t w;
     std::memcpy(&w, p, 8);
     return w;
 }
 
 // Index of the lowest set bit; mask must not be 0.
-inline unsigned lowestBit(uint32_t mask) {
+inline unsigned lowestBit(uint32_t mask)
+{
 #if defined(_MSC_VER)
     unsigned long i;
     _BitScanForward(&i, mask);
@@ -53,7 +57,8 @@ inline unsigned lowestBit(uint32_t mask) {
 #endif
 }
 
-inline unsigned bitCount(uint32_t v) {
+inline unsigned bitCount(uint32_t v)
+{
     v = v - ((v >> 1) & 0x55555555u);
     v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
     v = (v + (v >> 4)) & 0x0F0F0F0Fu;
@@ -62,7 +67,8 @@ inline unsigned bitCount(uint32_t v) {
 
 // Calls f(i) for each set bit i of mask, lowest first.
 template <class F>
-inline void forEachBit(uint32_t mask, F&& f) {
+inline void forEachBit(uint32_t mask, F&& f)
+{
     while (mask) {
         f(lowestBit(mask));
         mask &= mask - 1;
@@ -72,7 +78,8 @@ inline void forEachBit(uint32_t mask, F&& f) {
 // A time-high value that falls by more than half of its range means one wrap;
 // a smaller fall is disorder in the data.
 template <unsigned Bits>
-inline bool isWrap(uint32_t previous, uint32_t value) {
+inline bool isWrap(uint32_t previous, uint32_t value)
+{
     return value + (uint32_t(1) << (Bits - 1)) < previous;
 }
 

@@ -35,22 +35,30 @@ struct ScanSink {
         uint64_t maxTime;
     };
     uint64_t stopTime = std::numeric_limits<uint64_t>::max();
-    uint64_t count = 0;     // events seen
-    uint64_t first = 0;     // time of the first event
-    uint64_t maxTime = 0;   // running maximum of the times (valid when count > 0)
+    uint64_t count = 0;    // events seen
+    uint64_t first = 0;    // time of the first event
+    uint64_t maxTime = 0;  // running maximum of the times (valid when count > 0)
 
     Cursor open() { return {count, maxTime}; }
-    void close(Cursor c) {
+    void close(Cursor c)
+    {
         count = c.count;
         maxTime = c.maxTime;
     }
     bool room(Cursor&, unsigned) { return true; }
     void event(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t) { add(c, t, 1); }
-    void vector(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask) { add(c, t, bitCount(mask)); }
-    void vector12(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask) { add(c, t, bitCount(mask)); }
+    void vector(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask)
+    {
+        add(c, t, bitCount(mask));
+    }
+    void vector12(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask)
+    {
+        add(c, t, bitCount(mask));
+    }
 
 private:
-    void add(Cursor& c, uint64_t t, unsigned n) {
+    void add(Cursor& c, uint64_t t, unsigned n)
+    {
         if (c.count == 0) first = c.maxTime = t;
         c.count += n;
         c.maxTime = t > c.maxTime ? t : c.maxTime;
@@ -72,12 +80,14 @@ public:
 
     Cursor open() { return {vec->data() + used, vec->data() + vec->size()}; }
     void close(Cursor c) { used = size_t(c.out - vec->data()); }
-    bool room(Cursor& c, unsigned n) {
+    bool room(Cursor& c, unsigned n)
+    {
         if (size_t(c.limit - c.out) < n) c = grow(c, n);
         return true;
     }
     void event(Cursor& c, uint16_t x, uint16_t y, uint8_t p, uint64_t t) { store(c.out++, x, y, p, t); }
-    void vector(Cursor& c, uint16_t baseX, uint16_t y, uint8_t p, uint64_t t, uint32_t mask) {
+    void vector(Cursor& c, uint16_t baseX, uint16_t y, uint8_t p, uint64_t t, uint32_t mask)
+    {
         Event2D* o = c.out;
         forEachBit(mask, [&](unsigned i) { store(o++, uint16_t(baseX + i), y, p, t); });
         c.out = o;
@@ -85,20 +95,23 @@ public:
     // A mask of at most 12 bits (room for 12 events asked first): each group
     // of four bits writes four events and keeps as many as it has bits, so
     // the number of set bits costs no branch.
-    void vector12(Cursor& c, uint16_t baseX, uint16_t y, uint8_t p, uint64_t t, uint32_t mask) {
+    void vector12(Cursor& c, uint16_t baseX, uint16_t y, uint8_t p, uint64_t t, uint32_t mask)
+    {
         const uint64_t row = (uint64_t(y) << 16) | (uint64_t(p) << 32);
         Event2D* o = c.out;
         for (unsigned group = 0; group < 12; group += 4) {
             const unsigned bits = (mask >> group) & 15;
             const uint32_t positions = kGroupPositions[bits];
             const uint16_t x = uint16_t(baseX + group);
-            for (unsigned k = 0; k < 4; ++k) storePacked(o + k, row | uint16_t(x + ((positions >> (8 * k)) & 0xFF)), t);
+            for (unsigned k = 0; k < 4; ++k)
+                storePacked(o + k, row | uint16_t(x + ((positions >> (8 * k)) & 0xFF)), t);
             o += kGroupCounts[bits];
         }
         c.out = o;
     }
     // Number of events written; the vector is cut to that size.
-    size_t finish() {
+    size_t finish()
+    {
         vec->resize(used);
         return used;
     }
@@ -113,17 +126,20 @@ private:
     static constexpr uint8_t kGroupCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
     // x, y and polarity as one 8-byte store (padding zero), then the time.
-    static void storePacked(Event2D* out, uint64_t xyp, uint64_t t) {
+    static void storePacked(Event2D* out, uint64_t xyp, uint64_t t)
+    {
         std::memcpy(static_cast<void*>(out), &xyp, 8);
         out->timestamp = t;
     }
-    static void store(Event2D* out, uint16_t x, uint16_t y, uint8_t p, uint64_t t) {
+    static void store(Event2D* out, uint16_t x, uint16_t y, uint8_t p, uint64_t t)
+    {
         out->x = x;
         out->y = y;
         out->polarity = p;
         out->timestamp = t;
     }
-    Cursor grow(Cursor c, unsigned n) {
+    Cursor grow(Cursor c, unsigned n)
+    {
         const size_t now = size_t(c.out - vec->data());
         // Use the capacity the vector already has before asking for more.
         size_t want = vec->capacity();
@@ -144,8 +160,11 @@ private:
 class BoundedVectorSink : public VectorSink {
 public:
     BoundedVectorSink(std::vector<Event2D>& v, size_t used, size_t maxCount_)
-        : VectorSink(v, used), maxCount(maxCount_) {}
-    bool room(Cursor& c, unsigned n) {
+        : VectorSink(v, used), maxCount(maxCount_)
+    {
+    }
+    bool room(Cursor& c, unsigned n)
+    {
         VectorSink::room(c, n);  // storage for n more events in any case
         return written(c) < maxCount;
     }

@@ -13,16 +13,20 @@ constexpr double kDotRadius = 7.0;
 }  // namespace
 
 DemoScene::DemoScene(uint16_t width_, uint16_t height_, uint32_t seed)
-    : width(std::max<uint16_t>(width_, 16)), height(std::max<uint16_t>(height_, 16)), rng(seed ? seed : 1) {}
+    : width(std::max<uint16_t>(width_, 16)), height(std::max<uint16_t>(height_, 16)), rng(seed ? seed : 1)
+{
+}
 
-uint32_t DemoScene::random() {
+uint32_t DemoScene::random()
+{
     rng ^= rng << 13;
     rng ^= rng >> 17;
     rng ^= rng << 5;
     return rng;
 }
 
-void DemoScene::generate(uint64_t fromUs, uint64_t toUs, std::vector<Event2D>& out) {
+void DemoScene::generate(uint64_t fromUs, uint64_t toUs, std::vector<Event2D>& out)
+{
     if (toUs <= fromUs) return;
     const double exact = double(toUs - fromUs) * 1e-6 * kEventsPerSecond + carry;
     const uint64_t n = uint64_t(exact);

@@ -21,7 +21,8 @@ struct Evt21Decoder {
     static constexpr unsigned kWordBytes = 8;
 
     template <class Sink>
-    static const uint8_t* decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink) {
+    static const uint8_t* decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink)
+    {
         end = p + (size_t(end - p) & ~size_t(7));
         const bool legacy = s.legacy;
         for (; p != end && !s.hasTimeHigh; p += 8) {

@@ -13,15 +13,26 @@ namespace orvane::detail::evt21 {
 using evt2::Code;
 constexpr unsigned kVectorWidth = evt2::kVectorWidth;
 
-constexpr unsigned headShift(bool legacy) { return legacy ? 0 : 32; }
-constexpr uint32_t head(uint64_t w, bool legacy) { return uint32_t(w >> headShift(legacy)); }
-constexpr uint32_t mask(uint64_t w, bool legacy) { return uint32_t(w >> (32 - headShift(legacy))); }
+constexpr unsigned headShift(bool legacy)
+{
+    return legacy ? 0 : 32;
+}
+constexpr uint32_t head(uint64_t w, bool legacy)
+{
+    return uint32_t(w >> headShift(legacy));
+}
+constexpr uint32_t mask(uint64_t w, bool legacy)
+{
+    return uint32_t(w >> (32 - headShift(legacy)));
+}
 
 // Word builders.
-constexpr uint32_t vectorHead(unsigned polarity, uint64_t time, uint16_t baseX, uint16_t y) {
+constexpr uint32_t vectorHead(unsigned polarity, uint64_t time, uint16_t baseX, uint16_t y)
+{
     return evt2::event(polarity, time, baseX, y);
 }
-constexpr uint64_t word(uint32_t head, uint32_t mask, bool legacy) {
+constexpr uint64_t word(uint32_t head, uint32_t mask, bool legacy)
+{
     return (uint64_t(head) << headShift(legacy)) | (uint64_t(mask) << (32 - headShift(legacy)));
 }
 

@@ -18,7 +18,8 @@ struct Evt2xState {
     uint32_t timeHigh = 0;     // last TIME_HIGH payload (time bits 33..6)
     bool hasTimeHigh = false;  // a TIME_HIGH has been read; events before it are dropped
 
-    void setTimeHigh(uint32_t value) {
+    void setTimeHigh(uint32_t value)
+    {
         if (hasTimeHigh && isWrap<evt2::kTimeHighBits>(timeHigh, value))
             wrapBase += uint64_t(1) << (evt2::kTimeHighBits + evt2::kTimeLowBits);
         timeHigh = value;
@@ -33,7 +34,8 @@ struct Evt2Decoder {
     static constexpr unsigned kWordBytes = 4;
 
     template <class Sink>
-    static const uint8_t* decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink) {
+    static const uint8_t* decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink)
+    {
         end = p + (size_t(end - p) & ~size_t(3));
         for (; p != end && !s.hasTimeHigh; p += 4) {
             const uint32_t w = load32(p);

@@ -27,18 +27,41 @@ constexpr unsigned kXShift = 11;
 constexpr uint32_t kCoordinateMask = 0x7FF;
 constexpr unsigned kVectorWidth = 32;  // EVT 2.1 pixels per mask
 
-constexpr uint32_t type(uint32_t w) { return w >> kTypeShift; }
-constexpr bool isEvent(uint32_t type) { return type <= CdOn; }
-constexpr uint32_t timeLow(uint32_t w) { return (w >> kTimeLowShift) & kTimeLowMask; }
-constexpr uint32_t timeHighValue(uint32_t w) { return w & kTimeHighMask; }
-constexpr uint16_t x(uint32_t w) { return uint16_t((w >> kXShift) & kCoordinateMask); }
-constexpr uint16_t y(uint32_t w) { return uint16_t(w & kCoordinateMask); }
+constexpr uint32_t type(uint32_t w)
+{
+    return w >> kTypeShift;
+}
+constexpr bool isEvent(uint32_t type)
+{
+    return type <= CdOn;
+}
+constexpr uint32_t timeLow(uint32_t w)
+{
+    return (w >> kTimeLowShift) & kTimeLowMask;
+}
+constexpr uint32_t timeHighValue(uint32_t w)
+{
+    return w & kTimeHighMask;
+}
+constexpr uint16_t x(uint32_t w)
+{
+    return uint16_t((w >> kXShift) & kCoordinateMask);
+}
+constexpr uint16_t y(uint32_t w)
+{
+    return uint16_t(w & kCoordinateMask);
+}
 
 // Word builders.
-constexpr uint32_t event(unsigned polarity, uint64_t time, uint16_t x, uint16_t y) {
-    return (uint32_t(polarity ? CdOn : CdOff) << kTypeShift) | (uint32_t(time & kTimeLowMask) << kTimeLowShift) |
-           (uint32_t(x & kCoordinateMask) << kXShift) | (y & kCoordinateMask);
+constexpr uint32_t event(unsigned polarity, uint64_t time, uint16_t x, uint16_t y)
+{
+    return (uint32_t(polarity ? CdOn : CdOff) << kTypeShift) |
+           (uint32_t(time & kTimeLowMask) << kTimeLowShift) | (uint32_t(x & kCoordinateMask) << kXShift) |
+           (y & kCoordinateMask);
 }
-constexpr uint32_t timeHigh(uint64_t value) { return (uint32_t(TimeHigh) << kTypeShift) | uint32_t(value & kTimeHighMask); }
+constexpr uint32_t timeHigh(uint64_t value)
+{
+    return (uint32_t(TimeHigh) << kTypeShift) | uint32_t(value & kTimeHighMask);
+}
 
 }  // namespace orvane::detail::evt2

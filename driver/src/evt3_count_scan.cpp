@@ -24,10 +24,17 @@ struct CountRun {
     uint32_t timeLow;
 
     CountRun(const Evt3State& s, const Evt3Count& out)
-        : count(out.count), maxTime(out.count > 0 ? out.maxTime : 0), time(s.time), wrapBase(s.wrapBase),
-          timeHigh(s.timeHigh), timeLow(s.timeLow) {}
+        : count(out.count),
+          maxTime(out.count > 0 ? out.maxTime : 0),
+          time(s.time),
+          wrapBase(s.wrapBase),
+          timeHigh(s.timeHigh),
+          timeLow(s.timeLow)
+    {
+    }
 
-    void save(Evt3State& s, Evt3Count& out) {
+    void save(Evt3State& s, Evt3Count& out)
+    {
         flush();
         out.count = count;
         out.maxTime = maxTime;
@@ -36,62 +43,84 @@ struct CountRun {
         s.timeHigh = uint16_t(timeHigh);
         s.timeLow = uint16_t(timeLow);
     }
-    void flush() {
+    void flush()
+    {
         const uint64_t t = pending ? time : 0;
         maxTime = t > maxTime ? t : maxTime;
         pending = false;
     }
-    void setTimeLow(uint32_t value) {
+    void setTimeLow(uint32_t value)
+    {
         flush();
         timeLow = value;
         time = wrapBase | (uint64_t(timeHigh) << evt3::kTimeLowBits) | timeLow;
     }
-    void setTimeHigh(uint32_t value) {
+    void setTimeHigh(uint32_t value)
+    {
         flush();
-        if (isWrap<evt3::kTimeHighBits>(timeHigh, value)) wrapBase += uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
+        if (isWrap<evt3::kTimeHighBits>(timeHigh, value))
+            wrapBase += uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
         timeHigh = value;
         time = wrapBase | (uint64_t(timeHigh) << evt3::kTimeLowBits) | timeLow;
     }
-    void events(unsigned n) {
+    void events(unsigned n)
+    {
         count += n;
         pending = pending || n != 0;
     }
-    void word(uint32_t w) {
+    void word(uint32_t w)
+    {
         switch (evt3::type(w)) {
-        case evt3::AddrX: events(1); break;
-        case evt3::Vect12: events(bitCount(w & evt3::kPayloadMask)); break;
-        case evt3::Vect8: events(bitCount(w & evt3::kVect8Mask)); break;
-        case evt3::TimeLow: setTimeLow(evt3::payload(w)); break;
-        case evt3::TimeHigh: setTimeHigh(evt3::payload(w)); break;
-        default: break;
+            case evt3::AddrX:
+                events(1);
+                break;
+            case evt3::Vect12:
+                events(bitCount(w & evt3::kPayloadMask));
+                break;
+            case evt3::Vect8:
+                events(bitCount(w & evt3::kVect8Mask));
+                break;
+            case evt3::TimeLow:
+                setTimeLow(evt3::payload(w));
+                break;
+            case evt3::TimeHigh:
+                setTimeHigh(evt3::payload(w));
+                break;
+            default:
+                break;
         }
     }
     // One block of words as bit masks, `bitsPerWord` bits per word (as
     // movemask gives them): the event words and the time words (TIME_LOW,
     // TIME_HIGH).
     template <unsigned bitsPerWord>
-    void block(const uint16_t* words, uint32_t eventBits, uint32_t timeBits) {
+    void block(const uint16_t* words, uint32_t eventBits, uint32_t timeBits)
+    {
         while (timeBits) {
             const unsigned bit = lowestBit(timeBits);
             const uint32_t upToWord = uint32_t((uint64_t(1) << (bit + bitsPerWord)) - 1);
             pending = pending || (eventBits & upToWord) != 0;  // events before this time word
             eventBits &= ~upToWord;
             const uint32_t w = words[bit / bitsPerWord];
-            if (evt3::type(w) == evt3::TimeLow) setTimeLow(evt3::payload(w));
-            else setTimeHigh(evt3::payload(w));
+            if (evt3::type(w) == evt3::TimeLow)
+                setTimeLow(evt3::payload(w));
+            else
+                setTimeHigh(evt3::payload(w));
             timeBits &= ~upToWord;
         }
         pending = pending || eventBits != 0;
     }
 };
 
-void countPortable(const uint8_t* p, const uint8_t* end, CountRun& run) {
+void countPortable(const uint8_t* p, const uint8_t* end, CountRun& run)
+{
     for (; p != end; p += 2) run.word(load16(p));
 }
 
 #if defined(ORVANE_X86_64)
 
-void countSse2(const uint8_t* p, const uint8_t* end, CountRun& run) {
+void countSse2(const uint8_t* p, const uint8_t* end, CountRun& run)
+{
     const __m128i typeAddrX = _mm_set1_epi16(evt3::AddrX), typeVect12 = _mm_set1_epi16(evt3::Vect12);
     const __m128i typeVect8 = _mm_set1_epi16(evt3::Vect8), typeTimeLow = _mm_set1_epi16(evt3::TimeLow);
     const __m128i typeTimeHigh = _mm_set1_epi16(evt3::TimeHigh);
@@ -105,8 +134,9 @@ void countSse2(const uint8_t* p, const uint8_t* end, CountRun& run) {
     while (end - p >= 16) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
         const __m128i type = _mm_srli_epi16(v, evt3::kTypeShift);
-        __m128i mask = _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(type, typeVect12), _mm_and_si128(v, mask12)),
-                                    _mm_and_si128(_mm_cmpeq_epi16(type, typeVect8), _mm_and_si128(v, mask8)));
+        __m128i mask =
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi16(type, typeVect12), _mm_and_si128(v, mask12)),
+                         _mm_and_si128(_mm_cmpeq_epi16(type, typeVect8), _mm_and_si128(v, mask8)));
         const uint32_t vectorBits = uint32_t(~_mm_movemask_epi8(_mm_cmpeq_epi16(mask, zero)) & 0xFFFF);
         const uint32_t xBits = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi16(type, typeAddrX)));
         const uint32_t timeBits = uint32_t(_mm_movemask_epi8(
@@ -134,15 +164,18 @@ void countSse2(const uint8_t* p, const uint8_t* end, CountRun& run) {
 }
 
 // The vector mask of each word (0 for other types).
-ORVANE_TARGET_AVX2 inline __m256i vectorMask(__m256i v, __m256i type) {
+ORVANE_TARGET_AVX2 inline __m256i vectorMask(__m256i v, __m256i type)
+{
     const __m256i typeVect12 = _mm256_set1_epi16(evt3::Vect12), typeVect8 = _mm256_set1_epi16(evt3::Vect8);
     const __m256i mask12 = _mm256_set1_epi16(evt3::kPayloadMask), mask8 = _mm256_set1_epi16(evt3::kVect8Mask);
-    return _mm256_or_si256(_mm256_and_si256(_mm256_cmpeq_epi16(type, typeVect12), _mm256_and_si256(v, mask12)),
-                           _mm256_and_si256(_mm256_cmpeq_epi16(type, typeVect8), _mm256_and_si256(v, mask8)));
+    return _mm256_or_si256(
+        _mm256_and_si256(_mm256_cmpeq_epi16(type, typeVect12), _mm256_and_si256(v, mask12)),
+        _mm256_and_si256(_mm256_cmpeq_epi16(type, typeVect8), _mm256_and_si256(v, mask8)));
 }
 
 // The number of set bits of each byte.
-ORVANE_TARGET_AVX2 inline __m256i bitsPerByte(__m256i m) {
+ORVANE_TARGET_AVX2 inline __m256i bitsPerByte(__m256i m)
+{
     const __m256i nibble = _mm256_set1_epi8(0x0F);
     const __m256i bitsIn = _mm256_setr_epi8(0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,  //
                                             0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4);
@@ -151,12 +184,14 @@ ORVANE_TARGET_AVX2 inline __m256i bitsPerByte(__m256i m) {
 }
 
 // One bit per word, in word order, from two vectors of 16-bit lanes that are all ones or zero.
-ORVANE_TARGET_AVX2 inline uint32_t wordBits(__m256i a, __m256i b) {
+ORVANE_TARGET_AVX2 inline uint32_t wordBits(__m256i a, __m256i b)
+{
     return uint32_t(_mm256_movemask_epi8(_mm256_permute4x64_epi64(_mm256_packs_epi16(a, b), 0xD8)));
 }
 
 // Per 32 words: one bit per word for the event words and the time words.
-ORVANE_TARGET_AVX2 void countAvx2(const uint8_t* p, const uint8_t* end, CountRun& run) {
+ORVANE_TARGET_AVX2 void countAvx2(const uint8_t* p, const uint8_t* end, CountRun& run)
+{
     const __m256i typeAddrX = _mm256_set1_epi16(evt3::AddrX), typeTimeLow = _mm256_set1_epi16(evt3::TimeLow);
     const __m256i typeTimeHigh = _mm256_set1_epi16(evt3::TimeHigh);
     const __m256i zero = _mm256_setzero_si256();
@@ -166,14 +201,18 @@ ORVANE_TARGET_AVX2 void countAvx2(const uint8_t* p, const uint8_t* end, CountRun
     while (end - p >= 64) {
         const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
         const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-        const __m256i typeA = _mm256_srli_epi16(a, evt3::kTypeShift), typeB = _mm256_srli_epi16(b, evt3::kTypeShift);
+        const __m256i typeA = _mm256_srli_epi16(a, evt3::kTypeShift),
+                      typeB = _mm256_srli_epi16(b, evt3::kTypeShift);
         const __m256i maskA = vectorMask(a, typeA), maskB = vectorMask(b, typeB);
-        vectorEvents = _mm256_add_epi64(vectorEvents, _mm256_sad_epu8(_mm256_add_epi8(bitsPerByte(maskA), bitsPerByte(maskB)), zero));
-        const uint32_t vectorBits = ~wordBits(_mm256_cmpeq_epi16(maskA, zero), _mm256_cmpeq_epi16(maskB, zero));
-        const uint32_t xBits = wordBits(_mm256_cmpeq_epi16(typeA, typeAddrX), _mm256_cmpeq_epi16(typeB, typeAddrX));
-        const uint32_t timeBits =
-            wordBits(_mm256_or_si256(_mm256_cmpeq_epi16(typeA, typeTimeLow), _mm256_cmpeq_epi16(typeA, typeTimeHigh)),
-                     _mm256_or_si256(_mm256_cmpeq_epi16(typeB, typeTimeLow), _mm256_cmpeq_epi16(typeB, typeTimeHigh)));
+        vectorEvents = _mm256_add_epi64(
+            vectorEvents, _mm256_sad_epu8(_mm256_add_epi8(bitsPerByte(maskA), bitsPerByte(maskB)), zero));
+        const uint32_t vectorBits =
+            ~wordBits(_mm256_cmpeq_epi16(maskA, zero), _mm256_cmpeq_epi16(maskB, zero));
+        const uint32_t xBits =
+            wordBits(_mm256_cmpeq_epi16(typeA, typeAddrX), _mm256_cmpeq_epi16(typeB, typeAddrX));
+        const uint32_t timeBits = wordBits(
+            _mm256_or_si256(_mm256_cmpeq_epi16(typeA, typeTimeLow), _mm256_cmpeq_epi16(typeA, typeTimeHigh)),
+            _mm256_or_si256(_mm256_cmpeq_epi16(typeB, typeTimeLow), _mm256_cmpeq_epi16(typeB, typeTimeHigh)));
         singles += uint64_t(_mm_popcnt_u32(xBits));
         const uint32_t eventBits = xBits | vectorBits;
         if (timeBits) {
@@ -195,7 +234,8 @@ ORVANE_TARGET_AVX2 void countAvx2(const uint8_t* p, const uint8_t* end, CountRun
 
 }  // namespace
 
-ScanKernel bestScanKernel() {
+ScanKernel bestScanKernel()
+{
 #if defined(ORVANE_X86_64)
     return cpuHasAvx2() ? ScanKernel::Avx2 : ScanKernel::Sse2;
 #else
@@ -203,14 +243,18 @@ ScanKernel bestScanKernel() {
 #endif
 }
 
-void countEvt3Events(const uint8_t* p, const uint8_t* end, Evt3State& s, Evt3Count& out, ScanKernel kernel) {
+void countEvt3Events(const uint8_t* p, const uint8_t* end, Evt3State& s, Evt3Count& out, ScanKernel kernel)
+{
     end = p + (size_t(end - p) & ~size_t(1));
     CountRun run(s, out);
     if (kernel == ScanKernel::Best) kernel = bestScanKernel();
 #if defined(ORVANE_X86_64)
-    if (kernel == ScanKernel::Avx2 && cpuHasAvx2()) countAvx2(p, end, run);
-    else if (kernel != ScanKernel::Portable) countSse2(p, end, run);
-    else countPortable(p, end, run);
+    if (kernel == ScanKernel::Avx2 && cpuHasAvx2())
+        countAvx2(p, end, run);
+    else if (kernel != ScanKernel::Portable)
+        countSse2(p, end, run);
+    else
+        countPortable(p, end, run);
 #else
     countPortable(p, end, run);
 #endif

@@ -33,27 +33,44 @@ struct Evt3Decoder {
 private:
     static constexpr uint64_t kWrap = uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
 
-    static uint64_t timeOf(uint64_t wrapBase, uint32_t timeHigh, uint32_t timeLow) {
+    static uint64_t timeOf(uint64_t wrapBase, uint32_t timeHigh, uint32_t timeLow)
+    {
         return wrapBase | (uint64_t(timeHigh) << evt3::kTimeLowBits) | timeLow;
     }
-    static void setTimeHigh(State& s, uint16_t value) {
+    static void setTimeHigh(State& s, uint16_t value)
+    {
         if (s.hasTimeHigh && isWrap<evt3::kTimeHighBits>(s.timeHigh, value)) s.wrapBase += kWrap;
         s.timeHigh = value;
         s.hasTimeHigh = true;
         s.time = timeOf(s.wrapBase, s.timeHigh, s.timeLow);
     }
     // Words before the first TIME_HIGH: keep the state, drop the events.
-    static const uint8_t* beforeTimeBase(const uint8_t* p, const uint8_t* end, State& s) {
+    static const uint8_t* beforeTimeBase(const uint8_t* p, const uint8_t* end, State& s)
+    {
         for (; p != end; p += 2) {
             const uint16_t w = load16(p);
             switch (evt3::type(w)) {
-            case evt3::AddrY: s.y = evt3::coordinate(w); break;
-            case evt3::VectBaseX: s.baseX = evt3::coordinate(w); s.polarity = evt3::polarity(w); break;
-            case evt3::Vect12: s.baseX = uint16_t(s.baseX + evt3::kVect12Width); break;
-            case evt3::Vect8: s.baseX = uint16_t(s.baseX + evt3::kVect8Width); break;
-            case evt3::TimeLow: s.timeLow = uint16_t(evt3::payload(w)); break;
-            case evt3::TimeHigh: setTimeHigh(s, uint16_t(evt3::payload(w))); return p + 2;
-            default: break;
+                case evt3::AddrY:
+                    s.y = evt3::coordinate(w);
+                    break;
+                case evt3::VectBaseX:
+                    s.baseX = evt3::coordinate(w);
+                    s.polarity = evt3::polarity(w);
+                    break;
+                case evt3::Vect12:
+                    s.baseX = uint16_t(s.baseX + evt3::kVect12Width);
+                    break;
+                case evt3::Vect8:
+                    s.baseX = uint16_t(s.baseX + evt3::kVect8Width);
+                    break;
+                case evt3::TimeLow:
+                    s.timeLow = uint16_t(evt3::payload(w));
+                    break;
+                case evt3::TimeHigh:
+                    setTimeHigh(s, uint16_t(evt3::payload(w)));
+                    return p + 2;
+                default:
+                    break;
             }
         }
         return end;
@@ -61,7 +78,8 @@ private:
 };
 
 template <class Sink>
-const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink) {
+const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& s, Sink& sink)
+{
     end = p + (size_t(end - p) & ~size_t(1));
     if (!s.hasTimeHigh) {
         p = beforeTimeBase(p, end, s);
@@ -92,64 +110,64 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
     for (; p != end; p += 2) {
         const uint32_t w = load16(p);
         switch (evt3::type(w)) {
-        case evt3::AddrY:  // most often followed by the row's single event
-            y = evt3::coordinate(w);
-            if (p + 2 != end) {
-                const uint32_t next = load16(p + 2);
-                if (evt3::type(next) == evt3::AddrX) {
-                    if (stop || !sink.room(c, 1)) {
-                        save();
-                        return p + 2;
+            case evt3::AddrY:  // most often followed by the row's single event
+                y = evt3::coordinate(w);
+                if (p + 2 != end) {
+                    const uint32_t next = load16(p + 2);
+                    if (evt3::type(next) == evt3::AddrX) {
+                        if (stop || !sink.room(c, 1)) {
+                            save();
+                            return p + 2;
+                        }
+                        sink.event(c, evt3::coordinate(next), y, evt3::polarity(next), time);
+                        p += 2;
                     }
-                    sink.event(c, evt3::coordinate(next), y, evt3::polarity(next), time);
-                    p += 2;
                 }
-            }
-            break;
-        case evt3::AddrX:  // one event
-            if (stop || !sink.room(c, 1)) {
-                save();
-                return p;
-            }
-            sink.event(c, evt3::coordinate(w), y, evt3::polarity(w), time);
-            break;
-        case evt3::VectBaseX:
-            baseX = evt3::coordinate(w);
-            polarity = evt3::polarity(w);
-            break;
-        case evt3::Vect12:
-            if (w & evt3::kPayloadMask) {
-                if (stop || !sink.room(c, evt3::kVect12Width)) {
+                break;
+            case evt3::AddrX:  // one event
+                if (stop || !sink.room(c, 1)) {
                     save();
                     return p;
                 }
-                sink.vector12(c, baseX, y, polarity, time, w & evt3::kPayloadMask);
-            }
-            baseX = uint16_t(baseX + evt3::kVect12Width);
-            break;
-        case evt3::Vect8:
-            if (w & evt3::kVect8Mask) {
-                if (stop || !sink.room(c, evt3::kVect12Width)) {
-                    save();
-                    return p;
+                sink.event(c, evt3::coordinate(w), y, evt3::polarity(w), time);
+                break;
+            case evt3::VectBaseX:
+                baseX = evt3::coordinate(w);
+                polarity = evt3::polarity(w);
+                break;
+            case evt3::Vect12:
+                if (w & evt3::kPayloadMask) {
+                    if (stop || !sink.room(c, evt3::kVect12Width)) {
+                        save();
+                        return p;
+                    }
+                    sink.vector12(c, baseX, y, polarity, time, w & evt3::kPayloadMask);
                 }
-                sink.vector12(c, baseX, y, polarity, time, w & evt3::kVect8Mask);
-            }
-            baseX = uint16_t(baseX + evt3::kVect8Width);
-            break;
-        case evt3::TimeLow:
-            timeLow = evt3::payload(w);
-            time = timeOf(wrapBase, timeHigh, timeLow);
-            stop = time >= stopTime;
-            break;
-        case evt3::TimeHigh:
-            if (isWrap<evt3::kTimeHighBits>(timeHigh, evt3::payload(w))) wrapBase += kWrap;
-            timeHigh = evt3::payload(w);
-            time = timeOf(wrapBase, timeHigh, timeLow);
-            stop = time >= stopTime;
-            break;
-        default:  // EXT_TRIGGER, CONTINUED_4, OTHERS, CONTINUED_12, unknown: not events
-            break;
+                baseX = uint16_t(baseX + evt3::kVect12Width);
+                break;
+            case evt3::Vect8:
+                if (w & evt3::kVect8Mask) {
+                    if (stop || !sink.room(c, evt3::kVect12Width)) {
+                        save();
+                        return p;
+                    }
+                    sink.vector12(c, baseX, y, polarity, time, w & evt3::kVect8Mask);
+                }
+                baseX = uint16_t(baseX + evt3::kVect8Width);
+                break;
+            case evt3::TimeLow:
+                timeLow = evt3::payload(w);
+                time = timeOf(wrapBase, timeHigh, timeLow);
+                stop = time >= stopTime;
+                break;
+            case evt3::TimeHigh:
+                if (isWrap<evt3::kTimeHighBits>(timeHigh, evt3::payload(w))) wrapBase += kWrap;
+                timeHigh = evt3::payload(w);
+                time = timeOf(wrapBase, timeHigh, timeLow);
+                stop = time >= stopTime;
+                break;
+            default:  // EXT_TRIGGER, CONTINUED_4, OTHERS, CONTINUED_12, unknown: not events
+                break;
         }
     }
     save();

@@ -58,23 +58,31 @@ private:
 namespace evt3scan_detail {
 
 // One word of the time-only pass; false when it is an event at or after stopTime.
-inline bool timeWord(uint32_t w, Evt3State& s, uint64_t stopTime, Evt3TimeScan& out) {
+inline bool timeWord(uint32_t w, Evt3State& s, uint64_t stopTime, Evt3TimeScan& out)
+{
     unsigned n = 0;
     switch (evt3::type(w)) {
-    case evt3::AddrX: n = 1; break;
-    case evt3::Vect12: n = bitCount(w & evt3::kPayloadMask); break;
-    case evt3::Vect8: n = bitCount(w & evt3::kVect8Mask); break;
-    case evt3::TimeLow:
-        s.timeLow = uint16_t(evt3::payload(w));
-        s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
-        return true;
-    case evt3::TimeHigh:
-        if (isWrap<evt3::kTimeHighBits>(s.timeHigh, evt3::payload(w)))
-            s.wrapBase += uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
-        s.timeHigh = uint16_t(evt3::payload(w));
-        s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
-        return true;
-    default: return true;
+        case evt3::AddrX:
+            n = 1;
+            break;
+        case evt3::Vect12:
+            n = bitCount(w & evt3::kPayloadMask);
+            break;
+        case evt3::Vect8:
+            n = bitCount(w & evt3::kVect8Mask);
+            break;
+        case evt3::TimeLow:
+            s.timeLow = uint16_t(evt3::payload(w));
+            s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
+            return true;
+        case evt3::TimeHigh:
+            if (isWrap<evt3::kTimeHighBits>(s.timeHigh, evt3::payload(w)))
+                s.wrapBase += uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
+            s.timeHigh = uint16_t(evt3::payload(w));
+            s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
+            return true;
+        default:
+            return true;
     }
     if (n == 0) return true;
     if (s.time >= stopTime) return false;
@@ -86,7 +94,8 @@ inline bool timeWord(uint32_t w, Evt3State& s, uint64_t stopTime, Evt3TimeScan& 
 }  // namespace evt3scan_detail
 
 inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3State& s, uint64_t stopTime,
-                                    Evt3TimeScan& out) {
+                                    Evt3TimeScan& out)
+{
     using evt3scan_detail::timeWord;
     end = p + (size_t(end - p) & ~size_t(1));
 #if defined(ORVANE_EVT3_SSE2)
@@ -96,7 +105,8 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
     const __m128i low12 = _mm_set1_epi16(evt3::kPayloadMask), low8 = _mm_set1_epi16(evt3::kVect8Mask);
     const __m128i m5555 = _mm_set1_epi16(0x5555), m3333 = _mm_set1_epi16(0x3333);
     const __m128i m0f0f = _mm_set1_epi16(0x0F0F), m001f = _mm_set1_epi16(0x001F);
-    const __m128i laneIndex = _mm_setr_epi16(0, 1 << 12, 2 << 12, 3 << 12, 4 << 12, 5 << 12, 6 << 12, 7 << 12);
+    const __m128i laneIndex =
+        _mm_setr_epi16(0, 1 << 12, 2 << 12, 3 << 12, 4 << 12, 5 << 12, 6 << 12, 7 << 12);
     const __m128i none = _mm_set1_epi16(-1);
     const __m128i fill1 = _mm_setr_epi16(-1, 0, 0, 0, 0, 0, 0, 0);
     const __m128i fill2 = _mm_setr_epi16(-1, -1, 0, 0, 0, 0, 0, 0);
@@ -135,17 +145,20 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
         tl = _mm_max_epi16(tl, _mm_or_si128(_mm_slli_si128(tl, 8), fill4));
         const __m128i noneBefore = _mm_cmpeq_epi16(tl, none);
         const __m128i carried = _mm_set1_epi16(int16_t(s.timeLow));
-        tl = _mm_or_si128(_mm_and_si128(noneBefore, carried), _mm_andnot_si128(noneBefore, _mm_and_si128(tl, low12)));
+        tl = _mm_or_si128(_mm_and_si128(noneBefore, carried),
+                          _mm_andnot_si128(noneBefore, _mm_and_si128(tl, low12)));
         if (eventBits) {
             __m128i et = _mm_or_si128(_mm_and_si128(isEvent, tl), _mm_andnot_si128(isEvent, none));
             et = _mm_max_epi16(et, _mm_shuffle_epi32(et, _MM_SHUFFLE(1, 0, 3, 2)));
             et = _mm_max_epi16(et, _mm_shuffle_epi32(et, _MM_SHUFFLE(2, 3, 0, 1)));
-            et = _mm_max_epi16(et, _mm_shufflelo_epi16(_mm_shufflehi_epi16(et, _MM_SHUFFLE(2, 3, 0, 1)), _MM_SHUFFLE(2, 3, 0, 1)));
+            et = _mm_max_epi16(et, _mm_shufflelo_epi16(_mm_shufflehi_epi16(et, _MM_SHUFFLE(2, 3, 0, 1)),
+                                                       _MM_SHUFFLE(2, 3, 0, 1)));
             const uint64_t blockMax =
                 s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | uint16_t(_mm_cvtsi128_si32(et));
             if (blockMax >= stopTime) return p;
             const __m128i sums = _mm_sad_epu8(n, _mm_setzero_si128());
-            const uint64_t events = uint64_t(_mm_cvtsi128_si32(sums)) + uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
+            const uint64_t events =
+                uint64_t(_mm_cvtsi128_si32(sums)) + uint64_t(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
             if (out.count == 0 || blockMax > out.maxTime) out.maxTime = blockMax;
             out.count += events;
         }
@@ -159,7 +172,8 @@ inline const uint8_t* scanEvt3Times(const uint8_t* p, const uint8_t* end, Evt3St
     return end;
 }
 
-inline void RowStateSearch::word(uint32_t w) {
+inline void RowStateSearch::word(uint32_t w)
+{
     const uint32_t type = evt3::type(w);
     if (!haveY && type == evt3::AddrY) {
         y = evt3::coordinate(w);
@@ -178,7 +192,8 @@ inline void RowStateSearch::word(uint32_t w) {
     }
 }
 
-inline bool RowStateSearch::feed(const uint8_t* begin, const uint8_t* end) {
+inline bool RowStateSearch::feed(const uint8_t* begin, const uint8_t* end)
+{
     const uint8_t* q = begin + (size_t(end - begin) & ~size_t(1));
 #if defined(ORVANE_EVT3_SSE2)
     const __m128i typeY = _mm_set1_epi16(evt3::AddrY), typeBase = _mm_set1_epi16(evt3::VectBaseX);
@@ -210,7 +225,8 @@ inline bool RowStateSearch::feed(const uint8_t* begin, const uint8_t* end) {
     return done();
 }
 
-inline void RowStateSearch::finish(const Evt3State& known, Evt3State& s) const {
+inline void RowStateSearch::finish(const Evt3State& known, Evt3State& s) const
+{
     s.y = haveY ? y : known.y;
     if (haveBase) {
         s.baseX = baseX;

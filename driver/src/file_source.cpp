@@ -13,9 +13,10 @@ namespace orvane::detail {
 
 #if defined(_WIN32)
 
-bool FileSource::open(const std::string& path) {
-    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+bool FileSource::open(const std::string& path)
+{
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
     if (f == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
     if (GetFileType(f) != FILE_TYPE_DISK || !GetFileSizeEx(f, &size) || size.QuadPart <= 0) {
@@ -28,11 +29,13 @@ bool FileSource::open(const std::string& path) {
     return true;
 }
 
-FileSource::~FileSource() {
+FileSource::~FileSource()
+{
     if (handle) CloseHandle(handle);
 }
 
-bool FileSource::readAt(uint64_t offset, uint8_t* to, size_t bytes) {
+bool FileSource::readAt(uint64_t offset, uint8_t* to, size_t bytes)
+{
     while (bytes > 0) {
         OVERLAPPED at{};
         at.Offset = DWORD(offset & 0xFFFFFFFFu);
@@ -48,7 +51,8 @@ bool FileSource::readAt(uint64_t offset, uint8_t* to, size_t bytes) {
 
 #else
 
-bool FileSource::open(const std::string& path) {
+bool FileSource::open(const std::string& path)
+{
     const int f = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (f < 0) return false;
     struct stat st;
@@ -65,11 +69,13 @@ bool FileSource::open(const std::string& path) {
     return true;
 }
 
-FileSource::~FileSource() {
+FileSource::~FileSource()
+{
     if (fd >= 0) ::close(fd);
 }
 
-bool FileSource::readAt(uint64_t offset, uint8_t* to, size_t bytes) {
+bool FileSource::readAt(uint64_t offset, uint8_t* to, size_t bytes)
+{
     while (bytes > 0) {
         const ssize_t got = pread(fd, to, bytes, off_t(offset));
         if (got <= 0) return false;
@@ -82,9 +88,11 @@ bool FileSource::readAt(uint64_t offset, uint8_t* to, size_t bytes) {
 
 #endif
 
-const uint8_t* FileSource::read(uint64_t offset, size_t bytes) {
+const uint8_t* FileSource::read(uint64_t offset, size_t bytes)
+{
     if (bytes > kBufferBytes || offset > length || bytes > length - offset) return nullptr;
-    if (offset >= bufferStart && offset + bytes <= bufferStart + bufferFill) return buffer.data() + (offset - bufferStart);
+    if (offset >= bufferStart && offset + bytes <= bufferStart + bufferFill)
+        return buffer.data() + (offset - bufferStart);
     bufferFill = 0;
     if (!readAt(offset, buffer.data(), bytes)) return nullptr;
     bufferStart = offset;

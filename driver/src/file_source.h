@@ -32,7 +32,6 @@ public:
     static constexpr size_t kBufferBytes = size_t(256) << 10;
 
 private:
-
     uint64_t length = 0;
     std::vector<uint8_t> buffer;
     uint64_t bufferStart = 0;  // file offset of buffer[0]

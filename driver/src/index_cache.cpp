@@ -30,7 +30,8 @@ constexpr size_t kEdgeBytes = size_t(64) << 10;  // checksummed at each end of t
 const char* const kEntrySuffix = ".idx";
 
 // An environment variable as a path; empty when unset.
-fs::path envPath(const char* name) {
+fs::path envPath(const char* name)
+{
 #if defined(_WIN32)
     std::wstring wide(name, name + std::strlen(name));
     wchar_t* value = nullptr;
@@ -45,12 +46,14 @@ fs::path envPath(const char* name) {
 #endif
 }
 
-bool cacheTurnedOff() {
+bool cacheTurnedOff()
+{
     const std::string v = envPath("ORVANE_INDEX_CACHE").string();
     return v == "0" || v == "off" || v == "false" || v == "no";
 }
 
-fs::path defaultCacheDir() {
+fs::path defaultCacheDir()
+{
 #if defined(_WIN32)
     const fs::path base = envPath("LOCALAPPDATA");
     if (base.empty() || !base.is_absolute()) return {};
@@ -70,12 +73,14 @@ fs::path defaultCacheDir() {
 #endif
 }
 
-void putString(CacheWriter& w, const std::string& s) {
+void putString(CacheWriter& w, const std::string& s)
+{
     w.u64(s.size());
     w.bytes += s;
 }
 
-std::string hex(uint64_t v) {
+std::string hex(uint64_t v)
+{
     static const char digits[] = "0123456789abcdef";
     std::string s(16, '0');
     for (int i = 15; i >= 0; --i, v >>= 4) s[size_t(i)] = digits[v & 15];
@@ -83,7 +88,8 @@ std::string hex(uint64_t v) {
 }
 
 // Keeps the folder under the limit by removing the entries used least recently.
-void trimFolder(const fs::path& dir) {
+void trimFolder(const fs::path& dir)
+{
     struct Entry {
         fs::file_time_type time;
         uint64_t size;
@@ -113,20 +119,24 @@ void trimFolder(const fs::path& dir) {
 
 }  // namespace
 
-uint64_t fnv1a64(const void* data, size_t size, uint64_t hash) {
+uint64_t fnv1a64(const void* data, size_t size, uint64_t hash)
+{
     const auto* p = static_cast<const uint8_t*>(data);
     for (size_t i = 0; i < size; ++i) hash = (hash ^ p[i]) * 0x100000001B3ull;
     return hash;
 }
 
-std::string indexCacheDir() {
+std::string indexCacheDir()
+{
     if (cacheTurnedOff()) return {};
     const fs::path dir = envPath("ORVANE_INDEX_CACHE_DIR");
     if (!dir.empty()) return dir.string();
     return defaultCacheDir().string();
 }
 
-bool IndexCache::prepare(const std::string& path, FileSource& file, uint64_t dataOffset, const std::string& kind) {
+bool IndexCache::prepare(const std::string& path, FileSource& file, uint64_t dataOffset,
+                         const std::string& kind)
+{
     dir.clear();
     if (file.size() - std::min(file.size(), dataOffset) < indexCacheMinBytes) return false;
     const std::string d = indexCacheDir();
@@ -161,11 +171,13 @@ bool IndexCache::prepare(const std::string& path, FileSource& file, uint64_t dat
     key.u64(content);
     keyBytes = std::move(key.bytes);
     dir = d;
-    entry = (fs::path(d) / (hex(fnv1a64(absolute.string().data(), absolute.string().size())) + kEntrySuffix)).string();
+    entry = (fs::path(d) / (hex(fnv1a64(absolute.string().data(), absolute.string().size())) + kEntrySuffix))
+                .string();
     return true;
 }
 
-std::string IndexCache::encodeEntry(const std::string& key, const std::string& payload) {
+std::string IndexCache::encodeEntry(const std::string& key, const std::string& payload)
+{
     CacheWriter w;
     w.bytes.assign(kMagic, sizeof kMagic);
     putString(w, key);
@@ -174,8 +186,10 @@ std::string IndexCache::encodeEntry(const std::string& key, const std::string& p
     return std::move(w.bytes);
 }
 
-bool IndexCache::decodeEntry(const std::string& bytes, const std::string& key, std::string& payload) {
-    if (bytes.size() < sizeof kMagic + 3 * 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0) return false;
+bool IndexCache::decodeEntry(const std::string& bytes, const std::string& key, std::string& payload)
+{
+    if (bytes.size() < sizeof kMagic + 3 * 8 || std::memcmp(bytes.data(), kMagic, sizeof kMagic) != 0)
+        return false;
     const size_t checked = bytes.size() - 8;
     CacheReader tail{reinterpret_cast<const uint8_t*>(bytes.data()) + checked,
                      reinterpret_cast<const uint8_t*>(bytes.data()) + bytes.size()};
@@ -192,7 +206,8 @@ bool IndexCache::decodeEntry(const std::string& bytes, const std::string& key, s
     return true;
 }
 
-bool IndexCache::load(std::string& payload) {
+bool IndexCache::load(std::string& payload)
+{
     if (dir.empty()) return false;
     std::error_code ec;
     const uint64_t size = fs::file_size(entry, ec);
@@ -206,7 +221,8 @@ bool IndexCache::load(std::string& payload) {
     return true;
 }
 
-void IndexCache::store(const std::string& payload) {
+void IndexCache::store(const std::string& payload)
+{
     if (dir.empty()) return;
     static std::atomic<unsigned> counter{0};
 #if defined(_WIN32)

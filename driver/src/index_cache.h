@@ -39,7 +39,8 @@ constexpr uint64_t kIndexCacheMaxBytes = uint64_t(100) << 20;  // the whole fold
 // with bounds checks.
 struct CacheWriter {
     std::string bytes;
-    void u64(uint64_t v) {
+    void u64(uint64_t v)
+    {
         for (int i = 0; i < 8; ++i) bytes.push_back(char((v >> (8 * i)) & 0xFF));
     }
 };
@@ -48,7 +49,8 @@ struct CacheReader {
     const uint8_t* p;
     const uint8_t* end;
     bool ok = true;
-    uint64_t u64() {
+    uint64_t u64()
+    {
         if (end - p < 8) {
             ok = false;
             return 0;
@@ -60,7 +62,8 @@ struct CacheReader {
     }
     // Reads a value no larger than max.
     template <class T>
-    bool read(T& out, uint64_t max) {
+    bool read(T& out, uint64_t max)
+    {
         const uint64_t v = u64();
         if (!ok || v > max) return ok = false;
         out = T(v);

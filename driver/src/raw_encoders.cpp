@@ -21,20 +21,23 @@ public:
     WordWriter(const WordWriter&) = delete;
     WordWriter& operator=(const WordWriter&) = delete;
 
-    void put16(uint16_t w) {
+    void put16(uint16_t w)
+    {
         char* p = room(2);
         p[0] = char(w & 0xFF);
         p[1] = char(w >> 8);
         used += 2;
     }
-    void put32(uint32_t w) {
+    void put32(uint32_t w)
+    {
         char* p = room(4);
         for (int i = 0; i < 4; ++i) p[i] = char((w >> (8 * i)) & 0xFF);
         used += 4;
     }
 
 private:
-    char* room(size_t n) {
+    char* room(size_t n)
+    {
         // A few KB at a time: the string's own capacity grows geometrically.
         if (out.size() - used < n) out.resize(used + std::max<size_t>(n, 4096));
         return &out[used];
@@ -43,7 +46,10 @@ private:
     size_t used;  // bytes of `out` that hold words
 };
 
-inline bool encodable(const Event2D& e) { return e.x <= kMaxCoordinate && e.y <= kMaxCoordinate; }
+inline bool encodable(const Event2D& e)
+{
+    return e.x <= kMaxCoordinate && e.y <= kMaxCoordinate;
+}
 
 // The events from e on that one vector word of `width` pixels from base can
 // carry: the same time, row and polarity as e, x rising and below
@@ -51,14 +57,15 @@ inline bool encodable(const Event2D& e) { return e.x <= kMaxCoordinate && e.y <=
 // and returns the first event left out. With exactTime false (e does not
 // get its own time) e goes alone.
 template <unsigned width>
-const Event2D* gatherRow(const Event2D* e, const Event2D* last, uint16_t base, bool exactTime, uint32_t& mask) {
+const Event2D* gatherRow(const Event2D* e, const Event2D* last, uint16_t base, bool exactTime, uint32_t& mask)
+{
     mask = 1u << (e->x - base);
     const Event2D* g = e + 1;
     if (!exactTime) return g;
     const bool pol = e->polarity != 0;
     uint16_t lastX = e->x;
-    while (g != last && g->timestamp == e->timestamp && g->y == e->y && (g->polarity != 0) == pol && g->x > lastX &&
-           g->x < base + width) {
+    while (g != last && g->timestamp == e->timestamp && g->y == e->y && (g->polarity != 0) == pol &&
+           g->x > lastX && g->x < base + width) {
         mask |= 1u << (g->x - base);
         lastX = g->x;
         ++g;
@@ -70,7 +77,8 @@ const Event2D* gatherRow(const Event2D* e, const Event2D* last, uint16_t base, b
 // the same time, row and polarity as VECT_12.
 class Evt3Encoder final : public RawEncoder {
 public:
-    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override
+    {
         WordWriter out(bytes);
         for (const Event2D* e = first; e != last;) {
             if (!encodable(*e)) {
@@ -109,7 +117,8 @@ public:
 
 private:
     // Makes the decoder's time equal to t if it can; returns the time events now get.
-    uint64_t setTime(uint64_t t, WordWriter& out) {
+    uint64_t setTime(uint64_t t, WordWriter& out)
+    {
         if (timeHigh.started() && t == currentTime()) return t;
         auto put = [&](uint64_t v) { out.put16(evt3::timeHigh(uint32_t(v))); };
         const bool ok = timeHigh.moveTo(t >> evt3::kTimeLowBits, put);
@@ -127,26 +136,28 @@ private:
     uint64_t currentTime() const { return (timeHigh.current() << evt3::kTimeLowBits) | timeLow; }
 
     TimeHighWriter timeHigh{evt3::kTimeHighBits};
-    uint16_t timeLow = 0;         // last TIME_LOW as the decoder holds it
-    bool hasY = false;            // an ADDR_Y has been written
-    uint16_t y = 0;               // current row
-    bool hasBase = false;         // a VECT_BASE_X has been written
-    uint16_t baseX = 0;           // base x the next vector word would use
-    uint8_t vectorPolarity = 0;   // polarity of the vectors
+    uint16_t timeLow = 0;        // last TIME_LOW as the decoder holds it
+    bool hasY = false;           // an ADDR_Y has been written
+    uint16_t y = 0;              // current row
+    bool hasBase = false;        // a VECT_BASE_X has been written
+    uint16_t baseX = 0;          // base x the next vector word would use
+    uint8_t vectorPolarity = 0;  // polarity of the vectors
 };
 
 // EVT 2.0 and EVT 2.1 share the 34-bit time: a 28-bit TIME_HIGH and 6 low bits per word.
 class Evt2xEncoder : public RawEncoder {
 protected:
     // Sets the time high for t; returns the time events get.
-    uint64_t setTime(uint64_t t, WordWriter& out, bool wide, bool legacy) {
+    uint64_t setTime(uint64_t t, WordWriter& out, bool wide, bool legacy)
+    {
         auto put = [&](uint64_t v) { putWord(out, evt2::timeHigh(v), 0, wide, legacy); };
         if (timeHigh.moveTo(t >> evt2::kTimeLowBits, put)) return t;
         if (!timeHigh.started()) timeHigh.moveTo(0, put);
         // Keep the low bits where possible; the event still cannot go behind the time high.
         return (timeHigh.current() << evt2::kTimeLowBits) | (t & evt2::kTimeLowMask);
     }
-    static void putWord(WordWriter& out, uint32_t head, uint32_t mask, bool wide, bool legacy) {
+    static void putWord(WordWriter& out, uint32_t head, uint32_t mask, bool wide, bool legacy)
+    {
         if (!wide) {
             out.put32(head);
         } else {
@@ -160,7 +171,8 @@ protected:
 
 class Evt2Encoder final : public Evt2xEncoder {
 public:
-    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override
+    {
         WordWriter out(bytes);
         for (const Event2D* e = first; e != last; ++e) {
             if (!encodable(*e)) {
@@ -178,7 +190,8 @@ public:
 class Evt21Encoder final : public Evt2xEncoder {
 public:
     explicit Evt21Encoder(bool legacy_) : legacy(legacy_) {}
-    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override {
+    void encode(const Event2D* first, const Event2D* last, std::string& bytes) override
+    {
         WordWriter out(bytes);
         for (const Event2D* e = first; e != last;) {
             if (!encodable(*e)) {
@@ -203,12 +216,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<RawEncoder> makeEncoder(RawEncoding encoding) {
+std::unique_ptr<RawEncoder> makeEncoder(RawEncoding encoding)
+{
     switch (encoding) {
-    case RawEncoding::Evt3: return std::make_unique<Evt3Encoder>();
-    case RawEncoding::Evt2: return std::make_unique<Evt2Encoder>();
-    case RawEncoding::Evt21: return std::make_unique<Evt21Encoder>(false);
-    case RawEncoding::Evt21Legacy: return std::make_unique<Evt21Encoder>(true);
+        case RawEncoding::Evt3:
+            return std::make_unique<Evt3Encoder>();
+        case RawEncoding::Evt2:
+            return std::make_unique<Evt2Encoder>();
+        case RawEncoding::Evt21:
+            return std::make_unique<Evt21Encoder>(false);
+        case RawEncoding::Evt21Legacy:
+            return std::make_unique<Evt21Encoder>(true);
     }
     return std::make_unique<Evt3Encoder>();
 }

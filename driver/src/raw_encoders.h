@@ -48,7 +48,8 @@ private:
 };
 
 template <class Put>
-bool TimeHighWriter::moveTo(uint64_t target, Put&& put) {
+bool TimeHighWriter::moveTo(uint64_t target, Put&& put)
+{
     const uint64_t half = range / 2;
     // Walks across at most this many wraps (EVT 3.0: about 2 years).
     const uint64_t maxWraps = uint64_t(1) << 22;

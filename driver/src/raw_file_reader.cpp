@@ -40,26 +40,32 @@ constexpr uint64_t kMaxPreparedEvents = uint64_t(1) << 20;
 
 // Decoder states in an index cache entry: each field as a number, checked
 // when read back so that no entry can give a state a decoder would not reach.
-void writeState(CacheWriter& w, const Evt3State& s) {
-    for (uint64_t v : {s.time, s.wrapBase, uint64_t(s.timeHigh), uint64_t(s.timeLow), uint64_t(s.y), uint64_t(s.baseX),
-                       uint64_t(s.polarity), uint64_t(s.hasTimeHigh)})
+void writeState(CacheWriter& w, const Evt3State& s)
+{
+    for (uint64_t v : {s.time, s.wrapBase, uint64_t(s.timeHigh), uint64_t(s.timeLow), uint64_t(s.y),
+                       uint64_t(s.baseX), uint64_t(s.polarity), uint64_t(s.hasTimeHigh)})
         w.u64(v);
 }
-bool readState(CacheReader& r, const Evt3State& initial, Evt3State& s) {
+bool readState(CacheReader& r, const Evt3State& initial, Evt3State& s)
+{
     const uint64_t wrap = uint64_t(1) << (evt3::kTimeHighBits + evt3::kTimeLowBits);
     bool hasTimeHigh = false;
     const bool ok = r.read(s.time, ~uint64_t(0)) && r.read(s.wrapBase, ~uint64_t(0)) &&
                     r.read(s.timeHigh, evt3::kPayloadMask) && r.read(s.timeLow, evt3::kPayloadMask) &&
-                    r.read(s.y, 0xFFFF) && r.read(s.baseX, 0xFFFF) && r.read(s.polarity, 1) && r.read(hasTimeHigh, 1);
+                    r.read(s.y, 0xFFFF) && r.read(s.baseX, 0xFFFF) && r.read(s.polarity, 1) &&
+                    r.read(hasTimeHigh, 1);
     s.hasTimeHigh = hasTimeHigh;
     (void)initial;
     return ok && s.wrapBase % wrap == 0 &&
-           (!s.hasTimeHigh || s.time == (s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow));
+           (!s.hasTimeHigh ||
+            s.time == (s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow));
 }
-void writeState(CacheWriter& w, const Evt2xState& s) {
+void writeState(CacheWriter& w, const Evt2xState& s)
+{
     for (uint64_t v : {s.timeBase, s.wrapBase, uint64_t(s.timeHigh), uint64_t(s.hasTimeHigh)}) w.u64(v);
 }
-bool readState(CacheReader& r, const Evt2xState&, Evt2xState& s) {
+bool readState(CacheReader& r, const Evt2xState&, Evt2xState& s)
+{
     const uint64_t wrap = uint64_t(1) << (evt2::kTimeHighBits + evt2::kTimeLowBits);
     bool hasTimeHigh = false;
     const bool ok = r.read(s.timeBase, ~uint64_t(0)) && r.read(s.wrapBase, ~uint64_t(0)) &&
@@ -68,11 +74,13 @@ bool readState(CacheReader& r, const Evt2xState&, Evt2xState& s) {
     return ok && s.wrapBase % wrap == 0 &&
            (!s.hasTimeHigh || s.timeBase == (s.wrapBase | (uint64_t(s.timeHigh) << evt2::kTimeLowBits)));
 }
-void writeState(CacheWriter& w, const Evt21State& s) {
+void writeState(CacheWriter& w, const Evt21State& s)
+{
     writeState(w, static_cast<const Evt2xState&>(s));
     w.u64(s.legacy);
 }
-bool readState(CacheReader& r, const Evt21State& initial, Evt21State& s) {
+bool readState(CacheReader& r, const Evt21State& initial, Evt21State& s)
+{
     bool legacy = false;
     const bool ok = readState(r, initial, static_cast<Evt2xState&>(s)) && r.read(legacy, 1);
     s.legacy = legacy;
@@ -91,13 +99,19 @@ public:
     using State = typename Decoder::State;
 
     RawFileReader(std::string path_, std::unique_ptr<FileSource> file_, RawHeader header_, State initial)
-        : path(std::move(path_)), file(std::move(file_)), header(std::move(header_)), initialState(initial),
-          state(initial), pool(std::make_shared<SlicePool>()) {
+        : path(std::move(path_)),
+          file(std::move(file_)),
+          header(std::move(header_)),
+          initialState(initial),
+          state(initial),
+          pool(std::make_shared<SlicePool>())
+    {
         rawSize = file->size() - header.dataOffset;
         dataSize = rawSize / Decoder::kWordBytes * Decoder::kWordBytes;
     }
 
-    void loadFile() override {
+    void loadFile() override
+    {
         if (loaded) return;
         loaded = true;
         IndexCache cache;
@@ -112,17 +126,20 @@ public:
         prepareSlices();
     }
 
-    void getStartTimestamp(uint64_t& timestamp) override {
+    void getStartTimestamp(uint64_t& timestamp) override
+    {
         loadFile();
         timestamp = firstTime;
     }
 
-    void getEndTimestamp(uint64_t& timestamp) override {
+    void getEndTimestamp(uint64_t& timestamp) override
+    {
         loadFile();
         timestamp = lastTime;
     }
 
-    bool seekTime(uint64_t timestamp) override {
+    bool seekTime(uint64_t timestamp) override
+    {
         loadFile();
         if (!hasEvents || timestamp > lastTime) return false;
         // The last entry before which every event is earlier than the target.
@@ -137,12 +154,14 @@ public:
     uint16_t getWidth() override { return header.width; }
     uint16_t getHeight() override { return header.height; }
 
-    uint64_t getCurrentTimestamp() override {
+    uint64_t getCurrentTimestamp() override
+    {
         loadFile();
         return position;
     }
 
-    RawEventStreamFormat getFormat() override {
+    RawEventStreamFormat getFormat() override
+    {
         RawEventStreamFormat f;
         f.encoding = encodingName(Decoder::kEncoding);
         f.wordSizeBits = Decoder::kWordBytes * 8;
@@ -150,7 +169,8 @@ public:
         return f;
     }
 
-    std::shared_ptr<std::vector<Event2D>> readNextSlice(uint64_t durationUs) override {
+    std::shared_ptr<std::vector<Event2D>> readNextSlice(uint64_t durationUs) override
+    {
         loadFile();
         if (!hasEvents || position > lastTime) return nullptr;
         const uint64_t from = position;
@@ -170,14 +190,16 @@ public:
         return pool->share(std::move(slice));
     }
 
-    uint64_t getEventCount() override {
+    uint64_t getEventCount() override
+    {
         loadFile();
         return eventCount;
     }
 
     uint64_t getDataSize() override { return rawSize; }
 
-    std::shared_ptr<std::vector<Event2D>> readNextEvents(uint32_t maxCount) override {
+    std::shared_ptr<std::vector<Event2D>> readNextEvents(uint32_t maxCount) override
+    {
         loadFile();
         if (!hasEvents) return nullptr;
         if (needSkip) {
@@ -185,7 +207,8 @@ public:
             needSkip = false;
         }
         auto events = std::make_shared<std::vector<Event2D>>();
-        while (pendingNext < pending.size() && events->size() < maxCount) events->push_back(pending[pendingNext++]);
+        while (pendingNext < pending.size() && events->size() < maxCount)
+            events->push_back(pending[pendingNext++]);
         if (events->size() < maxCount) {
             BoundedVectorSink sink(*events, events->size(), maxCount);
             run(sink);
@@ -211,7 +234,8 @@ private:
 
     // Passes over the data once: times, count and index. False when the data
     // could not be read to its end.
-    bool scan() {
+    bool scan()
+    {
         ScanSink scan;
         State s = initialState;
         uint64_t at = 0;
@@ -219,7 +243,8 @@ private:
         // Big files are read by a second thread while this one passes over them.
         std::unique_ptr<ReadAhead> ahead;
         if (dataSize >= kReadAheadFrom)
-            ahead = std::make_unique<ReadAhead>(*file, header.dataOffset, header.dataOffset + dataSize, kChunk);
+            ahead =
+                std::make_unique<ReadAhead>(*file, header.dataOffset, header.dataOffset + dataSize, kChunk);
         while (at < dataSize) {
             if (at % kIndexStride == 0) index.push_back({at, scan.count ? scan.maxTime + 1 : 0, s});
             const uint64_t end = std::min(dataSize, at + kChunk);
@@ -256,11 +281,14 @@ private:
 
     // What an index cache entry of this reader is for: the encoding and the
     // layout of the index.
-    std::string cacheKind() const {
-        return std::string("raw-index-1;") + encodingName(Decoder::kEncoding) + ";stride=" + std::to_string(kIndexStride);
+    std::string cacheKind() const
+    {
+        return std::string("raw-index-1;") + encodingName(Decoder::kEncoding) +
+               ";stride=" + std::to_string(kIndexStride);
     }
 
-    std::string saveIndex() const {
+    std::string saveIndex() const
+    {
         CacheWriter w;
         for (uint64_t v : {dataSize, eventCount, firstTime, lastTime, uint64_t(index.size())}) w.u64(v);
         for (const IndexEntry& e : index) {
@@ -273,13 +301,15 @@ private:
 
     // Takes the index from a cache entry's payload if it fits this file;
     // nothing changes otherwise.
-    bool restoreIndex(const std::string& payload) {
+    bool restoreIndex(const std::string& payload)
+    {
         CacheReader r{reinterpret_cast<const uint8_t*>(payload.data()),
                       reinterpret_cast<const uint8_t*>(payload.data()) + payload.size()};
         uint64_t size = 0, count = 0, first = 0, last = 0, entries = 0;
         const uint64_t wantedEntries = dataSize == 0 ? 1 : (dataSize + kIndexStride - 1) / kIndexStride;
-        if (!(r.read(size, dataSize) && size == dataSize && r.read(count, dataSize * 6) && r.read(first, ~uint64_t(0)) &&
-              r.read(last, ~uint64_t(0)) && r.read(entries, wantedEntries) && entries == wantedEntries))
+        if (!(r.read(size, dataSize) && size == dataSize && r.read(count, dataSize * 6) &&
+              r.read(first, ~uint64_t(0)) && r.read(last, ~uint64_t(0)) && r.read(entries, wantedEntries) &&
+              entries == wantedEntries))
             return false;
         if (count == 0 ? (first != 0 || last != 0) : first > last) return false;
         std::vector<IndexEntry> restored(size_t(entries), IndexEntry{0, 0, initialState});
@@ -303,17 +333,23 @@ private:
 
     // Readies the slice vectors for slices at the file's mean rate, so that
     // the first slices do not meet fresh memory.
-    void prepareSlices() {
+    void prepareSlices()
+    {
         if (!hasEvents) return;
         const double span = double(std::max<uint64_t>(lastTime - firstTime, 1));
         const double perSlice = double(eventCount) * double(kPreparedSliceUs) / span * 1.25;
-        pool->prepare(size_t(std::min<double>(std::min<double>(perSlice, double(eventCount)), double(kMaxPreparedEvents))));
+        pool->prepare(size_t(
+            std::min<double>(std::min<double>(perSlice, double(eventCount)), double(kMaxPreparedEvents))));
     }
 
     // The data bytes [from, to) (at most one chunk), or nullptr when they cannot be read.
-    const uint8_t* fetch(uint64_t from, uint64_t to) { return file->read(header.dataOffset + from, size_t(to - from)); }
+    const uint8_t* fetch(uint64_t from, uint64_t to)
+    {
+        return file->read(header.dataOffset + from, size_t(to - from));
+    }
 
-    void resetTo(uint64_t offset_, const State& s, uint64_t position_) {
+    void resetTo(uint64_t offset_, const State& s, uint64_t position_)
+    {
         offset = offset_;
         state = s;
         position = position_;
@@ -323,7 +359,8 @@ private:
 
     // Decodes from the read position into the sink until it stops or the data ends.
     template <class Sink>
-    void run(Sink& sink) {
+    void run(Sink& sink)
+    {
         while (offset < dataSize) {
             const uint64_t chunkEnd = std::min(dataSize, (offset / kChunk + 1) * kChunk);
             const uint8_t* words = fetch(offset, chunkEnd);
@@ -338,7 +375,8 @@ private:
     }
 
     // Drops the events before the one where the running maximum reaches t.
-    void skipTo(uint64_t t) {
+    void skipTo(uint64_t t)
+    {
         while (pendingNext < pending.size() && pending[pendingNext].timestamp < t) ++pendingNext;
         if (pendingNext < pending.size()) return;
         if constexpr (kHasTimeScan<Decoder>) {
@@ -351,7 +389,8 @@ private:
 
     // Moves over whole groups of words whose events are all earlier than t,
     // following the time only, then recovers the row state there.
-    void timeScanTo(uint64_t t) {
+    void timeScanTo(uint64_t t)
+    {
         const uint64_t knownAt = offset;
         const State known = state;
         Evt3TimeScan ignored;
@@ -378,7 +417,8 @@ private:
 
     // Moves events left over from readNextEvents into the slice; false when
     // the slice already ends among them.
-    bool takePending(VectorSink& sink, uint64_t to) {
+    bool takePending(VectorSink& sink, uint64_t to)
+    {
         while (pendingNext < pending.size()) {
             const Event2D& e = pending[pendingNext];
             if (e.timestamp >= to) return false;
@@ -400,8 +440,8 @@ private:
 
     bool loaded = false;
     bool hasEvents = false;
-    uint64_t firstTime = 0;    // time of the first event
-    uint64_t lastTime = 0;     // largest event time (the running maximum at the end)
+    uint64_t firstTime = 0;  // time of the first event
+    uint64_t lastTime = 0;   // largest event time (the running maximum at the end)
     uint64_t eventCount = 0;
     std::vector<IndexEntry> index;
 
@@ -420,7 +460,8 @@ private:
 }  // namespace
 }  // namespace detail
 
-std::unique_ptr<DvsFileReader> DvsFileReader::createFileReader(std::string path) {
+std::unique_ptr<DvsFileReader> DvsFileReader::createFileReader(std::string path)
+{
     using namespace detail;
     auto file = std::make_unique<FileSource>();
     if (!file->open(path)) return nullptr;
@@ -429,17 +470,19 @@ std::unique_ptr<DvsFileReader> DvsFileReader::createFileReader(std::string path)
     if (!head) return nullptr;
     RawHeader header = parseRawHeader(reinterpret_cast<const char*>(head), headBytes);
     switch (header.encoding) {
-    case Encoding::Evt3:
-        return std::make_unique<RawFileReader<Evt3Decoder>>(path, std::move(file), std::move(header), Evt3State{});
-    case Encoding::Evt2:
-        return std::make_unique<RawFileReader<Evt2Decoder>>(path, std::move(file), std::move(header), Evt2xState{});
-    case Encoding::Evt21: {
-        Evt21State s;
-        s.legacy = header.legacyEndianness;
-        return std::make_unique<RawFileReader<Evt21Decoder>>(path, std::move(file), std::move(header), s);
-    }
-    default:
-        return nullptr;
+        case Encoding::Evt3:
+            return std::make_unique<RawFileReader<Evt3Decoder>>(path, std::move(file), std::move(header),
+                                                                Evt3State{});
+        case Encoding::Evt2:
+            return std::make_unique<RawFileReader<Evt2Decoder>>(path, std::move(file), std::move(header),
+                                                                Evt2xState{});
+        case Encoding::Evt21: {
+            Evt21State s;
+            s.legacy = header.legacyEndianness;
+            return std::make_unique<RawFileReader<Evt21Decoder>>(path, std::move(file), std::move(header), s);
+        }
+        default:
+            return nullptr;
     }
 }
 

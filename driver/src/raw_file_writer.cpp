@@ -13,27 +13,39 @@ namespace {
 
 constexpr size_t kFlushBytes = size_t(1) << 20;
 
-const char* evtVersion(RawEncoding e) {
+const char* evtVersion(RawEncoding e)
+{
     switch (e) {
-    case RawEncoding::Evt3: return "3.0";
-    case RawEncoding::Evt2: return "2.0";
-    default: return "2.1";
+        case RawEncoding::Evt3:
+            return "3.0";
+        case RawEncoding::Evt2:
+            return "2.0";
+        default:
+            return "2.1";
     }
 }
 
-std::string formatOption(RawEncoding e, uint16_t width, uint16_t height) {
+std::string formatOption(RawEncoding e, uint16_t width, uint16_t height)
+{
     std::string s;
     switch (e) {
-    case RawEncoding::Evt3: s = "EVT3"; break;
-    case RawEncoding::Evt2: s = "EVT2"; break;
-    default: s = "EVT21"; break;
+        case RawEncoding::Evt3:
+            s = "EVT3";
+            break;
+        case RawEncoding::Evt2:
+            s = "EVT2";
+            break;
+        default:
+            s = "EVT21";
+            break;
     }
     if (e == RawEncoding::Evt21Legacy) s += ";endianness=legacy";
     s += ";height=" + std::to_string(height) + ";width=" + std::to_string(width);
     return s;
 }
 
-std::string localDate() {
+std::string localDate()
+{
     const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
     std::tm tm{};
 #if defined(_WIN32)
@@ -49,7 +61,8 @@ std::string localDate() {
 }  // namespace
 
 std::string makeRawHeader(RawEncoding encoding, uint16_t width, uint16_t height,
-                          const std::vector<std::pair<std::string, std::string>>& extraHeader) {
+                          const std::vector<std::pair<std::string, std::string>>& extraHeader)
+{
     std::string h;
     h += "% date " + localDate() + "\n";
     h += std::string("% evt ") + evtVersion(encoding) + "\n";
@@ -65,7 +78,8 @@ std::string makeRawHeader(RawEncoding encoding, uint16_t width, uint16_t height,
     return h;
 }
 
-std::string encodeRawEvents(const std::vector<Event2D>& events, RawEncoding encoding) {
+std::string encodeRawEvents(const std::vector<Event2D>& events, RawEncoding encoding)
+{
     std::string out;
     auto encoder = detail::makeEncoder(encoding);
     encoder->encode(events.data(), events.data() + events.size(), out);
@@ -79,7 +93,8 @@ struct RawFileWriter::Impl {
     std::string error;
     bool failed = false;
 
-    void flush() {
+    void flush()
+    {
         if (!file || buffer.empty()) return;
         if (std::fwrite(buffer.data(), 1, buffer.size(), file) != buffer.size() && !failed) {
             failed = true;
@@ -91,10 +106,14 @@ struct RawFileWriter::Impl {
 
 RawFileWriter::RawFileWriter() : impl(std::make_unique<Impl>()) {}
 
-RawFileWriter::~RawFileWriter() { close(); }
+RawFileWriter::~RawFileWriter()
+{
+    close();
+}
 
 bool RawFileWriter::open(const std::string& path, RawEncoding encoding, uint16_t width, uint16_t height,
-                         const std::vector<std::pair<std::string, std::string>>& extraHeader) {
+                         const std::vector<std::pair<std::string, std::string>>& extraHeader)
+{
     close();
     impl->error.clear();
     impl->failed = false;
@@ -110,15 +129,20 @@ bool RawFileWriter::open(const std::string& path, RawEncoding encoding, uint16_t
     return !impl->failed;
 }
 
-bool RawFileWriter::isOpen() const { return impl->file != nullptr; }
+bool RawFileWriter::isOpen() const
+{
+    return impl->file != nullptr;
+}
 
-void RawFileWriter::write(const Event2D* first, const Event2D* last) {
+void RawFileWriter::write(const Event2D* first, const Event2D* last)
+{
     if (!impl->file || first == last) return;
     impl->encoder->encode(first, last, impl->buffer);
     if (impl->buffer.size() >= kFlushBytes) impl->flush();
 }
 
-bool RawFileWriter::close() {
+bool RawFileWriter::close()
+{
     if (!impl->file) return false;
     impl->flush();
     if (std::fclose(impl->file) != 0 && !impl->failed) {
@@ -133,18 +157,30 @@ bool RawFileWriter::close() {
     return !impl->failed;
 }
 
-std::string RawFileWriter::error() const { return impl->error; }
+std::string RawFileWriter::error() const
+{
+    return impl->error;
+}
 
-uint64_t RawFileWriter::eventsWritten() const { return impl->encoder ? impl->encoder->eventsWritten : 0; }
+uint64_t RawFileWriter::eventsWritten() const
+{
+    return impl->encoder ? impl->encoder->eventsWritten : 0;
+}
 
-uint64_t RawFileWriter::eventsAltered() const { return impl->encoder ? impl->encoder->eventsAltered : 0; }
+uint64_t RawFileWriter::eventsAltered() const
+{
+    return impl->encoder ? impl->encoder->eventsAltered : 0;
+}
 
-bool writeRawFile(const std::string& path, const std::vector<Event2D>& events, uint16_t width, uint16_t height) {
+bool writeRawFile(const std::string& path, const std::vector<Event2D>& events, uint16_t width,
+                  uint16_t height)
+{
     return writeRawFile(path, events, RawEncoding::Evt3, width, height);
 }
 
 bool writeRawFile(const std::string& path, const std::vector<Event2D>& events, RawEncoding encoding,
-                  uint16_t width, uint16_t height) {
+                  uint16_t width, uint16_t height)
+{
     RawFileWriter writer;
     if (!writer.open(path, encoding, width, height)) return false;
     writer.write(events);

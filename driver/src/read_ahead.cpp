@@ -5,12 +5,14 @@
 namespace orvane::detail {
 
 ReadAhead::ReadAhead(FileSource& file_, uint64_t from_, uint64_t to_, size_t piece_)
-    : file(file_), from(from_), to(to_), piece(piece_) {
+    : file(file_), from(from_), to(to_), piece(piece_)
+{
     for (Buffer& b : buffers) b.bytes.resize(piece);
     thread = std::thread(&ReadAhead::readerMain, this);
 }
 
-ReadAhead::~ReadAhead() {
+ReadAhead::~ReadAhead()
+{
     {
         std::lock_guard<std::mutex> lock(mutex);
         stopping = true;
@@ -19,10 +21,12 @@ ReadAhead::~ReadAhead() {
     thread.join();
 }
 
-void ReadAhead::readerMain() {
+void ReadAhead::readerMain()
+{
     struct Done {
         ReadAhead& r;
-        ~Done() {
+        ~Done()
+        {
             {
                 std::lock_guard<std::mutex> lock(r.mutex);
                 r.readerDone = true;
@@ -55,7 +59,8 @@ void ReadAhead::readerMain() {
     }
 }
 
-const uint8_t* ReadAhead::next(size_t& bytes) {
+const uint8_t* ReadAhead::next(size_t& bytes)
+{
     std::unique_lock<std::mutex> lock(mutex);
     holding = false;  // the previous piece is given back
     changed.notify_all();

@@ -44,10 +44,10 @@ private:
     Buffer buffers[kBuffers];
     std::mutex mutex;
     std::condition_variable changed;
-    size_t nextOut = 0;        // buffer handed out next
-    bool holding = false;      // the buffer before nextOut is in use by the caller
+    size_t nextOut = 0;    // buffer handed out next
+    bool holding = false;  // the buffer before nextOut is in use by the caller
     bool stopping = false;
-    bool readerDone = false;   // the reading thread has read everything it will
+    bool readerDone = false;  // the reading thread has read everything it will
     std::thread thread;
 };
 

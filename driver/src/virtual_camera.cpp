@@ -20,12 +20,14 @@ std::atomic<uint32_t> nextCallbackId{1};
 }  // namespace
 
 VirtualCamera::VirtualCamera(std::shared_ptr<CameraSlot> slot_)
-    : slot(std::move(slot_)), origin(std::chrono::steady_clock::now()) {
+    : slot(std::move(slot_)), origin(std::chrono::steady_clock::now())
+{
     description = slot->description;
     thread = std::thread(&VirtualCamera::driverMain, this);
 }
 
-VirtualCamera::~VirtualCamera() {
+VirtualCamera::~VirtualCamera()
+{
     {
         std::lock_guard<std::mutex> lock(slot->mutex);
         quit = true;
@@ -33,21 +35,33 @@ VirtualCamera::~VirtualCamera() {
         slot->changed.notify_all();
     }
     if (thread.joinable()) {
-        if (onDriverThread()) thread.detach();  // released from inside a callback
-        else thread.join();
+        if (onDriverThread())
+            thread.detach();  // released from inside a callback
+        else
+            thread.join();
     }
     stopRecording();
 }
 
-bool VirtualCamera::onDriverThread() const { return deliveringCamera == this; }
-
-uint64_t VirtualCamera::nowUs() const {
-    return uint64_t(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin).count());
+bool VirtualCamera::onDriverThread() const
+{
+    return deliveringCamera == this;
 }
 
-bool VirtualCamera::isConnected() { return slot->connected; }
+uint64_t VirtualCamera::nowUs() const
+{
+    return uint64_t(
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - origin)
+            .count());
+}
 
-uint32_t VirtualCamera::addEventCallback(EventCallback callback) {
+bool VirtualCamera::isConnected()
+{
+    return slot->connected;
+}
+
+uint32_t VirtualCamera::addEventCallback(EventCallback callback)
+{
     const uint32_t id = nextCallbackId.fetch_add(1);
     if (onDriverThread()) {
         addedInDelivery.emplace_back(id, std::move(callback));
@@ -58,7 +72,8 @@ uint32_t VirtualCamera::addEventCallback(EventCallback callback) {
     return id;
 }
 
-void VirtualCamera::removeEventCallback(uint32_t id) {
+void VirtualCamera::removeEventCallback(uint32_t id)
+{
     if (onDriverThread()) {
         removedInDelivery.push_back(id);
         return;
@@ -67,23 +82,32 @@ void VirtualCamera::removeEventCallback(uint32_t id) {
     callbacks.erase(id);
 }
 
-uint16_t VirtualCamera::getWidth() { return description.width; }
+uint16_t VirtualCamera::getWidth()
+{
+    return description.width;
+}
 
-uint16_t VirtualCamera::getHeight() { return description.height; }
+uint16_t VirtualCamera::getHeight()
+{
+    return description.height;
+}
 
-bool VirtualCamera::isRecording() {
+bool VirtualCamera::isRecording()
+{
     std::lock_guard<std::mutex> lock(recorderMutex);
     return recorder != nullptr;
 }
 
-void VirtualCamera::start() {
+void VirtualCamera::start()
+{
     callbacksOn = true;
     std::lock_guard<std::mutex> lock(slot->mutex);
     streaming = true;
     slot->changed.notify_all();
 }
 
-void VirtualCamera::stop() {
+void VirtualCamera::stop()
+{
     callbacksOn = false;
     {
         std::lock_guard<std::mutex> lock(slot->mutex);
@@ -94,7 +118,8 @@ void VirtualCamera::stop() {
     if (!onDriverThread()) std::lock_guard<std::mutex> wait(callbackMutex);
 }
 
-void VirtualCamera::startRecording(std::string path) {
+void VirtualCamera::startRecording(std::string path)
+{
     stopRecording();
     std::unique_ptr<Recorder> r = Recorder::start(path, description);
     if (!r) return;
@@ -107,7 +132,8 @@ void VirtualCamera::startRecording(std::string path) {
     slot->changed.notify_all();
 }
 
-void VirtualCamera::stopRecording() {
+void VirtualCamera::stopRecording()
+{
     std::unique_ptr<Recorder> r;
     {
         std::lock_guard<std::mutex> lock(recorderMutex);
@@ -120,7 +146,8 @@ void VirtualCamera::stopRecording() {
     r.reset();  // writes out the queue and closes the file
 }
 
-void VirtualCamera::deliver(const std::vector<Event2D>& run) {
+void VirtualCamera::deliver(const std::vector<Event2D>& run)
+{
     if (run.empty()) return;
     const Event2D* first = run.data();
     const Event2D* last = first + run.size();
@@ -129,7 +156,8 @@ void VirtualCamera::deliver(const std::vector<Event2D>& run) {
         if (callbacksOn) {
             deliveringCamera = this;
             for (auto& entry : callbacks) {
-                if (std::find(removedInDelivery.begin(), removedInDelivery.end(), entry.first) != removedInDelivery.end())
+                if (std::find(removedInDelivery.begin(), removedInDelivery.end(), entry.first) !=
+                    removedInDelivery.end())
                     continue;
                 entry.second(first, last);
             }
@@ -144,7 +172,8 @@ void VirtualCamera::deliver(const std::vector<Event2D>& run) {
     if (recorder) recorder->push(first, last);
 }
 
-void VirtualCamera::driverMain() {
+void VirtualCamera::driverMain()
+{
     DemoScene scene(description.width, description.height);
     std::vector<Event2D> run;
     bool wasProducing = false;

@@ -7,7 +7,8 @@
 
 namespace orvane::testing {
 
-double SyntheticStream::defaultRunLength(double eventsPerSecond) {
+double SyntheticStream::defaultRunLength(double eventsPerSecond)
+{
     // 10 Mev/s: 1.15 (about a quarter of the events in rows of two or more);
     // 100 Mev/s: 5.7 (nearly all events in rows).
     return std::clamp(1.0 + 0.15 * std::pow(eventsPerSecond / 10.0e6, 1.5), 1.0, 10.0);
@@ -17,19 +18,22 @@ SyntheticStream::SyntheticStream(const SyntheticStreamOptions& o)
     : options(o),
       runLength(o.meanRunLength > 0 ? o.meanRunLength : defaultRunLength(o.eventsPerSecond)),
       now(o.startUs),
-      rng(o.seed * 0x9E3779B97F4A7C15ull + 1) {
+      rng(o.seed * 0x9E3779B97F4A7C15ull + 1)
+{
     options.width = std::max<uint16_t>(options.width, 32);
     options.height = std::max<uint16_t>(options.height, 1);
 }
 
-uint64_t SyntheticStream::random() {
+uint64_t SyntheticStream::random()
+{
     rng ^= rng << 13;
     rng ^= rng >> 7;
     rng ^= rng << 17;
     return rng;
 }
 
-void SyntheticStream::next(uint64_t durationUs, std::vector<Event2D>& out) {
+void SyntheticStream::next(uint64_t durationUs, std::vector<Event2D>& out)
+{
     const double perUs = options.eventsPerSecond * 1e-6;
     // Run lengths follow a geometric distribution with the chosen mean.
     const uint32_t longer = uint32_t((1.0 - 1.0 / runLength) * 65536.0);
@@ -51,7 +55,8 @@ void SyntheticStream::next(uint64_t durationUs, std::vector<Event2D>& out) {
     }
 }
 
-std::vector<Event2D> syntheticEvents(const SyntheticStreamOptions& options, uint64_t durationUs) {
+std::vector<Event2D> syntheticEvents(const SyntheticStreamOptions& options, uint64_t durationUs)
+{
     std::vector<Event2D> events;
     SyntheticStream stream(options);
     stream.next(durationUs, events);
@@ -66,33 +71,37 @@ namespace evt3 = orvane::detail::evt3;
 // (20 %, 29 %, 51 %: 3.31 on average), a vector group after 17.6 % of the
 // rows with 2.09 of its 32 pixels set, a TIME_LOW after 14.5 % of the rows.
 constexpr uint32_t kTwoSingles = 13107, kThreeSingles = 32113;  // of 65536: 20 %, then 49 %
-constexpr uint32_t kVectorRow = 11534;                            // of 65536: 17.6 %
-constexpr uint32_t kTimeLowRow = 9523;                            // of 65536: 14.5 %
-constexpr uint32_t kVectorPixel = 4280;                           // of 65536: 2.09 / 32
-constexpr uint64_t kTimeHighEvery = 500;                          // words
+constexpr uint32_t kVectorRow = 11534;                          // of 65536: 17.6 %
+constexpr uint32_t kTimeLowRow = 9523;                          // of 65536: 14.5 %
+constexpr uint32_t kVectorPixel = 4280;                         // of 65536: 2.09 / 32
+constexpr uint64_t kTimeHighEvery = 500;                        // words
 
 }  // namespace
 
 StreetMixEvt3::StreetMixEvt3(const SyntheticStreamOptions& o)
-    : options(o), rng(o.seed * 0x9E3779B97F4A7C15ull + 7), clock(double(o.startUs)) {
+    : options(o), rng(o.seed * 0x9E3779B97F4A7C15ull + 7), clock(double(o.startUs))
+{
     options.width = std::max<uint16_t>(options.width, 32);
     options.height = std::max<uint16_t>(options.height, 1);
 }
 
-uint64_t StreetMixEvt3::random() {
+uint64_t StreetMixEvt3::random()
+{
     rng ^= rng << 13;
     rng ^= rng >> 7;
     rng ^= rng << 17;
     return rng;
 }
 
-void StreetMixEvt3::put(uint16_t w, std::string& words) {
+void StreetMixEvt3::put(uint16_t w, std::string& words)
+{
     words.push_back(char(w & 0xFF));
     words.push_back(char(w >> 8));
     ++wordsSinceTimeHigh;
 }
 
-void StreetMixEvt3::putTime(std::string& words) {
+void StreetMixEvt3::putTime(std::string& words)
+{
     const uint64_t t = uint64_t(clock);
     const uint64_t high = t >> evt3::kTimeLowBits;
     if (high != lastTimeHigh || wordsSinceTimeHigh >= kTimeHighEvery) {
@@ -103,7 +112,8 @@ void StreetMixEvt3::putTime(std::string& words) {
     put(evt3::timeLow(uint32_t(t & evt3::kPayloadMask)), words);
 }
 
-void StreetMixEvt3::next(uint64_t durationUs, std::string& words) {
+void StreetMixEvt3::next(uint64_t durationUs, std::string& words)
+{
     const double perUs = std::max(options.eventsPerSecond * 1e-6, 1e-9);
     const double end = clock + double(durationUs);
     while (clock < end) {
@@ -138,12 +148,15 @@ void StreetMixEvt3::next(uint64_t durationUs, std::string& words) {
     }
 }
 
-void Evt3WordMix::add(const uint8_t* data, size_t size) {
+void Evt3WordMix::add(const uint8_t* data, size_t size)
+{
     for (size_t i = 0; i + 1 < size; i += 2) {
         const uint32_t w = uint32_t(data[i]) | (uint32_t(data[i + 1]) << 8);
         const uint32_t type = evt3::type(w);
         ++byType[type];
-        uint32_t mask = type == evt3::Vect12 ? (w & evt3::kPayloadMask) : type == evt3::Vect8 ? (w & evt3::kVect8Mask) : 0;
+        uint32_t mask = type == evt3::Vect12  ? (w & evt3::kPayloadMask)
+                        : type == evt3::Vect8 ? (w & evt3::kVect8Mask)
+                                              : 0;
         for (; mask; mask &= mask - 1) ++vectorEvents;
         if (type == evt3::AddrX) ++singleEvents;
     }

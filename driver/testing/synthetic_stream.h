@@ -22,7 +22,7 @@ struct SyntheticStreamOptions {
     uint16_t width = 1280;
     uint16_t height = 720;
     uint64_t seed = 1;
-    uint64_t startUs = 0;        // time of the first microsecond
+    uint64_t startUs = 0;  // time of the first microsecond
 };
 
 class SyntheticStream {
@@ -74,7 +74,7 @@ private:
 
     SyntheticStreamOptions options;
     uint64_t rng;
-    double clock;           // time of the next row, us (fractional)
+    double clock;                          // time of the next row, us (fractional)
     uint64_t lastTimeHigh = ~uint64_t(0);  // time >> 12 of the last TIME_HIGH written
     uint64_t wordsSinceTimeHigh = 0;
     uint64_t events = 0;
@@ -90,7 +90,8 @@ struct Evt3WordMix {
 
     void add(const uint8_t* data, size_t size);  // whole words only
     double per100(unsigned type) const { return words ? 100.0 * double(byType[type]) / double(words) : 0.0; }
-    double vectorShare() const {
+    double vectorShare() const
+    {
         const uint64_t all = singleEvents + vectorEvents;
         return all ? double(vectorEvents) / double(all) : 0.0;
     }

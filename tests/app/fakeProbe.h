@@ -12,11 +12,9 @@ public:
     // `body` is the script after its "#!/bin/sh" line.
     bool write(const QByteArray& body)
     {
-        if (!dir.isValid())
-            return false;
+        if (!dir.isValid()) return false;
         QFile script(path());
-        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            return false;
+        if (!script.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
         script.write("#!/bin/sh\n" + body + "\n");
         script.close();
         return script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

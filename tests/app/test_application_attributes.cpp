@@ -40,12 +40,11 @@ private Q_SLOTS:
         QTest::addColumn<bool>("forceOpenGLES");
         QTest::addColumn<bool>("expectOpenGLES");
         QTest::newRow("probe OK") << QByteArray("printf 'A OK\\r\\n'") << true << false << false;
-        QTest::newRow("probe Error") << QByteArray("printf 'A OK\\r\\nB Error\\r\\n'") << true
-                                     << false << true;
+        QTest::newRow("probe Error") << QByteArray("printf 'A OK\\r\\nB Error\\r\\n'") << true << false
+                                     << true;
         QTest::newRow("probe error, lower case")
             << QByteArray("printf 'A error\\r\\n'") << true << false << false;
-        QTest::newRow("forced, probe OK") << QByteArray("printf 'A OK\\r\\n'") << false << true
-                                          << true;
+        QTest::newRow("forced, probe OK") << QByteArray("printf 'A OK\\r\\n'") << false << true << true;
         QTest::newRow("probe fails") << QByteArray("exit 3") << true << false << false;
     }
 
@@ -73,8 +72,7 @@ private Q_SLOTS:
     // not have: quick, quiet, and no OpenGL ES.
     void realProbeAbsent()
     {
-        if (!QStandardPaths::findExecutable("wmic").isEmpty())
-            QSKIP("this machine has the real probe");
+        if (!QStandardPaths::findExecutable("wmic").isEmpty()) QSKIP("this machine has the real probe");
         QElapsedTimer timer;
         timer.start();
         initApplicationAttributes(true, false);

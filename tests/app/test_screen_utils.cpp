@@ -19,8 +19,7 @@ private Q_SLOTS:
         QTest::addColumn<QRect>("area");
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QPoint>("expected");
-        QTest::newRow("even sizes") << QRect(0, 0, 1920, 1080) << QSize(900, 733)
-                                    << QPoint(510, 174);
+        QTest::newRow("even sizes") << QRect(0, 0, 1920, 1080) << QSize(900, 733) << QPoint(510, 174);
         QTest::newRow("odd area, odd window: both halves truncate")
             << QRect(0, 0, 1025, 769) << QSize(901, 701) << QPoint(62, 34);
         QTest::newRow("area away from the origin")
@@ -71,8 +70,7 @@ private Q_SLOTS:
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("first screen") << QPoint(10, 10) << QSize(900, 733) << QPoint(62, 18);
-        QTest::newRow("second screen") << QPoint(2000, 10) << QSize(900, 733)
-                                       << QPoint(1374, 84);
+        QTest::newRow("second screen") << QPoint(2000, 10) << QSize(900, 733) << QPoint(1374, 84);
         QTest::newRow("larger than the first screen")
             << QPoint(10, 10) << QSize(1200, 800) << QPoint(-88, -16);
     }

@@ -75,17 +75,16 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedInput");
         const QString appDir = QCoreApplication::applicationDirPath();
         QTest::newRow("empty output value")
-            << QByteArray("[Setting]\noutput_raw_file_path=\ninput_raw_file_path_=/in\n")
-            << appDir << QString("/in");
+            << QByteArray("[Setting]\noutput_raw_file_path=\ninput_raw_file_path_=/in\n") << appDir
+            << QString("/in");
         QTest::newRow("empty quoted input value")
             << QByteArray("[Setting]\noutput_raw_file_path=/out\ninput_raw_file_path_=\"\"\n")
             << QString("/out") << appDir;
         QTest::newRow("key without the trailing underscore is another key")
             << QByteArray("[Setting]\ninput_raw_file_path=/in\n") << appDir << appDir;
-        QTest::newRow("other section") << QByteArray("[Other]\noutput_raw_file_path=/out\n")
-                                       << appDir << appDir;
-        QTest::newRow("malformed file") << QByteArray("\x01\x02 not an ini [[[\n") << appDir
-                                        << appDir;
+        QTest::newRow("other section")
+            << QByteArray("[Other]\noutput_raw_file_path=/out\n") << appDir << appDir;
+        QTest::newRow("malformed file") << QByteArray("\x01\x02 not an ini [[[\n") << appDir << appDir;
     }
 
     void missingOrEmptyValueMeansApplicationDir()

@@ -12,16 +12,16 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("sheet");
         QTest::addColumn<QString>("square");
-        QTest::newRow("one radius")
-            << "QWidget#a{\nbackground: #F2F2F2;\nborder-radius: 9px;\n}"
-            << "QWidget#a{\nbackground: #F2F2F2;\nborder-radius:0px;\n}";
+        QTest::newRow("one radius") << "QWidget#a{\nbackground: #F2F2F2;\nborder-radius: 9px;\n}"
+                                    << "QWidget#a{\nbackground: #F2F2F2;\nborder-radius:0px;\n}";
         QTest::newRow("corner radii, last without semicolon")
             << "QMenu{margin:0px; border-bottom-left-radius:5px; border-bottom-right-radius:5px}"
             << "QMenu{margin:0px; border-bottom-left-radius:0px; border-bottom-right-radius:0px}";
         QTest::newRow("several rules")
             << "QFrame:frame{border-top-left-radius:9px; border:none;} Q#b{border-radius : 6px;}"
             << "QFrame:frame{border-top-left-radius:0px; border:none;} Q#b{border-radius:0px;}";
-        QTest::newRow("no radius") << "QWidget{border:0px;}" << "QWidget{border:0px;}";
+        QTest::newRow("no radius") << "QWidget{border:0px;}"
+                                   << "QWidget{border:0px;}";
     }
 
     void squaresEveryRadius()

@@ -31,19 +31,20 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectedText");
         QTest::addColumn<bool>("expectedError");
 
-        QTest::newRow("all controllers OK")
-            << QByteArray("printf 'Name        Status  \\r\\r\\nAdapter A   OK      \\r\\r\\nAdapter B   OK\\r\\r\\n\\r\\r\\n'")
-            << "Name Status Adapter A OK Adapter B OK" << false;
+        QTest::newRow("all controllers OK") << QByteArray(
+                                                   "printf 'Name        Status  \\r\\r\\nAdapter A   OK      "
+                                                   "\\r\\r\\nAdapter B   OK\\r\\r\\n\\r\\r\\n'")
+                                            << "Name Status Adapter A OK Adapter B OK" << false;
         QTest::newRow("Error on the second controller")
-            << QByteArray("printf 'Name        Status  \\r\\r\\nAdapter A   OK      \\r\\r\\nAdapter B   Error\\r\\r\\n'")
+            << QByteArray(
+                   "printf 'Name        Status  \\r\\r\\nAdapter A   OK      \\r\\r\\nAdapter B   "
+                   "Error\\r\\r\\n'")
             << "Name Status Adapter A OK Adapter B Error" << true;
         // Line breaks go without a blank in their place.
-        QTest::newRow("lower-case error")
-            << QByteArray("printf 'Name Status\\r\\nAdapter A error\\r\\n'")
-            << "Name StatusAdapter A error" << false;
-        QTest::newRow("upper-case ERROR")
-            << QByteArray("printf 'Name Status\\r\\nAdapter A ERROR\\r\\n'")
-            << "Name StatusAdapter A ERROR" << false;
+        QTest::newRow("lower-case error") << QByteArray("printf 'Name Status\\r\\nAdapter A error\\r\\n'")
+                                          << "Name StatusAdapter A error" << false;
+        QTest::newRow("upper-case ERROR") << QByteArray("printf 'Name Status\\r\\nAdapter A ERROR\\r\\n'")
+                                          << "Name StatusAdapter A ERROR" << false;
         QTest::newRow("Error inside a word") << QByteArray("printf 'NoErrors'") << "NoErrors" << true;
         QTest::newRow("line breaks removed before the test")
             << QByteArray("printf 'Err\\r\\nor\\n'") << "Error" << true;
@@ -73,8 +74,7 @@ private Q_SLOTS:
         QTest::newRow("silent") << QByteArray("exec sleep 5") << false;
         QTest::newRow("Error written before hanging")
             << QByteArray("printf 'Adapter A Error\\r\\n'; exec sleep 5") << true;
-        QTest::newRow("hanging child keeps the output open")
-            << QByteArray("sleep 5") << false;
+        QTest::newRow("hanging child keeps the output open") << QByteArray("sleep 5") << false;
     }
 
     void probeThatNeverFinishesIsBounded()

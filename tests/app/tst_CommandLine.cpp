@@ -12,7 +12,8 @@ private slots:
     void versionIsTheProjectsVersion();
 };
 
-void CommandLineTest::parse_data() {
+void CommandLineTest::parse_data()
+{
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("quit");
     QTest::addColumn<int>("exitCode");
@@ -22,17 +23,19 @@ void CommandLineTest::parse_data() {
     QTest::newRow("nothing") << QStringList{"OrvaneView"} << false << 0 << none << none;
     QTest::newRow("a file") << QStringList{"OrvaneView", "/data/run 1.raw"} << false << 0 << none
                             << "/data/run 1.raw";
-    QTest::newRow("a relative file") << QStringList{"OrvaneView", "run.raw"} << false << 0 << none << "run.raw";
+    QTest::newRow("a relative file") << QStringList{"OrvaneView", "run.raw"} << false << 0 << none
+                                     << "run.raw";
     QTest::newRow("a file after --") << QStringList{"OrvaneView", "--", "-odd.raw"} << false << 0 << none
                                      << "-odd.raw";
     QTest::newRow("--help") << QStringList{"OrvaneView", "--help"} << true << 0
                             << "Usage: OrvaneView [options] [FILE]" << none;
     QTest::newRow("-h with a file") << QStringList{"OrvaneView", "-h", "a.raw"} << true << 0 << "--version"
                                     << none;
-    QTest::newRow("help names the exit codes") << QStringList{"OrvaneView", "--help"} << true << 0
-                                               << "2  wrong usage" << none;
+    QTest::newRow("help names the exit codes")
+        << QStringList{"OrvaneView", "--help"} << true << 0 << "2  wrong usage" << none;
     QTest::newRow("--version") << QStringList{"OrvaneView", "--version"} << true << 0
-                               << "OrvaneView " + CommandLine::version() + "\n" << none;
+                               << "OrvaneView " + CommandLine::version() + "\n"
+                               << none;
     QTest::newRow("-v") << QStringList{"OrvaneView", "-v"} << true << 0 << "OrvaneView " << none;
     QTest::newRow("unknown option") << QStringList{"OrvaneView", "--fast"} << true << 2
                                     << "Unknown option 'fast'." << none;
@@ -42,7 +45,8 @@ void CommandLineTest::parse_data() {
                                                << "Usage: /opt/bin/OrvaneView [options] [FILE]" << none;
 }
 
-void CommandLineTest::parse() {
+void CommandLineTest::parse()
+{
     QFETCH(QStringList, arguments);
     QFETCH(bool, quit);
     QFETCH(int, exitCode);
@@ -59,7 +63,8 @@ void CommandLineTest::parse() {
     }
 }
 
-void CommandLineTest::versionIsTheProjectsVersion() {
+void CommandLineTest::versionIsTheProjectsVersion()
+{
     // The version comes from the build, in MAJOR.MINOR.PATCH form.
     QVERIFY(QRegularExpression("^\\d+\\.\\d+\\.\\d+$").match(CommandLine::version()).hasMatch());
     QCOMPARE(CommandLine::version(), QString(ORVANE_PROJECT_VERSION));

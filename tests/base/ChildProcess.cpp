@@ -1,13 +1,13 @@
 #include "ChildProcess.h"
 
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 
 extern char **environ;
 
@@ -41,7 +41,7 @@ std::vector<char *> pointers(std::vector<std::string> &strings)
     return result;
 }
 
-} // namespace
+}  // namespace
 
 ChildResult runChild(const std::string &program, const std::vector<std::string> &arguments,
                      ChildOutput output, const std::vector<std::string> &environment)
@@ -94,7 +94,7 @@ ChildResult runChild(const std::string &program, const std::vector<std::string> 
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            break; // end of file, or EIO once the terminal's last writer is gone
+            break;  // end of file, or EIO once the terminal's last writer is gone
         }
     }
     close(readEnd);

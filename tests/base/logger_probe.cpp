@@ -58,7 +58,7 @@ bool needs(int argc, int index, int count)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char **argv)
 {

@@ -61,4 +61,4 @@ TEST(LoggerExports, FmtComesFromItsSharedLibrary)
     EXPECT_NE(result.output.find(" fmt::"), std::string::npos) << result.output;
 }
 
-} // namespace
+}  // namespace

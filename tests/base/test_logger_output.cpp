@@ -60,8 +60,7 @@ std::vector<std::string> lines(const std::string &output)
     return result;
 }
 
-struct OutputCase
-{
+struct OutputCase {
     const char *name;
     std::vector<std::string> commands;
     std::vector<std::string> expected;
@@ -72,9 +71,7 @@ void PrintTo(const OutputCase &c, std::ostream *os)
     *os << c.name;
 }
 
-class LoggerOutput : public testing::TestWithParam<OutputCase>
-{
-};
+class LoggerOutput : public testing::TestWithParam<OutputCase> {};
 
 TEST_P(LoggerOutput, PrintsExpectedLines)
 {
@@ -92,42 +89,71 @@ const OutputCase outputCases[] = {
      {"get", "printf", "1", "D:\\src\\camera.cpp", "42"},
      {"level=2", "[debug] [camera.cpp]:[42]:opened 3 camera 2.5"}},
     {"OtherLevelsPrintMessageOnly",
-     {"log", "2", "/src/a.cpp", "10", "info text", "log", "3", "/src/a.cpp", "11", "warn text",
-      "log", "4", "/src/a.cpp", "12", "error text", "log", "5", "/src/a.cpp", "13", "critical text",
+     {"log", "2", "/src/a.cpp", "10", "info text",
+      "log", "3", "/src/a.cpp", "11", "warn text",
+      "log", "4", "/src/a.cpp", "12", "error text",
+      "log", "5", "/src/a.cpp", "13", "critical text",
       "log", "2", "/src/a.cpp", "14", ""},
      {"[info] info text", "[warning] warn text", "[error] error text", "[critical] critical text",
       "[info] "}},
     {"TracePrintsNothingEvenAtTraceLevel",
-     {"log", "0", "t.cpp", "1", "before", "set", "0", "get", "log", "0", "t.cpp", "2", "after",
-      "log", "1", "t.cpp", "3", "debug after"},
+     {"log", "0", "t.cpp", "1", "before", "set", "0", "get", "log", "0", "t.cpp", "2", "after", "log", "1",
+      "t.cpp", "3", "debug after"},
      {"level=0", "[debug] [t.cpp]:[3]:debug after"}},
     {"WarnLevelKeepsWarningAndAbove",
-     {"set", "3", "get", "log", "1", "w.cpp", "1", "d", "log", "2", "w.cpp", "2", "i", "log", "3",
-      "w.cpp", "3", "w", "log", "4", "w.cpp", "4", "e", "log", "5", "w.cpp", "5", "c"},
+     {"set", "3",     "get", "log", "1",   "w.cpp", "1",     "d", "log", "2",   "w.cpp", "2",     "i", "log",
+      "3",   "w.cpp", "3",   "w",   "log", "4",     "w.cpp", "4", "e",   "log", "5",     "w.cpp", "5", "c"},
      {"level=3", "[warning] w", "[error] e", "[critical] c"}},
     {"LevelAboveCriticalActsAsInfo",
-     {"set", "7", "get", "log", "1", "s.cpp", "1", "debug dropped", "log", "6", "s.cpp", "2",
-      "six", "log", "2", "s.cpp", "3", "two"},
+     {"set", "7", "get", "log", "1", "s.cpp", "1", "debug dropped", "log", "6", "s.cpp", "2", "six", "log",
+      "2", "s.cpp", "3", "two"},
      {"level=7", "[info] six", "[info] two"}},
     {"NegativeLevelsPrintNothingAndSetInfo",
-     {"log", "-1", "n.cpp", "1", "minus one", "set", "-2", "get", "log", "1", "n.cpp", "2",
-      "debug dropped", "log", "2", "n.cpp", "3", "info kept"},
+     {"log", "-1", "n.cpp", "1", "minus one", "set", "-2", "get", "log", "1", "n.cpp", "2", "debug dropped",
+      "log", "2", "n.cpp", "3", "info kept"},
      {"level=-2", "[info] info kept"}},
     {"SetLevelBackToDebugPrintsDebugAgain",
      {"set", "4", "log", "1", "b.cpp", "1", "dropped", "set", "1", "log", "1", "b.cpp", "2", "kept"},
      {"[debug] [b.cpp]:[2]:kept"}},
     {"BaseNameAfterLastSeparatorOfEitherKind",
-     {"log", "1", "C:/work/src\\view.cpp", "1", "m", "log", "1", "C:\\work\\src/view2.cpp", "2", "m",
-      "log", "1", "plain.cpp", "3", "m", "log", "1", "src/", "4", "m", "log", "1", "src\\", "5", "m",
-      "log", "1", "", "6", "m"},
+     {"log",
+      "1",
+      "C:/work/src\\view.cpp",
+      "1",
+      "m",
+      "log",
+      "1",
+      "C:\\work\\src/view2.cpp",
+      "2",
+      "m",
+      "log",
+      "1",
+      "plain.cpp",
+      "3",
+      "m",
+      "log",
+      "1",
+      "src/",
+      "4",
+      "m",
+      "log",
+      "1",
+      "src\\",
+      "5",
+      "m",
+      "log",
+      "1",
+      "",
+      "6",
+      "m"},
      {"[debug] [view.cpp]:[1]:m", "[debug] [view2.cpp]:[2]:m", "[debug] [plain.cpp]:[3]:m",
       "[debug] []:[4]:m", "[debug] []:[5]:m", "[debug] []:[6]:m"}},
     {"BracesInMessageArePrintedAsTheyStand",
      {"log", "2", "f.cpp", "1", "{} {0} {:x} {", "log", "1", "f.cpp", "2", "{}}"},
      {"[info] {} {0} {:x} {", "[debug] [f.cpp]:[2]:{}}"}},
     {"LongMessagesAreCutTo1023Characters",
-     {"repeat", "2", "1022", "repeat", "2", "1023", "repeat", "2", "1024", "repeat", "2", "5000",
-      "repeat", "1", "2000"},
+     {"repeat", "2", "1022", "repeat", "2", "1023", "repeat", "2", "1024", "repeat", "2", "5000", "repeat",
+      "1", "2000"},
      {"[info] " + x1022, "[info] " + x1023, "[info] " + x1023, "[info] " + x1023,
       "[debug] [repeat.cpp]:[1]:" + x1023}},
 };
@@ -153,8 +179,8 @@ TEST(LoggerOutputFormat, LineIsTimeLevelMessageAndCrLf)
 
 TEST(LoggerOutputFormat, NoColoursWhenOutputIsNotATerminal)
 {
-    const ChildResult result = probe({"log", "4", "f.cpp", "1", "plain"}, ChildOutput::Pipe,
-                                     {"TERM=xterm-256color"});
+    const ChildResult result =
+        probe({"log", "4", "f.cpp", "1", "plain"}, ChildOutput::Pipe, {"TERM=xterm-256color"});
     ASSERT_EQ(result.exitCode, 0);
     EXPECT_NE(result.output.find("[error] plain\r\n"), std::string::npos) << result.output;
     EXPECT_EQ(result.output.find('\x1b'), std::string::npos) << result.output;
@@ -162,12 +188,11 @@ TEST(LoggerOutputFormat, NoColoursWhenOutputIsNotATerminal)
 
 TEST(LoggerOutputFormat, LevelNameColouredOnATerminal)
 {
-    const ChildResult result = probe({"log", "2", "f.cpp", "1", "shown"}, ChildOutput::Terminal,
-                                     {"TERM=xterm-256color"});
+    const ChildResult result =
+        probe({"log", "2", "f.cpp", "1", "shown"}, ChildOutput::Terminal, {"TERM=xterm-256color"});
     ASSERT_EQ(result.exitCode, 0);
     // Only the level name is coloured (green for info), the message is not.
-    EXPECT_NE(result.output.find("] [\x1b[32minfo\x1b[m] shown\r\n"), std::string::npos)
-        << result.output;
+    EXPECT_NE(result.output.find("] [\x1b[32minfo\x1b[m] shown\r\n"), std::string::npos) << result.output;
 }
 
 TEST(LoggerConcurrency, TwoThreadsWriteOnlyWholeLines)
@@ -202,16 +227,15 @@ TEST(LoggerRegistry, RegistersItsLoggerAndKeepsOneInstance)
 // keep the instance from being created, and the two must not share anything.
 TEST(LoggerRegistry, NameAlreadyTakenStillGivesOwnLogger)
 {
-    const ChildResult result = probe({"occupy", "instance", "log", "2", "o.cpp", "1", "ours",
-                                      "printf", "1", "/x/o.cpp", "7", "set", "3", "log", "2",
-                                      "o.cpp", "2", "dropped", "log", "4", "o.cpp", "3", "error",
-                                      "get", "registry"});
+    const ChildResult result =
+        probe({"occupy",   "instance", "log",   "2", "o.cpp", "1",   "ours",    "printf", "1",
+               "/x/o.cpp", "7",        "set",   "3", "log",   "2",   "o.cpp",   "2",      "dropped",
+               "log",      "4",        "o.cpp", "3", "error", "get", "registry"});
     ASSERT_EQ(result.exitCode, 0) << result.output;
     EXPECT_EQ(lines(result.output),
               (std::vector<std::string>{"same_instance=yes", "[info] ours",
-                                        "[debug] [o.cpp]:[7]:opened 3 camera 2.5", "[error] error",
-                                        "level=3", "registered=yes", "registry_holds_foreign=yes",
-                                        "foreign_bytes=0"}));
+                                        "[debug] [o.cpp]:[7]:opened 3 camera 2.5", "[error] error", "level=3",
+                                        "registered=yes", "registry_holds_foreign=yes", "foreign_bytes=0"}));
 }
 
-} // namespace
+}  // namespace

@@ -4,15 +4,15 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QMessageBox>
-#include <QSpontaneKeyEvent>
-#include <QtTest>
-#include <QWindow>
-#include <QList>
 #include <QElapsedTimer>
+#include <QList>
+#include <QMessageBox>
 #include <QPointer>
+#include <QSpontaneKeyEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
+#include <QtTest>
 
 #include <functional>
 #include <memory>
@@ -20,14 +20,16 @@
 namespace modal {
 
 // The pollers still waiting for their dialog.
-inline QList<QPointer<QTimer>>& pending() {
+inline QList<QPointer<QTimer>>& pending()
+{
     static QList<QPointer<QTimer>> timers;
     return timers;
 }
 
 // Stops every poller that is still waiting, so that none answers a dialog of
 // a later test.
-inline void cancelAll() {
+inline void cancelAll()
+{
     for (const QPointer<QTimer>& timer : pending()) {
         if (timer) {
             timer->stop();
@@ -41,7 +43,8 @@ inline void cancelAll() {
 // within timeoutMs, from the event loop. Returns a flag that tells whether
 // `answer` ran. `answer` may return false to be called again on the next poll.
 template <typename T>
-std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 10000) {
+std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 10000)
+{
     auto done = std::make_shared<bool>(false);
     auto* timer = new QTimer;
     auto clock = std::make_shared<QElapsedTimer>();
@@ -69,7 +72,8 @@ std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 
 // Ends a question box the way a user would: "enter" or "cancel" clicks that
 // button, "escape" presses Escape, anything else closes the window as the
 // window system's close button does.
-inline void answerQuestion(QMessageBox* box, const QString& how) {
+inline void answerQuestion(QMessageBox* box, const QString& how)
+{
     if (how == "enter") {
         box->button(QMessageBox::Yes)->click();
     } else if (how == "cancel") {

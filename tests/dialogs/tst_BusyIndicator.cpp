@@ -25,12 +25,14 @@ namespace {
 // A gate the GUI thread opens for a task that waits on it.
 class Gate {
 public:
-    void open() {
+    void open()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         opened = true;
         changed.notify_all();
     }
-    void wait() {
+    void wait()
+    {
         std::unique_lock<std::mutex> lock(mutex);
         changed.wait(lock, [this] { return opened; });
     }
@@ -45,7 +47,8 @@ private:
 std::mutex logMutex;
 QStringList* capturedLog = nullptr;
 
-void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message) {
+void captureMessages(QtMsgType, const QMessageLogContext&, const QString& message)
+{
     std::lock_guard<std::mutex> lock(logMutex);
     if (capturedLog != nullptr) {
         capturedLog->append(message);
@@ -69,7 +72,8 @@ private slots:
     void centresOverAnchor();
 };
 
-void BusyIndicatorTest::workerRunsTaskThenReports() {
+void BusyIndicatorTest::workerRunsTaskThenReports()
+{
     std::atomic<std::thread::id> taskThread{std::thread::id()};
     WorkerThread worker([&taskThread] { taskThread.store(std::this_thread::get_id()); }, nullptr);
     // Counted on this thread: the signal arrives queued.
@@ -92,7 +96,8 @@ void BusyIndicatorTest::workerRunsTaskThenReports() {
     QVERIFY(log.contains("run end"));
 }
 
-void BusyIndicatorTest::workerWithoutTaskReportsNothing() {
+void BusyIndicatorTest::workerWithoutTaskReportsNothing()
+{
     WorkerThread worker(std::function<void()>(), nullptr);
     int completed = 0;
     QObject receiver;
@@ -103,7 +108,8 @@ void BusyIndicatorTest::workerWithoutTaskReportsNothing() {
     QCOMPARE(completed, 0);
 }
 
-void BusyIndicatorTest::quickTaskClosesIndicator() {
+void BusyIndicatorTest::quickTaskClosesIndicator()
+{
     // Returns (the queued close reached the shown indicator) after one run.
     std::atomic<int> runs{0};
     runWithBusyIndicator(nullptr, [&runs] { ++runs; });
@@ -111,7 +117,8 @@ void BusyIndicatorTest::quickTaskClosesIndicator() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void BusyIndicatorTest::userCannotDismissWhileTaskRuns() {
+void BusyIndicatorTest::userCannotDismissWhileTaskRuns()
+{
     Gate gate;
     std::atomic<bool> taskReturned{false};
     bool stillShownAfterEscape = false;
@@ -137,7 +144,8 @@ void BusyIndicatorTest::userCannotDismissWhileTaskRuns() {
     QVERIFY(stillShownAfterClose);
 }
 
-void BusyIndicatorTest::animationPlaysWhileTaskRuns() {
+void BusyIndicatorTest::animationPlaysWhileTaskRuns()
+{
     if (!QFile::exists(":/img/icon/waiting.gif")) {
         QSKIP("the busy animation is not compiled into this program");
     }
@@ -161,24 +169,28 @@ void BusyIndicatorTest::animationPlaysWhileTaskRuns() {
     QVERIFY(advanced);
 }
 
-void BusyIndicatorTest::emptyTaskReturnsAtOnce() {
+void BusyIndicatorTest::emptyTaskReturnsAtOnce()
+{
     runWithBusyIndicator(nullptr, std::function<void()>());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void BusyIndicatorTest::animationOrItsAbsenceIsReported_data() {
+void BusyIndicatorTest::animationOrItsAbsenceIsReported_data()
+{
     QTest::addColumn<bool>("present");
     QTest::newRow("animation compiled in") << true;
     QTest::newRow("animation missing") << false;
 }
 
-void BusyIndicatorTest::animationOrItsAbsenceIsReported() {
+void BusyIndicatorTest::animationOrItsAbsenceIsReported()
+{
     QFETCH(bool, present);
     // The images are compiled in; for the missing case they are taken out of
     // the resource tree until the end of this test.
     struct ResourcesBack {
         bool taken;
-        ~ResourcesBack() {
+        ~ResourcesBack()
+        {
             if (taken) {
                 Q_INIT_RESOURCE(orvane_resources);
             }
@@ -210,7 +222,8 @@ void BusyIndicatorTest::animationOrItsAbsenceIsReported() {
     QCOMPARE(win->styleSheet(), QString("background: transparent;"));
 }
 
-void BusyIndicatorTest::centresOverAnchor() {
+void BusyIndicatorTest::centresOverAnchor()
+{
     QWidget anchor;
     anchor.setGeometry(50, 60, 800, 500);
     anchor.show();

@@ -10,7 +10,8 @@
 
 namespace {
 
-std::vector<orvane::CameraDescription> describe(const QStringList& serials) {
+std::vector<orvane::CameraDescription> describe(const QStringList& serials)
+{
     std::vector<orvane::CameraDescription> cameras;
     for (const QString& serial : serials) {
         orvane::CameraDescription description;
@@ -40,13 +41,15 @@ private slots:
     void dragsOnlyByTitleBar();
 };
 
-void CamerasListTest::listsSerialsWithFirstRowCurrent_data() {
+void CamerasListTest::listsSerialsWithFirstRowCurrent_data()
+{
     QTest::addColumn<QStringList>("serials");
     QTest::newRow("one camera") << QStringList{"ORV00001"};
     QTest::newRow("three cameras") << QStringList{"B-2", "A-1", "C-3"};
 }
 
-void CamerasListTest::listsSerialsWithFirstRowCurrent() {
+void CamerasListTest::listsSerialsWithFirstRowCurrent()
+{
     QFETCH(QStringList, serials);
     CamerasList dialog(describe(serials), nullptr);
     auto* list = dialog.findChild<QListWidget*>("listWidget_cameras");
@@ -64,7 +67,8 @@ void CamerasListTest::listsSerialsWithFirstRowCurrent() {
     QCOMPARE(dialog.parentWidget(), nullptr);
 }
 
-void CamerasListTest::result_data() {
+void CamerasListTest::result_data()
+{
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("expected");
     QTest::newRow("Open") << "open" << int(QDialog::Accepted);
@@ -73,7 +77,8 @@ void CamerasListTest::result_data() {
     QTest::newRow("Escape") << "escape" << int(QDialog::Rejected);
 }
 
-void CamerasListTest::result() {
+void CamerasListTest::result()
+{
     QFETCH(QString, how);
     QFETCH(int, expected);
     CamerasList dialog(describe({"S-1", "S-2"}), nullptr);
@@ -96,7 +101,8 @@ void CamerasListTest::result() {
     QCOMPARE(serial, QString("S-1"));
 }
 
-void CamerasListTest::doubleClickAcceptsThatRow() {
+void CamerasListTest::doubleClickAcceptsThatRow()
+{
     CamerasList dialog(describe({"S-1", "S-2", "S-3"}), nullptr);
     auto seen = modal::whenShown<CamerasList>([](CamerasList* shown) {
         auto* list = shown->findChild<QListWidget*>("listWidget_cameras");
@@ -112,7 +118,8 @@ void CamerasListTest::doubleClickAcceptsThatRow() {
     QCOMPARE(serial, QString("S-3"));
 }
 
-void CamerasListTest::emptyListAcceptsWithoutSerial() {
+void CamerasListTest::emptyListAcceptsWithoutSerial()
+{
     CamerasList dialog({}, nullptr);
     auto seen = modal::whenShown<CamerasList>([](CamerasList* shown) {
         shown->findChild<QPushButton*>("pb_open")->click();
@@ -125,7 +132,8 @@ void CamerasListTest::emptyListAcceptsWithoutSerial() {
     QCOMPARE(serial, QString("unchanged"));
 }
 
-void CamerasListTest::searchFieldLeavesListAlone() {
+void CamerasListTest::searchFieldLeavesListAlone()
+{
     CamerasList dialog(describe({"AAA", "BBB"}), nullptr);
     dialog.show();
     auto* search = dialog.findChild<QLineEdit*>("le_search_camera_serial");
@@ -139,7 +147,8 @@ void CamerasListTest::searchFieldLeavesListAlone() {
     QCOMPARE(serial, QString("AAA"));
 }
 
-void CamerasListTest::centresOverAnchor() {
+void CamerasListTest::centresOverAnchor()
+{
     QWidget anchor;
     anchor.setGeometry(100, 120, 900, 733);
     anchor.show();
@@ -152,7 +161,8 @@ void CamerasListTest::centresOverAnchor() {
 }
 
 // The "Open" button ends where the list ends, not past it.
-void CamerasListTest::buttonsStayInsideTheList() {
+void CamerasListTest::buttonsStayInsideTheList()
+{
     CamerasList dialog(describe({"S-1", "S-2"}), nullptr);
     dialog.show();
     QVERIFY(QTest::qWaitForWindowExposed(&dialog));
@@ -161,9 +171,10 @@ void CamerasListTest::buttonsStayInsideTheList() {
     auto* close = dialog.findChild<QPushButton*>("pb_close");
     const auto globalRect = [](QWidget* w) { return QRect(w->mapToGlobal(QPoint(0, 0)), w->size()); };
     const QRect listRect = globalRect(list);
-    QVERIFY2(globalRect(open).right() <= listRect.right(),
-             qPrintable(QString("open ends at %1, the list at %2")
-                            .arg(globalRect(open).right()).arg(listRect.right())));
+    QVERIFY2(
+        globalRect(open).right() <= listRect.right(),
+        qPrintable(
+            QString("open ends at %1, the list at %2").arg(globalRect(open).right()).arg(listRect.right())));
     QVERIFY(globalRect(close).left() >= listRect.left());
     QCOMPARE(open->size(), QSize(150, 50));
     QCOMPARE(close->size(), QSize(150, 50));
@@ -171,13 +182,15 @@ void CamerasListTest::buttonsStayInsideTheList() {
     QVERIFY(globalRect(close).right() < globalRect(open).left());
 }
 
-void CamerasListTest::dragsOnlyByTitleBar_data() {
+void CamerasListTest::dragsOnlyByTitleBar_data()
+{
     QTest::addColumn<bool>("onTitleBar");
     QTest::newRow("title bar") << true;
     QTest::newRow("list area") << false;
 }
 
-void CamerasListTest::dragsOnlyByTitleBar() {
+void CamerasListTest::dragsOnlyByTitleBar()
+{
     QFETCH(bool, onTitleBar);
     CamerasList dialog(describe({"S-1"}), nullptr);
     dialog.move(200, 150);
@@ -193,8 +206,8 @@ void CamerasListTest::dragsOnlyByTitleBar() {
 
     QTest::mousePress(&dialog, Qt::LeftButton, {}, start);
     QMouseEvent move(QEvent::MouseMove, QPointF(start + QPoint(40, 25)),
-                     QPointF(dialog.mapToGlobal(start) + QPoint(40, 25)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+                     QPointF(dialog.mapToGlobal(start) + QPoint(40, 25)), Qt::NoButton, Qt::LeftButton,
+                     Qt::NoModifier);
     QApplication::sendEvent(&dialog, &move);
     QTest::mouseRelease(&dialog, Qt::LeftButton, {}, start + QPoint(40, 25));
 

@@ -28,8 +28,7 @@ private:
         QMargins margins = dialog.contentsMargins();
         for (const QString& name : layouts) {
             auto* layout = dialog.findChild<QLayout*>(name);
-            if (!layout)
-                qFatal("no layout %s", qPrintable(name));
+            if (!layout) qFatal("no layout %s", qPrintable(name));
             margins += layout->contentsMargins();
         }
         return margins;
@@ -55,16 +54,14 @@ private Q_SLOTS:
         QTest::addColumn<int>("windowMargin");
         QTest::addColumn<QStringList>("layouts");
         QTest::addColumn<QString>("titleBar");
-        QTest::newRow("start-up card")
-            << DialogFactory([] { return new InitDialog(nullptr); })
-            << 10 << QStringList{"gridLayout"} << QString("widget");
-        QTest::newRow("camera list")
-            << DialogFactory([] {
-                   orvane::CameraDescription camera;
-                   camera.serial = "SN-1";
-                   return new CamerasList({camera}, nullptr);
-               })
-            << 0 << QStringList{"gridLayout_3", "gridLayout_4"} << QString("widget_title_bar");
+        QTest::newRow("start-up card") << DialogFactory([] { return new InitDialog(nullptr); }) << 10
+                                       << QStringList{"gridLayout"} << QString("widget");
+        QTest::newRow("camera list") << DialogFactory([] {
+            orvane::CameraDescription camera;
+            camera.serial = "SN-1";
+            return new CamerasList({camera}, nullptr);
+        }) << 0 << QStringList{"gridLayout_3", "gridLayout_4"}
+                                     << QString("widget_title_bar");
     }
 
     void followsCompositing()
@@ -111,8 +108,7 @@ private Q_SLOTS:
         QVERIFY(bar);
         const QList<QAbstractButton*> buttons = bar->findChildren<QAbstractButton*>();
         QVERIFY(!buttons.isEmpty());
-        for (QAbstractButton* button : buttons)
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        for (QAbstractButton* button : buttons) QCOMPARE(button->focusPolicy(), Qt::NoFocus);
     }
 
     // Built while the desktop does not composite: plain from the start.
@@ -125,8 +121,7 @@ private Q_SLOTS:
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.size(), QSize(500, 360));
-        for (const QColor& corner : cornerPixels(dialog))
-            QCOMPARE(corner.alpha(), 255);
+        for (const QColor& corner : cornerPixels(dialog)) QCOMPARE(corner.alpha(), 255);
     }
 };
 

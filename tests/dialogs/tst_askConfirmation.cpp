@@ -17,7 +17,8 @@ private slots:
     void answers();
 };
 
-void AskConfirmationTest::showsQuestionWithEnterAndCancel() {
+void AskConfirmationTest::showsQuestionWithEnterAndCancel()
+{
     QString title, text, yesText, noText;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QWidget* parent = reinterpret_cast<QWidget*>(1);
@@ -41,7 +42,8 @@ void AskConfirmationTest::showsQuestionWithEnterAndCancel() {
     QCOMPARE(noText, QString("Cancel"));
 }
 
-void AskConfirmationTest::answers_data() {
+void AskConfirmationTest::answers_data()
+{
     QTest::addColumn<QString>("how");
     QTest::addColumn<int>("expected");
     QTest::newRow("Enter") << "enter" << 0x4000;
@@ -50,7 +52,8 @@ void AskConfirmationTest::answers_data() {
     QTest::newRow("close button") << "close" << 0x10000;
 }
 
-void AskConfirmationTest::answers() {
+void AskConfirmationTest::answers()
+{
     QFETCH(QString, how);
     QFETCH(int, expected);
     auto seen = modal::whenShown<QMessageBox>([how](QMessageBox* box) {

@@ -28,8 +28,7 @@ int countDrawn(const QImage& image)
     int drawn = 0;
     for (int y = 0; y < image.height(); ++y) {
         const QRgb* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        for (int x = 0; x < image.width(); ++x)
-            drawn += (row[x] & 0xFFFFFF) != (kBackground & 0xFFFFFF);
+        for (int x = 0; x < image.width(); ++x) drawn += (row[x] & 0xFFFFFF) != (kBackground & 0xFFFFFF);
     }
     return drawn;
 }
@@ -146,10 +145,7 @@ private slots:
         QCOMPARE(image.pixel(3, 4), kOff);
     }
 
-    void emptyImageGivesNullPixmap()
-    {
-        QVERIFY(matToPixmap(cv::Mat()).isNull());
-    }
+    void emptyImageGivesNullPixmap() { QVERIFY(matToPixmap(cv::Mat()).isNull()); }
 
     // Two producers draw every pixel of their half exactly once while the GUI
     // thread keeps handing off frames: every event lands in exactly one frame.
@@ -166,8 +162,7 @@ private slots:
             for (int y = firstRow; y < firstRow + 360; ++y) {
                 if (y == firstRow + 180) {
                     const int seen = frames.load();
-                    while (frames.load() < seen + 2)
-                        std::this_thread::yield();
+                    while (frames.load() < seen + 2) std::this_thread::yield();
                 }
                 run.clear();
                 for (int x = 0; x < 1280; ++x)

@@ -49,16 +49,14 @@ private slots:
         const double fitted = view->transform().m11();
 
         // 42 steps in are taken (the last from about 49.79 to about 54.76).
-        for (int i = 0; i < 42; ++i)
-            wheel(view, QPoint(0, 120));
+        for (int i = 0; i < 42; ++i) wheel(view, QPoint(0, 120));
         QVERIFY(qAbs(view->scaleFactor() - 54.7636) < 1e-3);
         QVERIFY(qAbs(view->transform().m11() / fitted - view->scaleFactor()) < 1e-6);
         wheel(view, QPoint(0, 120));
         QVERIFY(qAbs(view->scaleFactor() - 54.7636) < 1e-3);
 
         // 42 steps out come back to 1.0 (just below it), then nothing more.
-        for (int i = 0; i < 42; ++i)
-            wheel(view, QPoint(0, -120));
+        for (int i = 0; i < 42; ++i) wheel(view, QPoint(0, -120));
         QVERIFY(qAbs(view->scaleFactor() - 1.0) < 1e-9);
         QVERIFY(view->scaleFactor() <= 1.0);
         wheel(view, QPoint(0, -120));
@@ -84,8 +82,7 @@ private slots:
         showForm(form);
         CustomGraphicsView* view = form.graphicsView();
         const double fitted = view->transform().m11();
-        for (int i = 0; i < 5; ++i)
-            wheel(view, QPoint(0, 120));
+        for (int i = 0; i < 5; ++i) wheel(view, QPoint(0, 120));
         QVERIFY(view->transform().m11() > fitted * 1.5);
 
         QTest::mouseDClick(view->viewport(), Qt::LeftButton);
@@ -93,7 +90,8 @@ private slots:
         // The whole scene is visible again.
         const QRect shown = view->mapFromScene(view->scene()->sceneRect()).boundingRect();
         QVERIFY(view->viewport()->rect().adjusted(-2, -2, 2, 2).contains(shown));
-        QVERIFY(shown.width() >= view->viewport()->width() - 4 || shown.height() >= view->viewport()->height() - 4);
+        QVERIFY(shown.width() >= view->viewport()->width() - 4 ||
+                shown.height() >= view->viewport()->height() - 4);
     }
 
     void captionSlots()
@@ -152,11 +150,11 @@ private slots:
 
         const QString shown = serialLabel->text();
         QCOMPARE(shown == serial, whole);
-        if (!whole)
-            QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
+        if (!whole) QVERIFY2(shown.contains(QChar(0x2026)), qPrintable(shown));
         const QFontMetrics metrics(serialLabel->font());
         QVERIFY2(metrics.horizontalAdvance(shown) <= serialLabel->contentsRect().width(),
-                 qPrintable(QString("%1 px in %2 px").arg(metrics.horizontalAdvance(shown))
+                 qPrintable(QString("%1 px in %2 px")
+                                .arg(metrics.horizontalAdvance(shown))
                                 .arg(serialLabel->contentsRect().width())));
         QVERIFY(serialLabel->width() >= 100);
         QCOMPARE(serialLabel->toolTip(), serial);

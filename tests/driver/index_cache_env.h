@@ -9,16 +9,20 @@
 
 namespace orvane_test {
 
-inline void setEnvironment(const char* name, const std::string& value) {
+inline void setEnvironment(const char* name, const std::string& value)
+{
 #if defined(_WIN32)
     _putenv_s(name, value.c_str());
 #else
-    if (value.empty()) unsetenv(name);
-    else setenv(name, value.c_str(), 1);
+    if (value.empty())
+        unsetenv(name);
+    else
+        setenv(name, value.c_str(), 1);
 #endif
 }
 
-inline std::string environment(const char* name) {
+inline std::string environment(const char* name)
+{
 #if defined(_WIN32)
     char* value = nullptr;
     size_t length = 0;
@@ -36,14 +40,17 @@ class IndexCacheEnv {
 public:
     // The cache in `dir`; an empty dir turns the cache off.
     explicit IndexCacheEnv(const std::string& dir)
-        : savedDir(environment("ORVANE_INDEX_CACHE_DIR")), savedSwitch(environment("ORVANE_INDEX_CACHE")) {
+        : savedDir(environment("ORVANE_INDEX_CACHE_DIR")), savedSwitch(environment("ORVANE_INDEX_CACHE"))
+    {
         use(dir);
     }
-    ~IndexCacheEnv() {
+    ~IndexCacheEnv()
+    {
         setEnvironment("ORVANE_INDEX_CACHE_DIR", savedDir);
         setEnvironment("ORVANE_INDEX_CACHE", savedSwitch);
     }
-    void use(const std::string& dir) {
+    void use(const std::string& dir)
+    {
         setEnvironment("ORVANE_INDEX_CACHE_DIR", dir);
         setEnvironment("ORVANE_INDEX_CACHE", dir.empty() ? "0" : "");
     }
@@ -53,7 +60,8 @@ private:
 };
 
 // The entry files in a cache folder.
-inline std::vector<std::filesystem::path> cacheEntries(const std::string& dir) {
+inline std::vector<std::filesystem::path> cacheEntries(const std::string& dir)
+{
     std::vector<std::filesystem::path> entries;
     std::error_code ec;
     for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))

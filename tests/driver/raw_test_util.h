@@ -30,13 +30,15 @@ using orvane::Event2D;
 // A directory removed with everything in it when the object goes.
 class ScratchDir {
 public:
-    ScratchDir() {
+    ScratchDir()
+    {
         static std::atomic<int> counter{0};
         dir = std::filesystem::temp_directory_path() /
               ("orvane-driver-test-" + std::to_string(ORVANE_TEST_PID) + "-" + std::to_string(counter++));
         std::filesystem::create_directories(dir);
     }
-    ~ScratchDir() {
+    ~ScratchDir()
+    {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }
@@ -46,12 +48,14 @@ private:
     std::filesystem::path dir;
 };
 
-inline void writeBytes(const std::string& path, const std::string& bytes) {
+inline void writeBytes(const std::string& path, const std::string& bytes)
+{
     std::ofstream f(path, std::ios::binary | std::ios::trunc);
     f.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-inline std::string words16(std::initializer_list<uint16_t> ws) {
+inline std::string words16(std::initializer_list<uint16_t> ws)
+{
     std::string s;
     for (uint16_t w : ws) {
         s.push_back(char(w & 0xFF));
@@ -60,7 +64,8 @@ inline std::string words16(std::initializer_list<uint16_t> ws) {
     return s;
 }
 
-inline std::string words32(std::initializer_list<uint32_t> ws) {
+inline std::string words32(std::initializer_list<uint32_t> ws)
+{
     std::string s;
     for (uint32_t w : ws)
         for (int i = 0; i < 4; ++i) s.push_back(char((w >> (8 * i)) & 0xFF));
@@ -68,7 +73,8 @@ inline std::string words32(std::initializer_list<uint32_t> ws) {
 }
 
 // EVT 2.1 words given as {head, mask}; legacy puts the head first.
-inline std::string words64(std::initializer_list<std::pair<uint32_t, uint32_t>> ws, bool legacy) {
+inline std::string words64(std::initializer_list<std::pair<uint32_t, uint32_t>> ws, bool legacy)
+{
     std::string s;
     for (const auto& w : ws) {
         const uint32_t first = legacy ? w.first : w.second;
@@ -82,17 +88,20 @@ inline std::string words64(std::initializer_list<std::pair<uint32_t, uint32_t>> 
 inline const char* kEvt3Header = "% evt 3.0\n% format EVT3;height=720;width=1280\n% end\n";
 inline const char* kEvt2Header = "% evt 2.0\n% format EVT2;height=720;width=1280\n% end\n";
 inline const char* kEvt21Header = "% evt 2.1\n% format EVT21;height=720;width=1280\n% end\n";
-inline const char* kEvt21LegacyHeader = "% evt 2.1\n% format EVT21;endianness=legacy;height=720;width=1280\n% end\n";
+inline const char* kEvt21LegacyHeader =
+    "% evt 2.1\n% format EVT21;endianness=legacy;height=720;width=1280\n% end\n";
 
 // Every event of the file, read through slices.
-inline std::vector<Event2D> readAll(orvane::DvsFileReader& reader, uint64_t sliceUs = uint64_t(1) << 40) {
+inline std::vector<Event2D> readAll(orvane::DvsFileReader& reader, uint64_t sliceUs = uint64_t(1) << 40)
+{
     std::vector<Event2D> all;
     reader.loadFile();
     while (auto slice = reader.readNextSlice(sliceUs)) all.insert(all.end(), slice->begin(), slice->end());
     return all;
 }
 
-inline std::vector<Event2D> readFile(const std::string& path) {
+inline std::vector<Event2D> readFile(const std::string& path)
+{
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
         ADD_FAILURE() << "cannot open " << path;
@@ -101,24 +110,29 @@ inline std::vector<Event2D> readFile(const std::string& path) {
     return readAll(*reader);
 }
 
-inline bool sameEvent(const Event2D& a, const Event2D& b) {
+inline bool sameEvent(const Event2D& a, const Event2D& b)
+{
     return a.x == b.x && a.y == b.y && (a.polarity != 0) == (b.polarity != 0) && a.timestamp == b.timestamp;
 }
 
-inline std::string show(const Event2D& e) {
-    return "(" + std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(int(e.polarity)) + "," +
-           std::to_string(e.timestamp) + ")";
+inline std::string show(const Event2D& e)
+{
+    return "(" + std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(int(e.polarity)) +
+           "," + std::to_string(e.timestamp) + ")";
 }
 
 // Compares event lists and names the first difference.
-inline ::testing::AssertionResult sameEvents(const std::vector<Event2D>& actual, const std::vector<Event2D>& expected) {
+inline ::testing::AssertionResult sameEvents(const std::vector<Event2D>& actual,
+                                             const std::vector<Event2D>& expected)
+{
     const size_t n = std::min(actual.size(), expected.size());
     for (size_t i = 0; i < n; ++i)
         if (!sameEvent(actual[i], expected[i]))
             return ::testing::AssertionFailure()
                    << "event " << i << ": got " << show(actual[i]) << ", expected " << show(expected[i]);
     if (actual.size() != expected.size())
-        return ::testing::AssertionFailure() << "got " << actual.size() << " events, expected " << expected.size();
+        return ::testing::AssertionFailure()
+               << "got " << actual.size() << " events, expected " << expected.size();
     return ::testing::AssertionSuccess();
 }
 

@@ -23,7 +23,8 @@ struct Result {
 };
 
 // The plain decode: the decoder with a counting sink, in one piece.
-Result plainDecode(const std::string& words) {
+Result plainDecode(const std::string& words)
+{
     const auto* p = reinterpret_cast<const uint8_t*>(words.data());
     Result r;
     ScanSink sink;
@@ -35,7 +36,8 @@ Result plainDecode(const std::string& words) {
 
 // The counting pass in pieces of random length; the words before the first
 // TIME_HIGH go through the decoder, as in loadFile.
-Result countInPieces(const std::string& words, ScanKernel kernel, uint32_t seed) {
+Result countInPieces(const std::string& words, ScanKernel kernel, uint32_t seed)
+{
     const auto* p = reinterpret_cast<const uint8_t*>(words.data());
     const uint8_t* end = p + words.size();
     Result r;
@@ -56,24 +58,31 @@ Result countInPieces(const std::string& words, ScanKernel kernel, uint32_t seed)
     return r;
 }
 
-void put(std::string& s, uint16_t w) {
+void put(std::string& s, uint16_t w)
+{
     s.push_back(char(w & 0xFF));
     s.push_back(char(w >> 8));
 }
 
 // Every word type in random order, time lows stepping back, time highs
 // falling a little or wrapping, runs of time words without events.
-std::string randomWords(uint32_t seed, size_t n) {
+std::string randomWords(uint32_t seed, size_t n)
+{
     std::mt19937 rng(seed);
     std::string s;
     uint32_t timeHigh = 3;
     for (size_t i = 0; i < n; ++i) {
         const uint32_t r = rng() % 1000;
-        if (r < 150) put(s, evt3::addrY(uint16_t(rng())));
-        else if (r < 400) put(s, evt3::word(evt3::AddrX, rng()));
-        else if (r < 450) put(s, evt3::word(evt3::VectBaseX, rng()));
-        else if (r < 550) put(s, evt3::vect12(rng() % 3 == 0 ? 0 : rng()));
-        else if (r < 600) put(s, evt3::word(evt3::Vect8, rng()));  // bits 11..8 are not mask bits
+        if (r < 150)
+            put(s, evt3::addrY(uint16_t(rng())));
+        else if (r < 400)
+            put(s, evt3::word(evt3::AddrX, rng()));
+        else if (r < 450)
+            put(s, evt3::word(evt3::VectBaseX, rng()));
+        else if (r < 550)
+            put(s, evt3::vect12(rng() % 3 == 0 ? 0 : rng()));
+        else if (r < 600)
+            put(s, evt3::word(evt3::Vect8, rng()));  // bits 11..8 are not mask bits
         else if (r < 800) {
             for (uint32_t k = rng() % 3; k < 3; ++k) put(s, evt3::timeLow(rng()));
         } else if (r < 830) {
@@ -87,7 +96,8 @@ std::string randomWords(uint32_t seed, size_t n) {
     return s;
 }
 
-std::string streetMix(double eventsPerSecond) {
+std::string streetMix(double eventsPerSecond)
+{
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = eventsPerSecond;
     o.seed = 4;
@@ -105,13 +115,15 @@ struct Input {
 
 class CountScan : public ::testing::TestWithParam<ScanKernel> {};
 
-TEST_P(CountScan, AgreesWithAPlainDecode) {
+TEST_P(CountScan, AgreesWithAPlainDecode)
+{
     const Input inputs[] = {
         {"random", randomWords(1, 300000)},
         {"random_odd_byte", randomWords(2, 100001) + "\x20"},
         {"street_10M", streetMix(10e6)},
         {"street_100M", streetMix(100e6)},
-        {"time_words_only", [] {
+        {"time_words_only",
+         [] {
              std::string s;
              put(s, evt3::timeHigh(1));
              put(s, evt3::addrX(1, 0));
@@ -136,15 +148,20 @@ TEST_P(CountScan, AgreesWithAPlainDecode) {
 
 // The largest time can sit on any word of a block: one event per position
 // after a TIME_LOW that is larger than every other.
-TEST_P(CountScan, FindsTheLargestTimeAtEveryPosition) {
+TEST_P(CountScan, FindsTheLargestTimeAtEveryPosition)
+{
     for (int at = 0; at < 40; ++at) {
         std::string s;
         put(s, evt3::timeHigh(7));
         for (int i = 0; i < 40; ++i) {
-            if (i == at) put(s, evt3::timeLow(4000));
-            else if (i == at + 1) put(s, evt3::vect8(0x80));
-            else if (i % 2) put(s, evt3::timeLow(uint32_t(i)));
-            else put(s, evt3::addrX(uint16_t(i), 1));
+            if (i == at)
+                put(s, evt3::timeLow(4000));
+            else if (i == at + 1)
+                put(s, evt3::vect8(0x80));
+            else if (i % 2)
+                put(s, evt3::timeLow(uint32_t(i)));
+            else
+                put(s, evt3::addrX(uint16_t(i), 1));
         }
         put(s, evt3::timeLow(4095));  // no event follows: not a time of any event
         const Result expected = plainDecode(s);
@@ -154,13 +171,15 @@ TEST_P(CountScan, FindsTheLargestTimeAtEveryPosition) {
     }
 }
 
-std::string kernelName(const ::testing::TestParamInfo<ScanKernel>& info) {
+std::string kernelName(const ::testing::TestParamInfo<ScanKernel>& info)
+{
     const char* names[] = {"Best", "Avx2", "Sse2", "Portable"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, CountScan,
-                         ::testing::Values(ScanKernel::Best, ScanKernel::Avx2, ScanKernel::Sse2, ScanKernel::Portable),
+                         ::testing::Values(ScanKernel::Best, ScanKernel::Avx2, ScanKernel::Sse2,
+                                           ScanKernel::Portable),
                          kernelName);
 
 }  // namespace

@@ -24,7 +24,8 @@ struct Summary {
     bool operator!=(const Summary& o) const { return !(*this == o); }
 };
 
-Summary open(const std::string& path) {
+Summary open(const std::string& path)
+{
     auto reader = orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
         ADD_FAILURE() << "cannot open " << path;
@@ -38,24 +39,28 @@ Summary open(const std::string& path) {
     return s;
 }
 
-std::ostream& operator<<(std::ostream& os, const Summary& s) {
+std::ostream& operator<<(std::ostream& os, const Summary& s)
+{
     return os << "{count " << s.count << ", first " << s.first << ", last " << s.last << "}";
 }
 
 // Overwrites bytes of a file in place.
-void patch(const std::string& path, uint64_t at, const std::string& bytes) {
+void patch(const std::string& path, uint64_t at, const std::string& bytes)
+{
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(std::streamoff(at));
     f.write(bytes.data(), std::streamsize(bytes.size()));
 }
 
-std::string readAllBytes(const fs::path& path) {
+std::string readAllBytes(const fs::path& path)
+{
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 // Single events: ADDR_Y 1 and ADDR_X words, which add events wherever they land.
-std::string extraEvents(size_t words) {
+std::string extraEvents(size_t words)
+{
     std::string s = words16({0x0001});
     for (size_t i = 1; i < words; ++i) s += words16({0x2005});
     return s;
@@ -63,7 +68,8 @@ std::string extraEvents(size_t words) {
 
 class IndexCache : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         // About 10 MB: large enough to be cached.
         orvane::testing::SyntheticStreamOptions o;
         o.eventsPerSecond = 10e6;
@@ -76,7 +82,8 @@ protected:
         size = fs::file_size(path);
         cacheDir = dir.path("cache");
     }
-    Summary scanned() {
+    Summary scanned()
+    {
         IndexCacheEnv off("");
         return open(path);
     }
@@ -86,7 +93,8 @@ protected:
     uint64_t size = 0;
 };
 
-TEST_F(IndexCache, SecondOpenTakesTheIndexFromTheCache) {
+TEST_F(IndexCache, SecondOpenTakesTheIndexFromTheCache)
+{
     IndexCacheEnv env(cacheDir);
     const Summary first = open(path);
     ASSERT_GT(first.count, 1000000u);
@@ -102,7 +110,8 @@ TEST_F(IndexCache, SecondOpenTakesTheIndexFromTheCache) {
     EXPECT_NE(scanned(), first);
 }
 
-TEST_F(IndexCache, AChangedFileIsScannedAgain) {
+TEST_F(IndexCache, AChangedFileIsScannedAgain)
+{
     IndexCacheEnv env(cacheDir);
     const Summary original = open(path);
     struct Change {
@@ -110,20 +119,24 @@ TEST_F(IndexCache, AChangedFileIsScannedAgain) {
         void (*apply)(const std::string& path, uint64_t size);
     };
     const Change changes[] = {
-        {"appended", [](const std::string& p, uint64_t) {
+        {"appended",
+         [](const std::string& p, uint64_t) {
              std::ofstream f(p, std::ios::binary | std::ios::app);
              const std::string more = extraEvents(5000);
              f.write(more.data(), std::streamsize(more.size()));
          }},
-        {"newer_time", [](const std::string& p, uint64_t) {
+        {"newer_time",
+         [](const std::string& p, uint64_t) {
              fs::last_write_time(p, fs::last_write_time(p) + std::chrono::hours(1));
          }},
-        {"last_64_kb_same_time", [](const std::string& p, uint64_t size) {
+        {"last_64_kb_same_time",
+         [](const std::string& p, uint64_t size) {
              const auto t = fs::last_write_time(p);
              patch(p, (size - 40000) & ~uint64_t(1), extraEvents(100));
              fs::last_write_time(p, t);
          }},
-        {"first_64_kb_same_time", [](const std::string& p, uint64_t) {
+        {"first_64_kb_same_time",
+         [](const std::string& p, uint64_t) {
              const auto t = fs::last_write_time(p);
              patch(p, 30000, extraEvents(100));
              fs::last_write_time(p, t);
@@ -145,7 +158,8 @@ TEST_F(IndexCache, AChangedFileIsScannedAgain) {
     }
 }
 
-TEST_F(IndexCache, ABrokenEntryIsIgnoredAndRebuilt) {
+TEST_F(IndexCache, ABrokenEntryIsIgnoredAndRebuilt)
+{
     IndexCacheEnv env(cacheDir);
     const Summary expected = open(path);
     ASSERT_EQ(cacheEntries(cacheDir).size(), 1u);
@@ -175,7 +189,8 @@ TEST_F(IndexCache, ABrokenEntryIsIgnoredAndRebuilt) {
     }
 }
 
-TEST_F(IndexCache, SeeksFromACachedIndexMatchAScannedOne) {
+TEST_F(IndexCache, SeeksFromACachedIndexMatchAScannedOne)
+{
     IndexCacheEnv env(cacheDir);
     open(path);
     auto cached = orvane::DvsFileReader::createFileReader(path);
@@ -199,7 +214,8 @@ TEST_F(IndexCache, SeeksFromACachedIndexMatchAScannedOne) {
     }
 }
 
-TEST_F(IndexCache, OffOrUnwritableChangesNothingElse) {
+TEST_F(IndexCache, OffOrUnwritableChangesNothingElse)
+{
     {
         IndexCacheEnv off("");
         setEnvironment("ORVANE_INDEX_CACHE_DIR", cacheDir);  // a folder, but the cache is off
@@ -216,7 +232,8 @@ TEST_F(IndexCache, OffOrUnwritableChangesNothingElse) {
     EXPECT_EQ(open(path), expected);
 }
 
-TEST_F(IndexCache, TheFolderStaysUnder100MB) {
+TEST_F(IndexCache, TheFolderStaysUnder100MB)
+{
     IndexCacheEnv env(cacheDir);
     fs::create_directories(cacheDir);
     // Entries of other recordings, 45 MB each (sparse), oldest first.

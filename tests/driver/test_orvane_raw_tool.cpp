@@ -1,11 +1,11 @@
 // The orvane-raw command-line tool: generate, info, csv and its errors.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
 #include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
 
 #include "orvane/raw_writer.h"
 #include "raw_test_util.h"
@@ -21,7 +21,8 @@ struct Result {
     std::string err;
 };
 
-Result run(const std::string& args, const ScratchDir& dir) {
+Result run(const std::string& args, const ScratchDir& dir)
+{
     const std::string errPath = dir.path("stderr.txt");
     const std::string command = std::string(ORVANE_RAW_TOOL) + " " + args + " 2>" + errPath;
     Result r{-1, {}, {}};
@@ -40,7 +41,8 @@ Result run(const std::string& args, const ScratchDir& dir) {
     return r;
 }
 
-std::string lineWith(const std::string& text, const std::string& key) {
+std::string lineWith(const std::string& text, const std::string& key)
+{
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line))
@@ -48,7 +50,8 @@ std::string lineWith(const std::string& text, const std::string& key) {
     return "";
 }
 
-TEST(OrvaneRawTool, GeneratedRecordingsAgreeAcrossEncodings) {
+TEST(OrvaneRawTool, GeneratedRecordingsAgreeAcrossEncodings)
+{
     ScratchDir dir;
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = 50000;
@@ -57,18 +60,21 @@ TEST(OrvaneRawTool, GeneratedRecordingsAgreeAcrossEncodings) {
     ASSERT_FALSE(events.empty());
     std::string expectedCsv;
     for (const auto& e : events)
-        expectedCsv += std::to_string(e.x) + "," + std::to_string(e.y) + "," + std::to_string(e.polarity ? 1 : 0) + "," +
-                       std::to_string(e.timestamp) + "\n";
+        expectedCsv += std::to_string(e.x) + "," + std::to_string(e.y) + "," +
+                       std::to_string(e.polarity ? 1 : 0) + "," + std::to_string(e.timestamp) + "\n";
     for (const char* format : {"evt3", "evt2", "evt21"}) {
         const std::string file = dir.path(std::string("g-") + format + ".raw");
-        const Result g = run("generate " + file + " --seconds 0.2 --rate 50000 --seed 9 --format " + format, dir);
+        const Result g =
+            run("generate " + file + " --seconds 0.2 --rate 50000 --seed 9 --format " + format, dir);
         ASSERT_EQ(g.exitCode, 0) << g.err;
         const Result info = run("info " + file, dir);
         ASSERT_EQ(info.exitCode, 0) << info.err;
         EXPECT_NE(info.out.find("geometry:    1280x720"), std::string::npos) << info.out;
         EXPECT_EQ(lineWith(info.out, "events:"), "events:      " + std::to_string(events.size())) << info.out;
-        EXPECT_EQ(lineWith(info.out, "first:"), "first:       " + std::to_string(events.front().timestamp) + " us");
-        EXPECT_EQ(lineWith(info.out, "last:"), "last:        " + std::to_string(events.back().timestamp) + " us");
+        EXPECT_EQ(lineWith(info.out, "first:"),
+                  "first:       " + std::to_string(events.front().timestamp) + " us");
+        EXPECT_EQ(lineWith(info.out, "last:"),
+                  "last:        " + std::to_string(events.back().timestamp) + " us");
         EXPECT_NE(lineWith(info.out, "peak rate:"), "");
         const Result csv = run("csv " + file, dir);
         ASSERT_EQ(csv.exitCode, 0) << csv.err;
@@ -76,7 +82,8 @@ TEST(OrvaneRawTool, GeneratedRecordingsAgreeAcrossEncodings) {
     }
 }
 
-TEST(OrvaneRawTool, CsvRangeIsInclusive) {
+TEST(OrvaneRawTool, CsvRangeIsInclusive)
+{
     ScratchDir dir;
     const std::string file = dir.path("r.raw");
     ASSERT_TRUE(orvane::writeRawFile(file, {{1, 2, 1, 10}, {3, 4, 0, 20}, {5, 6, 1, 30}, {7, 8, 0, 40}}));
@@ -88,7 +95,8 @@ TEST(OrvaneRawTool, CsvRangeIsInclusive) {
     EXPECT_EQ(beyond.out, "");
 }
 
-double rateOn(const std::string& text, const std::string& key) {
+double rateOn(const std::string& text, const std::string& key)
+{
     const std::string line = lineWith(text, key);
     return line.empty() ? -1 : std::stod(line.substr(key.size()));
 }
@@ -101,7 +109,8 @@ struct RateCase {
 // The peak rate is never below the mean: a window that the recording covers
 // only in part (a recording shorter than one window, or its last window)
 // counts over the time it covers.
-TEST(OrvaneRawTool, PeakRateIsNeverBelowTheMean) {
+TEST(OrvaneRawTool, PeakRateIsNeverBelowTheMean)
+{
     std::vector<orvane::Event2D> shortBurst;  // 8.8 ms, 221 events
     for (uint64_t t = 0; t <= 8800; t += 40) shortBurst.emplace_back(uint16_t(t % 640), 5, 1, t);
     std::vector<orvane::Event2D> denseTail;  // quiet, then a burst in the last 2 ms
@@ -123,26 +132,29 @@ TEST(OrvaneRawTool, PeakRateIsNeverBelowTheMean) {
         ASSERT_GT(mean, 0) << c.name << "\n" << info.out;
         EXPECT_GE(peak, mean * 0.999) << c.name << "\n" << info.out;
         const double duration = double(c.events.back().timestamp - c.events.front().timestamp);
-        EXPECT_LE(peak, double(c.events.size()) * 1e6 / std::min(duration, 33333.0) * 1.001)
-            << c.name << "\n" << info.out;
+        EXPECT_LE(peak, double(c.events.size()) * 1e6 / std::min(duration, 33333.0) * 1.001) << c.name << "\n"
+                                                                                             << info.out;
     }
 }
 
 // Without a geometry in the header, info says how far the events reach.
-TEST(OrvaneRawTool, GeometryFromTheEventsWhenTheHeaderHasNone) {
+TEST(OrvaneRawTool, GeometryFromTheEventsWhenTheHeaderHasNone)
+{
     ScratchDir dir;
     const std::string file = dir.path("nogeometry.raw");
     const std::vector<orvane::Event2D> events{{3, 4, 1, 10}, {639, 17, 0, 20}, {100, 479, 1, 30}};
     {
         std::FILE* f = std::fopen(file.c_str(), "wb");
         ASSERT_NE(f, nullptr);
-        const std::string data = "% evt 3.0\n% end\n" + orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
+        const std::string data =
+            "% evt 3.0\n% end\n" + orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
         ASSERT_EQ(std::fwrite(data.data(), 1, data.size(), f), data.size());
         std::fclose(f);
     }
     const Result info = run("info " + file, dir);
     ASSERT_EQ(info.exitCode, 0) << info.err;
-    EXPECT_EQ(lineWith(info.out, "geometry:"), "geometry:    not in the header; the events reach x 639, y 479")
+    EXPECT_EQ(lineWith(info.out, "geometry:"),
+              "geometry:    not in the header; the events reach x 639, y 479")
         << info.out;
     EXPECT_EQ(lineWith(info.out, "events:"), "events:      3");
 }
@@ -152,11 +164,15 @@ struct ErrorCase {
     std::string args;  // {dir} is replaced by the scratch directory
 };
 
-void PrintTo(const ErrorCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ErrorCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 class OrvaneRawErrors : public ::testing::TestWithParam<ErrorCase> {};
 
-TEST_P(OrvaneRawErrors, FailWithAMessage) {
+TEST_P(OrvaneRawErrors, FailWithAMessage)
+{
     ScratchDir dir;
     writeBytes(dir.path("text.raw"), "just some text\n");
     std::string args = GetParam().args;
@@ -168,17 +184,18 @@ TEST_P(OrvaneRawErrors, FailWithAMessage) {
     EXPECT_TRUE(r.out.empty()) << r.out;
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, OrvaneRawErrors,
-                         ::testing::Values(ErrorCase{"no_arguments", ""},
-                                           ErrorCase{"unknown_command", "convert {dir}x.raw"},
-                                           ErrorCase{"info_missing_file", "info {dir}missing.raw"},
-                                           ErrorCase{"info_not_raw", "info {dir}text.raw"},
-                                           ErrorCase{"csv_bad_option", "csv {dir}text.raw --since 5"},
-                                           ErrorCase{"csv_to_before_from", "csv {dir}text.raw --from 9 --to 3"},
-                                           ErrorCase{"generate_without_rate", "generate {dir}g.raw --seconds 1"},
-                                           ErrorCase{"generate_bad_format", "generate {dir}g.raw --seconds 1 --rate 5 --format evt4"},
-                                           ErrorCase{"generate_negative_seconds", "generate {dir}g.raw --seconds -1 --rate 5"},
-                                           ErrorCase{"generate_unwritable", "generate /nonexistent-orvane/g.raw --seconds 1 --rate 5"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, OrvaneRawErrors,
+    ::testing::Values(
+        ErrorCase{"no_arguments", ""}, ErrorCase{"unknown_command", "convert {dir}x.raw"},
+        ErrorCase{"info_missing_file", "info {dir}missing.raw"},
+        ErrorCase{"info_not_raw", "info {dir}text.raw"},
+        ErrorCase{"csv_bad_option", "csv {dir}text.raw --since 5"},
+        ErrorCase{"csv_to_before_from", "csv {dir}text.raw --from 9 --to 3"},
+        ErrorCase{"generate_without_rate", "generate {dir}g.raw --seconds 1"},
+        ErrorCase{"generate_bad_format", "generate {dir}g.raw --seconds 1 --rate 5 --format evt4"},
+        ErrorCase{"generate_negative_seconds", "generate {dir}g.raw --seconds -1 --rate 5"},
+        ErrorCase{"generate_unwritable", "generate /nonexistent-orvane/g.raw --seconds 1 --rate 5"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

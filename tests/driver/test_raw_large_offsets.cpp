@@ -27,7 +27,8 @@ namespace {
 constexpr uint64_t k4GiB = uint64_t(1) << 32;
 
 // An empty file whose unwritten ranges take no disk (NTFS needs to be told).
-void createSparse(const std::string& path) {
+void createSparse(const std::string& path)
+{
     writeBytes(path, "");
 #if defined(_WIN32)
     HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
@@ -39,26 +40,30 @@ void createSparse(const std::string& path) {
 #endif
 }
 
-void writeAt(const std::string& path, uint64_t at, const std::string& bytes) {
+void writeAt(const std::string& path, uint64_t at, const std::string& bytes)
+{
     std::fstream f(path, std::ios::binary | std::ios::in | std::ios::out);
     f.seekp(std::streamoff(at));
     f.write(bytes.data(), std::streamsize(bytes.size()));
     ASSERT_TRUE(f.good());
 }
 
-std::vector<Event2D> all(const std::shared_ptr<std::vector<Event2D>>& v) {
+std::vector<Event2D> all(const std::shared_ptr<std::vector<Event2D>>& v)
+{
     return v ? *v : std::vector<Event2D>{};
 }
 
 class LargeOffsets : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         path = dir.path("sparse.raw");
         const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
         headerBytes = header.size();
         createSparse(path);
         // Two events at 5 and one at 100 at the start (the slice of the first two ends there).
-        writeAt(path, 0, header + words16({0x8000, 0x6005, 0x0001, 0x2800 | 10, 0x2000 | 11, 0x6064, 0x2800 | 12}));
+        writeAt(path, 0,
+                header + words16({0x8000, 0x6005, 0x0001, 0x2800 | 10, 0x2000 | 11, 0x6064, 0x2800 | 12}));
         early = {{10, 1, 1, 5}, {11, 1, 0, 5}, {12, 1, 1, 100}};
         // 64 events at 4196 in words from 64 bytes before the 4 GiB file offset to 68 after it.
         std::string across = words16({0x8001, 0x6064, 0x0002});
@@ -76,7 +81,8 @@ protected:
     }
 
     // Everything a reader promises about this file.
-    void check(orvane::DvsFileReader& reader) {
+    void check(orvane::DvsFileReader& reader)
+    {
         reader.loadFile();
         EXPECT_EQ(reader.getDataSize(), fs::file_size(path) - headerBytes);
         EXPECT_EQ(reader.getEventCount(), early.size() + middle.size() + late.size());
@@ -106,7 +112,8 @@ protected:
     std::vector<Event2D> early, middle, late;
 };
 
-TEST_F(LargeOffsets, ScannedAndCachedIndexesReachBeyond4GiB) {
+TEST_F(LargeOffsets, ScannedAndCachedIndexesReachBeyond4GiB)
+{
     IndexCacheEnv env(dir.path("cache"));
     auto scanned = orvane::DvsFileReader::createFileReader(path);
     ASSERT_NE(scanned, nullptr);

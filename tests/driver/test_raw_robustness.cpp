@@ -16,7 +16,8 @@ using namespace orvane_test;
 
 namespace {
 
-std::vector<std::filesystem::path> inputs(const char* dir) {
+std::vector<std::filesystem::path> inputs(const char* dir)
+{
     std::vector<std::filesystem::path> files;
     for (const auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.is_regular_file()) files.push_back(entry.path());
@@ -24,14 +25,16 @@ std::vector<std::filesystem::path> inputs(const char* dir) {
     return files;
 }
 
-std::string bytesOf(const std::filesystem::path& p) {
+std::string bytesOf(const std::filesystem::path& p)
+{
     std::ifstream f(p, std::ios::binary);
     std::ostringstream s;
     s << f.rdbuf();
     return s.str();
 }
 
-TEST(Robustness, SeedsAndFoundInputs) {
+TEST(Robustness, SeedsAndFoundInputs)
+{
     size_t n = 0;
     for (const char* dir : {ORVANE_FUZZ_CORPUS, ORVANE_FUZZ_REGRESSIONS}) {
         for (const auto& file : inputs(dir)) {
@@ -43,7 +46,8 @@ TEST(Robustness, SeedsAndFoundInputs) {
     EXPECT_GE(n, 10u);
 }
 
-TEST(Robustness, TruncatedAndCorruptedSeeds) {
+TEST(Robustness, TruncatedAndCorruptedSeeds)
+{
     ScratchDir dir;
     const std::string path = dir.path("mutant.raw");
     std::mt19937 rng(77);

@@ -15,12 +15,14 @@ using orvane::Event2D;
 
 namespace {
 
-std::string encodingName(const ::testing::TestParamInfo<orvane::RawEncoding>& info) {
+std::string encodingName(const ::testing::TestParamInfo<orvane::RawEncoding>& info)
+{
     const char* names[] = {"Evt3", "Evt2", "Evt21", "Evt21Legacy"};
     return names[int(info.param)];
 }
 
-std::vector<uint64_t> times(const std::shared_ptr<std::vector<Event2D>>& slice) {
+std::vector<uint64_t> times(const std::shared_ptr<std::vector<Event2D>>& slice)
+{
     std::vector<uint64_t> t;
     for (const auto& e : *slice) t.push_back(e.timestamp);
     return t;
@@ -29,8 +31,9 @@ std::vector<uint64_t> times(const std::shared_ptr<std::vector<Event2D>>& slice) 
 // Events at 10, 10, 20, 35, 34 (a step back), 36, 100 and 150, in file order.
 class SmallRecording : public ::testing::TestWithParam<orvane::RawEncoding> {
 protected:
-    void SetUp() override {
-        events = {{1, 1, 1, 10}, {5, 1, 0, 10}, {2, 2, 1, 20}, {3, 3, 1, 35},
+    void SetUp() override
+    {
+        events = {{1, 1, 1, 10}, {5, 1, 0, 10}, {2, 2, 1, 20},  {3, 3, 1, 35},
                   {4, 4, 0, 34}, {5, 5, 1, 36}, {6, 6, 0, 100}, {7, 7, 1, 150}};
         path = dir.path("small.raw");
         ASSERT_TRUE(orvane::writeRawFile(path, events, GetParam(), 640, 480));
@@ -44,7 +47,8 @@ protected:
     std::unique_ptr<orvane::DvsFileReader> reader;
 };
 
-TEST_P(SmallRecording, StartEndCountAndGeometry) {
+TEST_P(SmallRecording, StartEndCountAndGeometry)
+{
     uint64_t first = 0, last = 0;
     reader->getStartTimestamp(first);
     reader->getEndTimestamp(last);
@@ -57,7 +61,8 @@ TEST_P(SmallRecording, StartEndCountAndGeometry) {
     EXPECT_GT(reader->getDataSize(), 0u);
 }
 
-TEST_P(SmallRecording, SequentialSlicesFollowTheRunningMaximum) {
+TEST_P(SmallRecording, SequentialSlicesFollowTheRunningMaximum)
+{
     using T = std::vector<uint64_t>;
     EXPECT_EQ(times(reader->readNextSlice(10)), (T{10, 10}));      // [10, 20)
     EXPECT_EQ(times(reader->readNextSlice(10)), (T{20}));          // [20, 30)
@@ -74,16 +79,21 @@ TEST_P(SmallRecording, SequentialSlicesFollowTheRunningMaximum) {
     EXPECT_EQ(reader->readNextSlice(10), nullptr);
 }
 
-TEST_P(SmallRecording, EveryEventLandsInExactlyOneSlice) {
+TEST_P(SmallRecording, EveryEventLandsInExactlyOneSlice)
+{
     for (uint64_t d : {1u, 3u, 7u, 33333u}) {
         ASSERT_TRUE(reader->seekTime(10));
         EXPECT_TRUE(sameEvents(readAll(*reader, d), events)) << "slice length " << d;
     }
 }
 
-TEST_P(SmallRecording, SeekStartsTheNextSliceWhereTheRunningMaximumReachesIt) {
+TEST_P(SmallRecording, SeekStartsTheNextSliceWhereTheRunningMaximumReachesIt)
+{
     using T = std::vector<uint64_t>;
-    struct Seek { uint64_t to; T slice; };
+    struct Seek {
+        uint64_t to;
+        T slice;
+    };
     const Seek seeks[] = {
         {34, {35, 34, 36}}, {35, {35, 34, 36}}, {36, {36}}, {0, {}}, {11, {20}}, {150, {150}}, {101, {}},
     };
@@ -96,13 +106,15 @@ TEST_P(SmallRecording, SeekStartsTheNextSliceWhereTheRunningMaximumReachesIt) {
     }
 }
 
-TEST_P(SmallRecording, SeekBeforeTheStartReadsUpToTheFirstEvent) {
+TEST_P(SmallRecording, SeekBeforeTheStartReadsUpToTheFirstEvent)
+{
     ASSERT_TRUE(reader->seekTime(0));
-    EXPECT_TRUE(reader->readNextSlice(10)->empty());  // [0, 10)
+    EXPECT_TRUE(reader->readNextSlice(10)->empty());   // [0, 10)
     EXPECT_EQ(reader->readNextSlice(10)->size(), 2u);  // [10, 20)
 }
 
-TEST_P(SmallRecording, SeekBeyondTheEndIsRefusedAndKeepsThePosition) {
+TEST_P(SmallRecording, SeekBeyondTheEndIsRefusedAndKeepsThePosition)
+{
     EXPECT_EQ(reader->readNextSlice(10)->size(), 2u);
     EXPECT_FALSE(reader->seekTime(151));
     // The viewer's step back below zero wraps the unsigned position.
@@ -112,7 +124,8 @@ TEST_P(SmallRecording, SeekBeyondTheEndIsRefusedAndKeepsThePosition) {
     EXPECT_EQ(times(reader->readNextSlice(10)), (std::vector<uint64_t>{20}));
 }
 
-TEST_P(SmallRecording, ReadNextEventsContinuesInFileOrder) {
+TEST_P(SmallRecording, ReadNextEventsContinuesInFileOrder)
+{
     auto a = reader->readNextEvents(3);
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(times(a), (std::vector<uint64_t>{10, 10, 20}));
@@ -124,7 +137,8 @@ TEST_P(SmallRecording, ReadNextEventsContinuesInFileOrder) {
     EXPECT_EQ(reader->readNextEvents(100), nullptr);
 }
 
-TEST_P(SmallRecording, HugeDurationReadsToTheEnd) {
+TEST_P(SmallRecording, HugeDurationReadsToTheEnd)
+{
     auto all = reader->readNextSlice(std::numeric_limits<uint64_t>::max());
     ASSERT_NE(all, nullptr);
     EXPECT_TRUE(sameEvents(*all, events));
@@ -140,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, SmallRecording,
 // slices as reading from the start.
 class LargeRecording : public ::testing::TestWithParam<orvane::RawEncoding> {};
 
-TEST_P(LargeRecording, SeekAnywhereMatchesTheEventList) {
+TEST_P(LargeRecording, SeekAnywhereMatchesTheEventList)
+{
     ScratchDir dir;
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = 3.0e6;
@@ -168,7 +183,8 @@ TEST_P(LargeRecording, SeekAnywhereMatchesTheEventList) {
     }
 }
 
-TEST_P(LargeRecording, SliceMemoryIsReused) {
+TEST_P(LargeRecording, SliceMemoryIsReused)
+{
     ScratchDir dir;
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = 1.0e6;
@@ -200,7 +216,8 @@ INSTANTIATE_TEST_SUITE_P(Encodings, LargeRecording,
                                            orvane::RawEncoding::Evt21),
                          encodingName);
 
-TEST(EmptyRecording, HasNoSlicesAndRefusesSeeks) {
+TEST(EmptyRecording, HasNoSlicesAndRefusesSeeks)
+{
     ScratchDir dir;
     const std::string path = dir.path("empty.raw");
     ASSERT_TRUE(orvane::writeRawFile(path, {}));
@@ -226,24 +243,32 @@ namespace {
 // falling a little or wrapping) over several index entries: the counts and
 // times found while loading, and every seek, agree with a plain decode from
 // the start.
-TEST(RandomWords, LoadAndSeekAgreeWithAPlainDecode) {
+TEST(RandomWords, LoadAndSeekAgreeWithAPlainDecode)
+{
     std::mt19937 rng(1234);
     std::string words = kEvt3Header;
     uint32_t timeHigh = 5;
     for (int i = 0; i < 2500000; ++i) {
         const uint32_t r = rng() % 1000;
         uint16_t w;
-        if (r < 200) w = uint16_t(0x0000 | (rng() & 0xFFF));
-        else if (r < 450) w = uint16_t(0x2000 | (rng() & 0xFFF));
-        else if (r < 550) w = uint16_t(0x3000 | (rng() & 0xFFF));
-        else if (r < 700) w = uint16_t(0x4000 | (rng() & 0xFFF));
-        else if (r < 750) w = uint16_t(0x5000 | (rng() & 0xFFF));
-        else if (r < 900) w = uint16_t(0x6000 | (rng() & 0xFFF));
+        if (r < 200)
+            w = uint16_t(0x0000 | (rng() & 0xFFF));
+        else if (r < 450)
+            w = uint16_t(0x2000 | (rng() & 0xFFF));
+        else if (r < 550)
+            w = uint16_t(0x3000 | (rng() & 0xFFF));
+        else if (r < 700)
+            w = uint16_t(0x4000 | (rng() & 0xFFF));
+        else if (r < 750)
+            w = uint16_t(0x5000 | (rng() & 0xFFF));
+        else if (r < 900)
+            w = uint16_t(0x6000 | (rng() & 0xFFF));
         else if (r < 930) {
             const uint32_t k = rng() % 10;
             timeHigh = k < 7 ? timeHigh + 1 : k < 9 ? timeHigh - (rng() % 40) : rng();
             w = uint16_t(0x8000 | (timeHigh & 0xFFF));
-        } else w = uint16_t((0x7 + rng() % 9) << 12 | (rng() & 0xFFF));
+        } else
+            w = uint16_t((0x7 + rng() % 9) << 12 | (rng() & 0xFFF));
         words.push_back(char(w & 0xFF));
         words.push_back(char(w >> 8));
     }
@@ -272,7 +297,8 @@ TEST(RandomWords, LoadAndSeekAgreeWithAPlainDecode) {
     };
     std::mt19937_64 pick(99);
     for (int k = 0; k < 40; ++k) {
-        const uint64_t t = k % 4 == 0 ? all[pick() % all.size()].timestamp : first + pick() % (last - first + 1);
+        const uint64_t t =
+            k % 4 == 0 ? all[pick() % all.size()].timestamp : first + pick() % (last - first + 1);
         const uint64_t d = 1 + pick() % 100000;
         ASSERT_TRUE(reader->seekTime(t));
         auto slice = reader->readNextSlice(d);

@@ -17,12 +17,16 @@ struct RoundTripCase {
     std::vector<Event2D> events;
 };
 
-void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const RoundTripCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
 
 constexpr uint64_t k24 = uint64_t(1) << 24;
 constexpr uint64_t k34 = uint64_t(1) << 34;
 
-std::vector<RoundTripCase> roundTripCases() {
+std::vector<RoundTripCase> roundTripCases()
+{
     orvane::testing::SyntheticStreamOptions dense;
     dense.eventsPerSecond = 80e6;
     dense.seed = 2;
@@ -32,7 +36,8 @@ std::vector<RoundTripCase> roundTripCases() {
     return {
         {"dense_rows", orvane::testing::syntheticEvents(dense, 3000)},
         {"sparse_across_24_bit_wrap", orvane::testing::syntheticEvents(sparse, 1000000)},
-        {"starts_many_wraps_in", {{1, 2, 1, 50 * k24 + 17}, {3, 4, 0, 50 * k24 + 18}, {5, 6, 1, 90 * k24 + 4095}}},
+        {"starts_many_wraps_in",
+         {{1, 2, 1, 50 * k24 + 17}, {3, 4, 0, 50 * k24 + 18}, {5, 6, 1, 90 * k24 + 4095}}},
         {"across_34_bit_wrap", {{1, 1, 1, k34 - 2}, {2, 2, 0, k34 + 3}, {3, 3, 1, 3 * k34 + 64}}},
         {"small_steps_back", {{1, 1, 1, 5000}, {2, 1, 1, 4990}, {3, 1, 1, 5000}, {4, 1, 1, 4999}}},
         {"same_pixel_twice", {{7, 7, 1, 100}, {7, 7, 1, 100}, {8, 7, 1, 100}}},
@@ -49,14 +54,16 @@ std::vector<RoundTripCase> roundTripCases() {
     };
 }
 
-std::string caseName(const ::testing::TestParamInfo<std::tuple<RoundTripCase, RawEncoding>>& info) {
+std::string caseName(const ::testing::TestParamInfo<std::tuple<RoundTripCase, RawEncoding>>& info)
+{
     const char* names[] = {"Evt3", "Evt2", "Evt21", "Evt21Legacy"};
     return std::string(std::get<0>(info.param).name) + "_" + names[int(std::get<1>(info.param))];
 }
 
 class WriterRoundTrip : public ::testing::TestWithParam<std::tuple<RoundTripCase, RawEncoding>> {};
 
-TEST_P(WriterRoundTrip, ReadsBackTheSameEvents) {
+TEST_P(WriterRoundTrip, ReadsBackTheSameEvents)
+{
     const auto& [c, encoding] = GetParam();
     ScratchDir dir;
     const std::string path = dir.path("rt.raw");
@@ -66,11 +73,12 @@ TEST_P(WriterRoundTrip, ReadsBackTheSameEvents) {
 
 INSTANTIATE_TEST_SUITE_P(Table, WriterRoundTrip,
                          ::testing::Combine(::testing::ValuesIn(roundTripCases()),
-                                            ::testing::Values(RawEncoding::Evt3, RawEncoding::Evt2, RawEncoding::Evt21,
-                                                              RawEncoding::Evt21Legacy)),
+                                            ::testing::Values(RawEncoding::Evt3, RawEncoding::Evt2,
+                                                              RawEncoding::Evt21, RawEncoding::Evt21Legacy)),
                          caseName);
 
-TEST(Writer, HeaderNamesEncodingGeometryAndExtraKeys) {
+TEST(Writer, HeaderNamesEncodingGeometryAndExtraKeys)
+{
     ScratchDir dir;
     const std::string path = dir.path("h.raw");
     orvane::RawFileWriter w;
@@ -89,7 +97,8 @@ TEST(Writer, HeaderNamesEncodingGeometryAndExtraKeys) {
     EXPECT_EQ(f.header.count("date"), 1u);
 }
 
-TEST(Writer, EventsThatCannotBeExpressedAreCountedAndReported) {
+TEST(Writer, EventsThatCannotBeExpressedAreCountedAndReported)
+{
     ScratchDir dir;
     const std::string path = dir.path("bad.raw");
     orvane::RawFileWriter w;
@@ -107,7 +116,8 @@ TEST(Writer, EventsThatCannotBeExpressedAreCountedAndReported) {
     EXPECT_EQ(back[2].timestamp, k24 + 6);
 }
 
-TEST(Writer, UnwritablePathFailsWithAReason) {
+TEST(Writer, UnwritablePathFailsWithAReason)
+{
     orvane::RawFileWriter w;
     EXPECT_FALSE(w.open("/nonexistent-dir-orvane/x.raw"));
     EXPECT_FALSE(w.isOpen());

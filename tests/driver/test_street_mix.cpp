@@ -13,7 +13,8 @@ namespace {
 
 class StreetMix : public ::testing::TestWithParam<double> {};
 
-TEST_P(StreetMix, HasTheWordMixAndTheRate) {
+TEST_P(StreetMix, HasTheWordMixAndTheRate)
+{
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = GetParam();
     o.seed = 3;
@@ -49,7 +50,8 @@ TEST_P(StreetMix, HasTheWordMixAndTheRate) {
     reader->getStartTimestamp(first);
     reader->getEndTimestamp(last);
     EXPECT_EQ(first, o.startUs);
-    EXPECT_NEAR(double(reader->getEventCount()) / (double(last - first) * 1e-6), GetParam(), GetParam() * 0.01);
+    EXPECT_NEAR(double(reader->getEventCount()) / (double(last - first) * 1e-6), GetParam(),
+                GetParam() * 0.01);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, StreetMix, ::testing::Values(10e6, 100e6));

@@ -23,7 +23,8 @@ namespace {
 // Collects every run a callback receives.
 class Collector {
 public:
-    orvane::EventCallback callback() {
+    orvane::EventCallback callback()
+    {
         return [this](const Event2D* first, const Event2D* last) {
             std::lock_guard<std::mutex> lock(mutex);
             events.insert(events.end(), first, last);
@@ -31,11 +32,13 @@ public:
             changed.notify_all();
         };
     }
-    bool waitForRuns(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
+    bool waitForRuns(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, timeout, [&] { return runs >= n; });
     }
-    std::vector<Event2D> take() {
+    std::vector<Event2D> take()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return events;
     }
@@ -47,7 +50,8 @@ private:
     size_t runs = 0;
 };
 
-std::vector<std::vector<Event2D>> scriptedRuns(uint64_t startUs, int count) {
+std::vector<std::vector<Event2D>> scriptedRuns(uint64_t startUs, int count)
+{
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = 2.0e6;
     o.startUs = startUs;
@@ -59,7 +63,8 @@ std::vector<std::vector<Event2D>> scriptedRuns(uint64_t startUs, int count) {
 
 class Cameras : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         vc::reset();
         ASSERT_TRUE(vc::addScripted("ORV-TEST-A", 640, 480));
         ASSERT_TRUE(vc::addScripted("ORV-TEST-B"));
@@ -69,7 +74,8 @@ protected:
     ScratchDir dir;
 };
 
-TEST_F(Cameras, ListsConnectedCamerasInOrder) {
+TEST_F(Cameras, ListsConnectedCamerasInOrder)
+{
     auto descs = manager.getCameraDescs();
     ASSERT_EQ(descs.size(), 3u);
     EXPECT_EQ(descs[0].serial, vc::kDemoSerial);
@@ -85,7 +91,8 @@ TEST_F(Cameras, ListsConnectedCamerasInOrder) {
     EXPECT_TRUE(manager.getCameraDescs().empty());
 }
 
-TEST_F(Cameras, OpenUnknownFailingAndUnpluggedGiveEmptyHandles) {
+TEST_F(Cameras, OpenUnknownFailingAndUnpluggedGiveEmptyHandles)
+{
     EXPECT_EQ(manager.openCamera("NO-SUCH-CAMERA"), nullptr);
     ASSERT_TRUE(vc::setOpenFails("ORV-TEST-A", true));
     EXPECT_EQ(manager.openCamera("ORV-TEST-A"), nullptr);
@@ -95,7 +102,8 @@ TEST_F(Cameras, OpenUnknownFailingAndUnpluggedGiveEmptyHandles) {
     EXPECT_EQ(manager.openCamera("ORV-TEST-B"), nullptr);
 }
 
-TEST_F(Cameras, OpeningAnOpenSerialGivesTheSameCamera) {
+TEST_F(Cameras, OpeningAnOpenSerialGivesTheSameCamera)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(manager.openCamera("ORV-TEST-A"), a);
@@ -109,7 +117,8 @@ TEST_F(Cameras, OpeningAnOpenSerialGivesTheSameCamera) {
     EXPECT_TRUE(a->isConnected());
 }
 
-TEST_F(Cameras, TheManagerDoesNotKeepACameraAlive) {
+TEST_F(Cameras, TheManagerDoesNotKeepACameraAlive)
+{
     std::weak_ptr<orvane::DvsCamera> weak;
     {
         auto a = manager.openCamera("ORV-TEST-A");
@@ -120,7 +129,8 @@ TEST_F(Cameras, TheManagerDoesNotKeepACameraAlive) {
     EXPECT_NE(again, nullptr);
 }
 
-TEST_F(Cameras, UnplugMakesAnOpenCameraDisconnected) {
+TEST_F(Cameras, UnplugMakesAnOpenCameraDisconnected)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     ASSERT_NE(a, nullptr);
     ASSERT_TRUE(vc::unplug("ORV-TEST-A"));
@@ -133,7 +143,8 @@ TEST_F(Cameras, UnplugMakesAnOpenCameraDisconnected) {
     EXPECT_TRUE(c.take().empty());
 }
 
-TEST_F(Cameras, StartedCameraDeliversPushedRunsInOrder) {
+TEST_F(Cameras, StartedCameraDeliversPushedRunsInOrder)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     Collector c;
     a->addEventCallback(c.callback());
@@ -148,7 +159,8 @@ TEST_F(Cameras, StartedCameraDeliversPushedRunsInOrder) {
     a->stop();
 }
 
-TEST_F(Cameras, CallbackIdsAreNeverReused) {
+TEST_F(Cameras, CallbackIdsAreNeverReused)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     auto b = manager.openCamera("ORV-TEST-B");
     std::set<uint32_t> ids;
@@ -159,7 +171,8 @@ TEST_F(Cameras, CallbackIdsAreNeverReused) {
     }
 }
 
-TEST_F(Cameras, NoCallAfterRemoveReturnsWhileRunsAreDelivered) {
+TEST_F(Cameras, NoCallAfterRemoveReturnsWhileRunsAreDelivered)
+{
     auto cam = manager.openCamera(vc::kDemoSerial);  // delivers a run every millisecond
     ASSERT_NE(cam, nullptr);
     cam->start();
@@ -187,7 +200,8 @@ TEST_F(Cameras, NoCallAfterRemoveReturnsWhileRunsAreDelivered) {
     cam->stop();
 }
 
-TEST_F(Cameras, ACallbackMayRemoveItselfAndAddAnother) {
+TEST_F(Cameras, ACallbackMayRemoveItselfAndAddAnother)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     std::atomic<int> selfCalls{0};
     Collector later;
@@ -205,7 +219,8 @@ TEST_F(Cameras, ACallbackMayRemoveItselfAndAddAnother) {
     a->stop();
 }
 
-TEST_F(Cameras, DemoCameraDeliversAMovingSceneWithSteadyTimestamps) {
+TEST_F(Cameras, DemoCameraDeliversAMovingSceneWithSteadyTimestamps)
+{
     auto cam = manager.openCamera(vc::kDemoSerial);
     Collector c;
     const uint32_t id = cam->addEventCallback(c.callback());
@@ -222,7 +237,9 @@ TEST_F(Cameras, DemoCameraDeliversAMovingSceneWithSteadyTimestamps) {
         ASSERT_LT(e.y, 720);
     }
     const auto spanUs = events.back().timestamp - events.front().timestamp;
-    const auto wallUs = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before).count();
+    const auto wallUs =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - before)
+            .count();
     EXPECT_LE(spanUs, uint64_t(wallUs) + 1000);
     // Both polarities appear.
     size_t on = 0;
@@ -231,7 +248,8 @@ TEST_F(Cameras, DemoCameraDeliversAMovingSceneWithSteadyTimestamps) {
     EXPECT_LT(on, events.size());
 }
 
-TEST_F(Cameras, RecordingGivesBackExactlyTheDeliveredEvents) {
+TEST_F(Cameras, RecordingGivesBackExactlyTheDeliveredEvents)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     Collector c;
     a->addEventCallback(c.callback());
@@ -253,7 +271,8 @@ TEST_F(Cameras, RecordingGivesBackExactlyTheDeliveredEvents) {
     EXPECT_EQ(reader->getWidth(), 640);
 }
 
-TEST_F(Cameras, StopDoesNotEndARecording) {
+TEST_F(Cameras, StopDoesNotEndARecording)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     const std::string path = dir.path("rec.raw");
     a->start();
@@ -271,7 +290,8 @@ TEST_F(Cameras, StopDoesNotEndARecording) {
     EXPECT_TRUE(sameEvents(readFile(path), expected));
 }
 
-TEST_F(Cameras, ReleasingTheCameraCompletesARecording) {
+TEST_F(Cameras, ReleasingTheCameraCompletesARecording)
+{
     const std::string path = dir.path("released.raw");
     const auto runs = scriptedRuns(7, 30);
     {
@@ -286,7 +306,8 @@ TEST_F(Cameras, ReleasingTheCameraCompletesARecording) {
     EXPECT_TRUE(sameEvents(readFile(path), expected));
 }
 
-TEST_F(Cameras, RecordingWhileStartingAndStoppingTheStream) {
+TEST_F(Cameras, RecordingWhileStartingAndStoppingTheStream)
+{
     auto cam = manager.openCamera(vc::kDemoSerial);
     Collector c;
     cam->addEventCallback(c.callback());
@@ -309,7 +330,8 @@ TEST_F(Cameras, RecordingWhileStartingAndStoppingTheStream) {
     for (size_t i = 1; i < events.size(); ++i) ASSERT_LE(events[i - 1].timestamp, events[i].timestamp);
 }
 
-TEST_F(Cameras, UnwritableRecordingPathRecordsNothingAndSaysWhy) {
+TEST_F(Cameras, UnwritableRecordingPathRecordsNothingAndSaysWhy)
+{
     auto a = manager.openCamera("ORV-TEST-A");
     a->start();
     ::testing::internal::CaptureStderr();

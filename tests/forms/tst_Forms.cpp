@@ -19,33 +19,38 @@
 namespace {
 
 // One line per object of a tree, with what a designer sets on it.
-QStringList describe(QObject* root) {
+QStringList describe(QObject* root)
+{
     QStringList lines;
     std::function<void(QObject*, int)> walk = [&](QObject* o, int depth) {
         QString line = QString(depth, ' ') + o->metaObject()->className() + " " + o->objectName();
         if (auto* w = qobject_cast<QWidget*>(o)) {
             line += QString(" min %1x%2 max %3x%4 %5 [%6]")
-                        .arg(w->minimumWidth()).arg(w->minimumHeight())
-                        .arg(w->maximumWidth()).arg(w->maximumHeight())
+                        .arg(w->minimumWidth())
+                        .arg(w->minimumHeight())
+                        .arg(w->maximumWidth())
+                        .arg(w->maximumHeight())
                         .arg(w->testAttribute(Qt::WA_SetFont) ? w->font().family() : QString())
                         .arg(w->styleSheet());
             for (const char* property : {"text", "placeholderText", "windowTitle", "checkable", "flat"}) {
                 const QVariant value = w->property(property);
-                if (value.isValid())
-                    line += QString(" %1=%2").arg(property, value.toString());
+                if (value.isValid()) line += QString(" %1=%2").arg(property, value.toString());
             }
         } else if (auto* l = qobject_cast<QLayout*>(o)) {
             const QMargins m = l->contentsMargins();
             line += QString(" spacing %1 margins %2,%3,%4,%5")
-                        .arg(l->spacing()).arg(m.left()).arg(m.top()).arg(m.right()).arg(m.bottom());
+                        .arg(l->spacing())
+                        .arg(m.left())
+                        .arg(m.top())
+                        .arg(m.right())
+                        .arg(m.bottom());
         }
         lines << line;
         for (QObject* child : o->children()) {
             // Qt's own helpers (scroll area parts, the loader's translation
             // watcher) are not part of the form.
             const bool part = child->isWidgetType() || qobject_cast<QLayout*>(child);
-            if (part && !child->objectName().startsWith("qt_"))
-                walk(child, depth + 1);
+            if (part && !child->objectName().startsWith("qt_")) walk(child, depth + 1);
         }
     };
     walk(root, 0);
@@ -53,7 +58,8 @@ QStringList describe(QObject* root) {
 }
 
 template <typename Root, typename Form>
-std::unique_ptr<QWidget> compiled() {
+std::unique_ptr<QWidget> compiled()
+{
     auto root = std::make_unique<Root>();
     Form form;
     form.setupUi(root.get());
@@ -66,7 +72,8 @@ class FormsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void loadsAsCompiled_data() {
+    void loadsAsCompiled_data()
+    {
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("rootName");
         QTest::addColumn<void*>("build");  // std::unique_ptr<QWidget> (*)()
@@ -81,7 +88,8 @@ private slots:
         add("dialogs/WaitingWin.ui", "WaitingWin", &compiled<QDialog, Ui::WaitingWin>);
     }
 
-    void loadsAsCompiled() {
+    void loadsAsCompiled()
+    {
         QFETCH(QString, file);
         QFETCH(QString, rootName);
         QFETCH(void*, build);
@@ -97,8 +105,7 @@ private slots:
         const QStringList want = describe(built.get());
         const QStringList got = describe(loaded.get());
         QVERIFY(want.size() >= 3);
-        for (int i = 0; i < qMin(want.size(), got.size()); ++i)
-            QCOMPARE(got.at(i), want.at(i));
+        for (int i = 0; i < qMin(want.size(), got.size()); ++i) QCOMPARE(got.at(i), want.at(i));
         QCOMPARE(got.size(), want.size());
     }
 };

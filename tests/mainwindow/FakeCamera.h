@@ -20,8 +20,7 @@ public:
     }
     void removeEventCallback(uint32_t id) override
     {
-        if (onRemove)
-            onRemove();
+        if (onRemove) onRemove();
         calls->append(QString("removeEventCallback %1").arg(id));
     }
     uint16_t getWidth() override { return 1280; }

@@ -3,9 +3,9 @@
 #include <QCoreApplication>
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
-#include <QTest>
 #include <QHoverEvent>
 #include <QMouseEvent>
+#include <QTest>
 #include <QWidget>
 
 // Synthesised pointer events for the frameless window, as the toolkit
@@ -28,8 +28,8 @@ inline void hoverAt(QWidget& window, const QPoint& local)
 inline void pressOn(QWidget& window, const QPoint& local, Qt::MouseButton button)
 {
     const QPointF global = QPointF(window.geometry().topLeft() + local);
-    QMouseEvent event(QEvent::MouseButtonPress, QPointF(local), QPointF(local), global, button,
-                      button, Qt::NoModifier);
+    QMouseEvent event(QEvent::MouseButtonPress, QPointF(local), QPointF(local), global, button, button,
+                      Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &event);
 }
 

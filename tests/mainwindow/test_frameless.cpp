@@ -30,8 +30,7 @@ private:
     int regionAt(const QPoint& p) const
     {
         for (int i = 0; i < w->regionRects.size(); ++i) {
-            if (w->regionRects[i].contains(p))
-                return i;
+            if (w->regionRects[i].contains(p)) return i;
         }
         return -1;
     }
@@ -80,11 +79,9 @@ private Q_SLOTS:
         QCOMPARE(w->regionRects, QList<QRect>(8, QRect(0, 0, 0, 0)));
 
         checkShadowOn(*w);
-        if (QTest::currentTestFailed())
-            return;
-        QCOMPARE(w->windowFlags(),
-                 Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint
-                     | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
+        if (QTest::currentTestFailed()) return;
+        QCOMPARE(w->windowFlags(), Qt::Window | Qt::FramelessWindowHint | Qt::WindowSystemMenuHint |
+                                       Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
     }
 
     void pressBeforeFirstShowCanOnlyMove()
@@ -101,17 +98,15 @@ private Q_SLOTS:
         QTest::addColumn<bool>("withSystemMenu");
         QTest::addColumn<int>("expected");
         const int frameless = int(Qt::FramelessWindowHint);
-        const int systemMenu = int(Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
-                                   | Qt::WindowMaximizeButtonHint);
+        const int systemMenu =
+            int(Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint);
         QTest::newRow("plain") << false << false << false << (int(Qt::Window) | frameless);
         QTest::newRow("tool") << true << false << false << (int(Qt::Tool) | frameless);
         QTest::newRow("on top") << false << true << false
                                 << (int(Qt::Window) | frameless | int(Qt::WindowStaysOnTopHint));
-        QTest::newRow("system menu") << false << false << true
-                                     << (int(Qt::Window) | frameless | systemMenu);
+        QTest::newRow("system menu") << false << false << true << (int(Qt::Window) | frameless | systemMenu);
         QTest::newRow("all") << true << true << true
-                             << (int(Qt::Tool) | frameless | int(Qt::WindowStaysOnTopHint)
-                                 | systemMenu);
+                             << (int(Qt::Tool) | frameless | int(Qt::WindowStaysOnTopHint) | systemMenu);
     }
 
     void applyFramelessFlags()
@@ -170,10 +165,8 @@ private Q_SLOTS:
             // The same point relative to the right and bottom edges of a
             // window 100 wider and 67 higher.
             QPoint moved = row.point900;
-            if (moved.x() >= 450)
-                moved.rx() += 100;
-            if (moved.y() >= 366)
-                moved.ry() += 67;
+            if (moved.x() >= 450) moved.rx() += 100;
+            if (moved.y() >= 366) moved.ry() += 67;
             QTest::addRow("1000x800 %s", row.name) << QSize(1000, 800) << moved << row.region;
         }
     }
@@ -288,10 +281,14 @@ private Q_SLOTS:
         QTest::newRow("TopEdge outward") << QPoint(475, 9) << QPoint(0, -30) << QRect(100, 70, 950, 790);
         QTest::newRow("BottomEdge outward") << QPoint(475, 750) << QPoint(0, 30) << QRect(100, 100, 950, 790);
         QTest::newRow("TopLeftCorner outward") << QPoint(9, 9) << QPoint(-40, -30) << QRect(60, 70, 990, 790);
-        QTest::newRow("TopRightCorner outward") << QPoint(940, 9) << QPoint(40, -30) << QRect(100, 70, 990, 790);
-        QTest::newRow("BottomLeftCorner outward") << QPoint(9, 750) << QPoint(-40, 30) << QRect(60, 100, 990, 790);
-        QTest::newRow("BottomRightCorner outward") << QPoint(940, 750) << QPoint(40, 30) << QRect(100, 100, 990, 790);
-        QTest::newRow("TopEdge below the minimum height") << QPoint(475, 9) << QPoint(0, 70) << QRect(100, 100, 950, 760);
+        QTest::newRow("TopRightCorner outward")
+            << QPoint(940, 9) << QPoint(40, -30) << QRect(100, 70, 990, 790);
+        QTest::newRow("BottomLeftCorner outward")
+            << QPoint(9, 750) << QPoint(-40, 30) << QRect(60, 100, 990, 790);
+        QTest::newRow("BottomRightCorner outward")
+            << QPoint(940, 750) << QPoint(40, 30) << QRect(100, 100, 990, 790);
+        QTest::newRow("TopEdge below the minimum height")
+            << QPoint(475, 9) << QPoint(0, 70) << QRect(100, 100, 950, 760);
         // A corner whose width or height fails its minimum test changes only
         // the other dimension; the opposite edges stay where they are.
         QTest::newRow("TopLeftCorner: width too small, height fine")
@@ -427,12 +424,11 @@ private Q_SLOTS:
     // focus frame. Buttons outside the title bar keep theirs.
     void titleBarButtonsTakeNoFocus()
     {
-        const QList<QPushButton*> titleButtons = {
-            w->ui->pb_menu_file, w->ui->pb_menu_device, w->ui->pb_menu_help,
-            w->ui->pb_win_min,   w->ui->pb_win_max,     w->ui->pb_win_close};
+        const QList<QPushButton*> titleButtons = {w->ui->pb_menu_file, w->ui->pb_menu_device,
+                                                  w->ui->pb_menu_help, w->ui->pb_win_min,
+                                                  w->ui->pb_win_max,   w->ui->pb_win_close};
         QCOMPARE(w->ui->widget_title_bar->findChildren<QPushButton*>().size(), titleButtons.size());
-        for (QPushButton* button : titleButtons)
-            QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        for (QPushButton* button : titleButtons) QCOMPARE(button->focusPolicy(), Qt::NoFocus);
         QCOMPARE(w->ui->pb_play->focusPolicy(), Qt::StrongFocus);
 
         showAt(QRect(40, 30, 900, 733));
@@ -441,9 +437,9 @@ private Q_SLOTS:
         for (int i = 0; i < 12; ++i) {
             QVERIFY2(!titleButtons.contains(QApplication::focusWidget()),
                      qPrintable(QApplication::focusWidget()->objectName()));
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
-                                                        : static_cast<QWidget*>(w),
-                            Qt::Key_Tab);
+            QTest::keyClick(
+                QApplication::focusWidget() ? QApplication::focusWidget() : static_cast<QWidget*>(w),
+                Qt::Key_Tab);
         }
         QVERIFY(!titleButtons.contains(QApplication::focusWidget()));
     }
@@ -468,8 +464,7 @@ private Q_SLOTS:
             QCOMPARE(image.pixelColor(image.width() - 1, image.height() - 1).alpha(), 255);
         }
         DesktopCompositing::instance()->setComposites(true);
-        for (int i = 0; i < menus.size(); ++i)
-            QCOMPARE(menus[i]->styleSheet(), rounded[i]);
+        for (int i = 0; i < menus.size(); ++i) QCOMPARE(menus[i]->styleSheet(), rounded[i]);
         const QImage image = w->fileMenu->grab().toImage();
         QVERIFY(image.pixelColor(0, image.height() - 1).alpha() < 255);
     }

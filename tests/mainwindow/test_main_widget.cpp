@@ -1,8 +1,8 @@
 #include <QDir>
 #include <QFile>
+#include <QGraphicsDropShadowEffect>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
-#include <QGraphicsDropShadowEffect>
 #include <QLabel>
 #include <QPushButton>
 #include <QSettings>
@@ -14,13 +14,13 @@
 
 #include <chrono>
 
-#include "display/CustomGraphicsView.h"
 #include "app/SettingsStore.h"
+#include "display/CustomGraphicsView.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/MainWidget.h"
+#include "mainwindow/ui_MainWidget.h"
 #include "orvane/raw_writer.h"
 #include "orvane/virtual_camera.h"
-#include "mainwindow/ui_MainWidget.h"
 #include "tests/mainwindow/FakeCamera.h"
 
 // Records the order in which watched widgets change their enabled state.
@@ -30,8 +30,7 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::EnabledChange)
-            names.append(watched->objectName());
+        if (event->type() == QEvent::EnabledChange) names.append(watched->objectName());
         return false;
     }
 };
@@ -109,20 +108,30 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("className");
         const char* rows[][2] = {
-            {"widget_center", "QWidget"},     {"widget_title_bar", "QWidget"},
-            {"label_logo_2", "QLabel"},       {"line_2", "QFrame"},
-            {"pb_menu_file", "QPushButton"},  {"pb_menu_device", "QPushButton"},
-            {"pb_menu_help", "QPushButton"},  {"pb_win_min", "QPushButton"},
-            {"pb_win_max", "QPushButton"},    {"pb_win_close", "QPushButton"},
-            {"frame_down", "QFrame"},         {"widget_functiion", "QWidget"},
-            {"pb_record", "QPushButton"},     {"widget", "QWidget"},
-            {"line", "QFrame"},               {"pb_prv", "QPushButton"},
-            {"pb_play", "QPushButton"},       {"pb_stop", "QPushButton"},
-            {"pb_next", "QPushButton"},       {"pb_loop", "QPushButton"},
-            {"label_time", "QLabel"},         {"slider_time", "QSlider"},
+            {"widget_center", "QWidget"},
+            {"widget_title_bar", "QWidget"},
+            {"label_logo_2", "QLabel"},
+            {"line_2", "QFrame"},
+            {"pb_menu_file", "QPushButton"},
+            {"pb_menu_device", "QPushButton"},
+            {"pb_menu_help", "QPushButton"},
+            {"pb_win_min", "QPushButton"},
+            {"pb_win_max", "QPushButton"},
+            {"pb_win_close", "QPushButton"},
+            {"frame_down", "QFrame"},
+            {"widget_functiion", "QWidget"},
+            {"pb_record", "QPushButton"},
+            {"widget", "QWidget"},
+            {"line", "QFrame"},
+            {"pb_prv", "QPushButton"},
+            {"pb_play", "QPushButton"},
+            {"pb_stop", "QPushButton"},
+            {"pb_next", "QPushButton"},
+            {"pb_loop", "QPushButton"},
+            {"label_time", "QLabel"},
+            {"slider_time", "QSlider"},
         };
-        for (const auto& row : rows)
-            QTest::newRow(row[0]) << QString(row[0]) << QString(row[1]);
+        for (const auto& row : rows) QTest::newRow(row[0]) << QString(row[0]) << QString(row[1]);
     }
 
     void widgetTree()
@@ -160,16 +169,12 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expectLabel");
         const int range = 0;
         QTest::newRow("live") << QList<bool>{true} << range << false << 0 << "--/--";
-        QTest::newRow("live twice is live once")
-            << QList<bool>{true, true} << range << false << 0 << "--/--";
-        QTest::newRow("live, slider range above 0")
-            << QList<bool>{true} << 10 << false << 10 << "--/--";
+        QTest::newRow("live twice is live once") << QList<bool>{true, true} << range << false << 0 << "--/--";
+        QTest::newRow("live, slider range above 0") << QList<bool>{true} << 10 << false << 10 << "--/--";
         QTest::newRow("playback keeps slider and text")
             << QList<bool>{false} << range << true << 42 << "00:01:000000";
-        QTest::newRow("live then playback")
-            << QList<bool>{true, false} << range << true << 0 << "--/--";
-        QTest::newRow("playback then live")
-            << QList<bool>{false, true} << range << false << 0 << "--/--";
+        QTest::newRow("live then playback") << QList<bool>{true, false} << range << true << 0 << "--/--";
+        QTest::newRow("playback then live") << QList<bool>{false, true} << range << false << 0 << "--/--";
     }
 
     void showCameraPlayingUI()
@@ -184,11 +189,9 @@ private Q_SLOTS:
         w.ui->slider_time->setRange(sliderMinimum, 100);
         w.ui->slider_time->setValue(42);
         w.ui->label_time->setText("00:01:000000");
-        for (bool live : calls)
-            emit w.setShowCameraLiveUI(live);  // the signal the opening tasks emit
+        for (bool live : calls) emit w.setShowCameraLiveUI(live);  // the signal the opening tasks emit
 
-        for (QWidget* control : transportControls(w))
-            QCOMPARE(control->isEnabled(), expectEnabled);
+        for (QWidget* control : transportControls(w)) QCOMPARE(control->isEnabled(), expectEnabled);
         QCOMPARE(w.ui->slider_time->value(), expectSlider);
         QCOMPARE(w.ui->label_time->text(), expectLabel);
         QVERIFY(w.ui->pb_play->isEnabled());
@@ -201,13 +204,10 @@ private Q_SLOTS:
         MainWidget w;
         emit w.setShowCameraLiveUI(true);
         EnableOrder order;
-        for (QWidget* control : transportControls(w))
-            control->installEventFilter(&order);
+        for (QWidget* control : transportControls(w)) control->installEventFilter(&order);
         emit w.setShowCameraLiveUI(false);
-        QCOMPARE(order.names,
-                 (QStringList{"pb_loop", "pb_next", "pb_prv", "pb_stop", "slider_time"}));
-        for (QWidget* control : transportControls(w))
-            control->removeEventFilter(&order);
+        QCOMPARE(order.names, (QStringList{"pb_loop", "pb_next", "pb_prv", "pb_stop", "slider_time"}));
+        for (QWidget* control : transportControls(w)) control->removeEventFilter(&order);
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
     }
 
@@ -319,8 +319,7 @@ private Q_SLOTS:
             w->playing = true;
             MainWidget* window = w;
             w->playbackThread = std::thread([window, &threadEnded]() {
-                while (window->playing)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                while (window->playing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 threadEnded = true;
             });
             QTest::ignoreMessage(QtDebugMsg, "Write to config file.");

@@ -58,8 +58,7 @@ private:
     {
         QCOMPARE(w->geometry(), normalGeometry);
         checkShadowOn(*w);
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
         QVERIFY(titleBarCorner() != QColor("#004B6A"));
         QCOMPARE(titleBarPixel(QPoint(300, 20)), QColor("#004B6A"));
         QVERIFY(!w->isMaximized());  // never the toolkit's maximised state
@@ -212,15 +211,13 @@ private Q_SLOTS:
         QTRY_COMPARE(w->ui->widget_center->geometry(), QRect(QPoint(0, 0), w->size()));
         QVERIFY(w->ui->pb_win_max->isChecked());
         verifyPlain();
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
 
         w->ui->pb_win_max->click();
         QTRY_VERIFY(!w->isMaximized());
         QVERIFY(!w->ui->pb_win_max->isChecked());
         verifyNormal();
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
 
         // The button's own toggle still works afterwards.
         w->ui->pb_win_max->click();
@@ -248,8 +245,7 @@ private Q_SLOTS:
         DesktopCompositing::instance()->setComposites(false);
         QCOMPARE(w->geometry(), frame);
         verifyPlain();
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
 
         w->ui->pb_win_max->click();
         QCOMPARE(w->geometry(), availableArea(0));
@@ -257,8 +253,7 @@ private Q_SLOTS:
         w->ui->pb_win_max->click();
         QCOMPARE(w->geometry(), frame);
         verifyPlain();
-        if (QTest::currentTestFailed())
-            return;
+        if (QTest::currentTestFailed()) return;
 
         DesktopCompositing::instance()->setComposites(true);
         verifyNormal();

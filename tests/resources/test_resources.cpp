@@ -12,10 +12,10 @@
 #include <QMovie>
 #include <QPixmap>
 #include <QRawFont>
-#include <QtEndian>
-#include <QtTest>
 #include <QRegularExpression>
 #include <QSet>
+#include <QtEndian>
+#include <QtTest>
 
 #include <memory>
 #include <vector>
@@ -50,16 +50,12 @@ PixelStats stats(const QImage &source)
         const QRgb *line = reinterpret_cast<const QRgb *>(img.constScanLine(y));
         for (int x = 0; x < img.width(); ++x) {
             const QRgb p = line[x];
-            if (qAlpha(p) < 200)
-                continue;
+            if (qAlpha(p) < 200) continue;
             ++s.opaque;
             const int r = qRed(p), g = qGreen(p), b = qBlue(p);
-            if (r > 240 && g > 240 && b > 240)
-                ++s.white;
-            if (b - r > 40)
-                ++s.blue;
-            if (qMax(qAbs(r - g), qMax(qAbs(g - b), qAbs(r - b))) > 24)
-                ++s.coloured;
+            if (r > 240 && g > 240 && b > 240) ++s.white;
+            if (b - r > 40) ++s.blue;
+            if (qMax(qAbs(r - g), qMax(qAbs(g - b), qAbs(r - b))) > 24) ++s.coloured;
         }
     }
     return s;
@@ -89,7 +85,9 @@ QList<IconFamily> iconFamilies()
         {"btn_playbar_pause", bar, Look::OnLight, plain},
         {"btn_playbar_stop", bar, Look::OnLight, plain},
         {"btn_playbar_forward", bar, Look::OnLight, plain},
-        {"btn_playbar_loop", bar, Look::OnLight,
+        {"btn_playbar_loop",
+         bar,
+         Look::OnLight,
          {"", "_Hover", "_Pressed", "_Selected", "_Selected_Hover", "_Selected_Pressed"}},
         {"btn_playbar_SelectionPoint", QSize(10, 40), Look::OnLight, {""}},
         // Disabled states, each family's own grey image.
@@ -116,8 +114,7 @@ QImage readSvg(const QString &path)
 
 }  // namespace
 
-class ResourcesTest : public QObject
-{
+class ResourcesTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -169,15 +166,15 @@ void ResourcesTest::buttonImage()
     QVERIFY2(s.opaque * 100 >= s.total, "image is (nearly) blank");
     QVERIFY2(s.opaque < s.total, "image has no transparent part");
     switch (Look(look)) {
-    case Look::OnLight:
-        QVERIFY2(s.blue * 100 >= s.total * 2, "no palette blue");
-        break;
-    case Look::OnTitleBar:
-        QVERIFY2(s.white * 100 >= s.total, "no white glyph");
-        break;
-    case Look::Disabled:
-        QCOMPARE(s.coloured, 0);
-        break;
+        case Look::OnLight:
+            QVERIFY2(s.blue * 100 >= s.total * 2, "no palette blue");
+            break;
+        case Look::OnTitleBar:
+            QVERIFY2(s.white * 100 >= s.total, "no white glyph");
+            break;
+        case Look::Disabled:
+            QCOMPARE(s.coloured, 0);
+            break;
     }
 }
 
@@ -193,8 +190,8 @@ void ResourcesTest::stateImagesDiffer_data()
                 QTest::newRow(qPrintable(QLatin1String(f.base) + state)) << normal << iconPath(f.base, state);
     }
     QTest::newRow("play/pause") << iconPath("btn_playbar_play", "") << iconPath("btn_playbar_pause", "");
-    QTest::newRow("loop selected/hover") << iconPath("btn_playbar_loop", "_Selected")
-                                         << iconPath("btn_playbar_loop", "_Selected_Hover");
+    QTest::newRow("loop selected/hover")
+        << iconPath("btn_playbar_loop", "_Selected") << iconPath("btn_playbar_loop", "_Selected_Hover");
     QTest::newRow("slider handle") << iconPath("btn_playbar_SelectionPoint", "")
                                    << iconPath("btn_playbar_thumbs_disable", "");
 }
@@ -310,9 +307,9 @@ void ResourcesTest::programIcon()
     const QByteArray data = file.readAll();
     QVERIFY(data.size() > 6 + 16);
     const auto u16 = [&data](int at) { return qFromLittleEndian<quint16>(data.constData() + at); };
-    QCOMPARE(u16(0), quint16(0));  // reserved
-    QCOMPARE(u16(2), quint16(1));  // icon, not cursor
-    QCOMPARE(u16(4), quint16(1));  // a single image
+    QCOMPARE(u16(0), quint16(0));          // reserved
+    QCOMPARE(u16(2), quint16(1));          // icon, not cursor
+    QCOMPARE(u16(4), quint16(1));          // a single image
     QCOMPARE(quint8(data[6]), quint8(0));  // width 256
     QCOMPARE(quint8(data[7]), quint8(0));  // height 256
     QCOMPARE(u16(6 + 6), quint16(32));     // bits per pixel
@@ -323,8 +320,8 @@ void ResourcesTest::programIcon()
     QVERIFY2(!img.isNull(), qPrintable(reader.errorString()));
     QCOMPARE(img.size(), QSize(256, 256));
     QVERIFY(img.hasAlphaChannel());
-    QCOMPARE(qAlpha(img.pixel(0, 0)), 0);          // rounded corner
-    QCOMPARE(qAlpha(img.pixel(128, 128)), 255);    // solid middle
+    QCOMPARE(qAlpha(img.pixel(0, 0)), 0);        // rounded corner
+    QCOMPARE(qAlpha(img.pixel(128, 128)), 255);  // solid middle
     const PixelStats s = stats(img);
     QVERIFY(s.blue * 100 >= s.total * 20);
     QVERIFY(s.white * 100 >= s.total * 5);

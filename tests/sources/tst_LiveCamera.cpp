@@ -20,7 +20,8 @@ namespace {
 const char* const kSerial = "ORVLIV01";
 
 // Every event of the recording at path, in file order.
-std::vector<orvane::Event2D> readAll(const QString& path) {
+std::vector<orvane::Event2D> readAll(const QString& path)
+{
     std::vector<orvane::Event2D> events;
     auto reader = orvane::DvsFileReader::createFileReader(path.toLocal8Bit().toStdString());
     if (!reader) {
@@ -36,7 +37,8 @@ std::vector<orvane::Event2D> readAll(const QString& path) {
     return events;
 }
 
-bool sameEvents(const std::vector<orvane::Event2D>& a, const std::vector<orvane::Event2D>& b) {
+bool sameEvents(const std::vector<orvane::Event2D>& a, const std::vector<orvane::Event2D>& b)
+{
     if (a.size() != b.size()) {
         return false;
     }
@@ -84,12 +86,14 @@ private:
     std::unique_ptr<viewer::LogCapture> log;
 };
 
-void LiveCameraTest::initTestCase() {
+void LiveCameraTest::initTestCase()
+{
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
 
-void LiveCameraTest::init() {
+void LiveCameraTest::init()
+{
     vc::clear();
     QVERIFY(vc::addScripted(kSerial));
     log = std::make_unique<viewer::LogCapture>();
@@ -99,14 +103,16 @@ void LiveCameraTest::init() {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void LiveCameraTest::cleanup() {
+void LiveCameraTest::cleanup()
+{
     modal::cancelAll();
     window.reset();
     log.reset();
     vc::reset();
 }
 
-void LiveCameraTest::openCamera(int row, QStringList* rows) {
+void LiveCameraTest::openCamera(int row, QStringList* rows)
+{
     auto seenRows = viewer::answerCamerasList(row);
     QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
     if (rows != nullptr) {
@@ -114,13 +120,15 @@ void LiveCameraTest::openCamera(int row, QStringList* rows) {
     }
 }
 
-void LiveCameraTest::openRecording(const QString& path) {
+void LiveCameraTest::openRecording(const QString& path)
+{
     auto seen = viewer::answerFileDialog(path);
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
     QVERIFY(seen->shown);
 }
 
-void LiveCameraTest::openedCameraStreamsFrames() {
+void LiveCameraTest::openedCameraStreamsFrames()
+{
     QVERIFY(vc::addScripted("ORVLIV02"));
     QStringList rows;
     openCamera(1, &rows);
@@ -165,7 +173,8 @@ void LiveCameraTest::openedCameraStreamsFrames() {
              QString::fromStdString(formatTimestamp(7123)));
 }
 
-void LiveCameraTest::startStopStartGetsNewCallbackId() {
+void LiveCameraTest::startStopStartGetsNewCallbackId()
+{
     openCamera(0);
     QVERIFY(Access::playing(*window));
     const uint32_t firstId = Access::callbackId(*window);
@@ -192,7 +201,8 @@ void LiveCameraTest::startStopStartGetsNewCallbackId() {
     QTRY_VERIFY(drawn.seen);
 }
 
-void LiveCameraTest::emptyRunChangesNothing() {
+void LiveCameraTest::emptyRunChangesNothing()
+{
     const orvane::Event2D events[] = {{5, 6, 1, 1234}};
     Access::drawLive(*window, events, events + 1);
     QCOMPARE(Access::lastLiveTimestamp(*window), uint64_t(1234));
@@ -201,7 +211,8 @@ void LiveCameraTest::emptyRunChangesNothing() {
     QCOMPARE(Access::lastLiveTimestamp(*window), uint64_t(1234));
 }
 
-void LiveCameraTest::recordCancelRecordAgain() {
+void LiveCameraTest::recordCancelRecordAgain()
+{
     openCamera(0);
     const QString outputDir = workDir.filePath("records");
     QVERIFY(QDir().mkpath(outputDir));
@@ -225,7 +236,8 @@ void LiveCameraTest::recordCancelRecordAgain() {
     QCOMPARE(Access::settings(*window)->outputRawFilePath, outputDir);
 }
 
-void LiveCameraTest::recordWithoutCamera() {
+void LiveCameraTest::recordWithoutCamera()
+{
     auto seen = viewer::answerFileDialog(QString());
     button(*window, "pb_record")->click();
     QVERIFY(!button(*window, "pb_record")->isChecked());
@@ -235,7 +247,8 @@ void LiveCameraTest::recordWithoutCamera() {
     QVERIFY(!seen->shown);
 }
 
-void LiveCameraTest::recordStartStop() {
+void LiveCameraTest::recordStartStop()
+{
     openCamera(0);
     const QString path = workDir.filePath("sub/startstop.raw");
     QVERIFY(QDir().mkpath(workDir.filePath("sub")));
@@ -253,18 +266,24 @@ void LiveCameraTest::recordStartStop() {
     QVERIFY(QFileInfo::exists(path));
 }
 
-void LiveCameraTest::recordingNames_data() {
+void LiveCameraTest::recordingNames_data()
+{
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("written");
-    QTest::newRow("proposed name, no extension") << "20261212_101500" << "20261212_101500.raw";
-    QTest::newRow("own name, no extension") << "take one" << "take one.raw";
-    QTest::newRow("with .raw") << "take2.raw" << "take2.raw";
-    QTest::newRow("another extension is kept") << "take3.dat" << "take3.dat";
+    QTest::newRow("proposed name, no extension") << "20261212_101500"
+                                                 << "20261212_101500.raw";
+    QTest::newRow("own name, no extension") << "take one"
+                                            << "take one.raw";
+    QTest::newRow("with .raw") << "take2.raw"
+                               << "take2.raw";
+    QTest::newRow("another extension is kept") << "take3.dat"
+                                               << "take3.dat";
 }
 
 // A name without an extension is saved with ".raw", so that Open Recording
 // lists it; while the name is asked for, the button does not show recording.
-void LiveCameraTest::recordingNames() {
+void LiveCameraTest::recordingNames()
+{
     QFETCH(QString, typed);
     QFETCH(QString, written);
     openCamera(0);
@@ -286,7 +305,8 @@ void LiveCameraTest::recordingNames() {
     QCOMPARE(QDir(dir).entryList(QDir::Files), QStringList{written});
 }
 
-void LiveCameraTest::recordedFilePlaysBackEveryEvent() {
+void LiveCameraTest::recordedFilePlaysBackEveryEvent()
+{
     openCamera(0);
     const QString path = workDir.filePath("every.raw");
     auto seen = viewer::answerFileDialog(path);
@@ -296,8 +316,8 @@ void LiveCameraTest::recordedFilePlaysBackEveryEvent() {
 
     std::vector<orvane::Event2D> pushed;
     for (int r = 0; r < 20; ++r) {
-        const auto run = viewer::evenEvents(1000 + uint64_t(r) * 20000, 37, 400,
-                                            uint16_t(r * 10), uint16_t(r * 5));
+        const auto run =
+            viewer::evenEvents(1000 + uint64_t(r) * 20000, 37, 400, uint16_t(r * 10), uint16_t(r * 5));
         pushed.insert(pushed.end(), run.begin(), run.end());
         QVERIFY(vc::pushRun(kSerial, run));
     }
@@ -316,7 +336,8 @@ void LiveCameraTest::recordedFilePlaysBackEveryEvent() {
     QCOMPARE(Access::currentTimestamp(*window), pushed.back().timestamp);
 }
 
-void LiveCameraTest::demoCameraRecordingPlaysBack() {
+void LiveCameraTest::demoCameraRecordingPlaysBack()
+{
     vc::reset();  // the default list: the demo camera
     QStringList rows;
     openCamera(0, &rows);
@@ -337,7 +358,8 @@ void LiveCameraTest::demoCameraRecordingPlaysBack() {
     QTRY_VERIFY(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground) < 1280 * 720);
 }
 
-void LiveCameraTest::failedOpen() {
+void LiveCameraTest::failedOpen()
+{
     QVERIFY(vc::addScripted("ORVFAL01"));
     QVERIFY(vc::setOpenFails("ORVFAL01", true));
     openCamera(1);
@@ -348,7 +370,8 @@ void LiveCameraTest::failedOpen() {
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
 }
 
-void LiveCameraTest::failedOpenAfterSuccessfulOne() {
+void LiveCameraTest::failedOpenAfterSuccessfulOne()
+{
     QVERIFY(vc::addScripted("ORVFAL01"));
     QVERIFY(vc::setOpenFails("ORVFAL01", true));
     openCamera(0);
@@ -364,7 +387,8 @@ void LiveCameraTest::failedOpenAfterSuccessfulOne() {
     QVERIFY(!button(*window, "pb_play")->isChecked());
 }
 
-void LiveCameraTest::noCameraConnected() {
+void LiveCameraTest::noCameraConnected()
+{
     vc::clear();
     QStringList rows{"not answered"};
     openCamera(0, &rows);
@@ -374,7 +398,8 @@ void LiveCameraTest::noCameraConnected() {
     QCOMPARE(Access::sourceMode(*window), 0);
 }
 
-void LiveCameraTest::unpluggedWhileStreaming() {
+void LiveCameraTest::unpluggedWhileStreaming()
+{
     openCamera(0);
     QVERIFY(Access::playing(*window));
     QVERIFY(vc::unplug(kSerial));
@@ -390,7 +415,8 @@ void LiveCameraTest::unpluggedWhileStreaming() {
     QVERIFY(!Access::playing(*window));
 }
 
-void LiveCameraTest::unpluggedWhileRecording() {
+void LiveCameraTest::unpluggedWhileRecording()
+{
     openCamera(0);
     const QString path = workDir.filePath("unplugged.raw");
     auto seen = viewer::answerFileDialog(path);

@@ -22,7 +22,8 @@ namespace {
 
 const char* const kSerial = "ORVOPN01";
 
-QStringList entries(QMenu* menu) {
+QStringList entries(QMenu* menu)
+{
     QStringList texts;
     for (QAction* action : menu->actions()) {
         texts << (action->isSeparator() ? QString("--") : action->text());
@@ -63,12 +64,14 @@ private:
     std::unique_ptr<viewer::LogCapture> log;
 };
 
-void OpenActionsTest::initTestCase() {
+void OpenActionsTest::initTestCase()
+{
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
 
-void OpenActionsTest::init() {
+void OpenActionsTest::init()
+{
     vc::clear();
     QVERIFY(vc::addScripted(kSerial));
     log = std::make_unique<viewer::LogCapture>();
@@ -77,7 +80,8 @@ void OpenActionsTest::init() {
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void OpenActionsTest::cleanup() {
+void OpenActionsTest::cleanup()
+{
     modal::cancelAll();
     window.reset();
     log.reset();
@@ -85,7 +89,8 @@ void OpenActionsTest::cleanup() {
     setBrowserOpenerForTesting(BrowserOpener());
 }
 
-QString OpenActionsTest::writeRecording(const QString& name, uint64_t durationUs) {
+QString OpenActionsTest::writeRecording(const QString& name, uint64_t durationUs)
+{
     const QString path = workDir.filePath(name);
     const auto events = viewer::evenEvents(0, 1000, int(durationUs / 1000));
     if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events)) {
@@ -94,13 +99,15 @@ QString OpenActionsTest::writeRecording(const QString& name, uint64_t durationUs
     return path;
 }
 
-void OpenActionsTest::openRecording(const QString& path) {
+void OpenActionsTest::openRecording(const QString& path)
+{
     auto seen = viewer::answerFileDialog(path);
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
     QVERIFY(seen->shown);
 }
 
-void OpenActionsTest::menusHoldTheirEntries_data() {
+void OpenActionsTest::menusHoldTheirEntries_data()
+{
     QTest::addColumn<QString>("menuButton");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("File") << "pb_menu_file"
@@ -109,7 +116,8 @@ void OpenActionsTest::menusHoldTheirEntries_data() {
     QTest::newRow("Help") << "pb_menu_help" << QStringList{"About us"};
 }
 
-void OpenActionsTest::menusHoldTheirEntries() {
+void OpenActionsTest::menusHoldTheirEntries()
+{
     QFETCH(QString, menuButton);
     QFETCH(QStringList, expected);
     QMenu* menu = button(*window, qPrintable(menuButton))->menu();
@@ -125,7 +133,8 @@ void OpenActionsTest::menusHoldTheirEntries() {
     }
 }
 
-void OpenActionsTest::fileMenuIsNarrower() {
+void OpenActionsTest::fileMenuIsNarrower()
+{
     // The File menu's items have 35 px of right padding, the others 88 px:
     // for the same text length it is the narrowest. What a menu adds around
     // its longest entry's text (12 px items in all three) tells.
@@ -148,13 +157,15 @@ void OpenActionsTest::fileMenuIsNarrower() {
     QVERIFY(file->sizeHint().width() < device->sizeHint().width());
 }
 
-void OpenActionsTest::quitClosesWindow() {
+void OpenActionsTest::quitClosesWindow()
+{
     QVERIFY(window->isVisible());
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Quit"));
     QVERIFY(!window->isVisible());
 }
 
-void OpenActionsTest::unknownTextDoesNothing() {
+void OpenActionsTest::unknownTextDoesNothing()
+{
     QMenu* fileMenu = button(*window, "pb_menu_file")->menu();
     QAction lowerCase("quit");
     QAction other("Open recording");
@@ -165,7 +176,8 @@ void OpenActionsTest::unknownTextDoesNothing() {
     QCOMPARE(Access::sourceMode(*window), 0);
 }
 
-void OpenActionsTest::aboutUs_data() {
+void OpenActionsTest::aboutUs_data()
+{
     QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("opens");
     QTest::newRow("Enter") << "enter" << true;
@@ -174,7 +186,8 @@ void OpenActionsTest::aboutUs_data() {
     QTest::newRow("close button") << "close" << false;
 }
 
-void OpenActionsTest::aboutUs() {
+void OpenActionsTest::aboutUs()
+{
     QFETCH(QString, how);
     QFETCH(bool, opens);
     QList<QUrl> opened;
@@ -201,7 +214,8 @@ void OpenActionsTest::aboutUs() {
     }
 }
 
-void OpenActionsTest::openRecordingCancelledChangesNothing() {
+void OpenActionsTest::openRecordingCancelledChangesNothing()
+{
     const QString dir = Access::settings(*window)->inputRawFilePath;
     auto seen = viewer::answerFileDialog(QString());
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
@@ -211,7 +225,8 @@ void OpenActionsTest::openRecordingCancelledChangesNothing() {
     QCOMPARE(Access::sourceMode(*window), 0);
 }
 
-void OpenActionsTest::notRawFile() {
+void OpenActionsTest::notRawFile()
+{
     const QString otherDir = workDir.filePath("other");
     QVERIFY(QDir().mkpath(otherDir));
     QFile notes(otherDir + "/notes.raw");
@@ -232,7 +247,8 @@ void OpenActionsTest::notRawFile() {
     QCOMPARE(seen->directory, otherDir);
 }
 
-void OpenActionsTest::openCameraWhilePlayingClosesRecording() {
+void OpenActionsTest::openCameraWhilePlayingClosesRecording()
+{
     openRecording(writeRecording("playing.raw", 5000000));
     QVERIFY(Access::playing(*window));
     bool pausedBeforeList = false;
@@ -249,7 +265,8 @@ void OpenActionsTest::openCameraWhilePlayingClosesRecording() {
     QVERIFY(closedBeforeList);
 }
 
-void OpenActionsTest::openRecordingThenCameraCancelled() {
+void OpenActionsTest::openRecordingThenCameraCancelled()
+{
     openRecording(writeRecording("cancelled.raw", 2000000));
     auto rows = viewer::answerCamerasList(-1);
     QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
@@ -272,7 +289,8 @@ void OpenActionsTest::openRecordingThenCameraCancelled() {
     QCOMPARE(viewer::timeText(*window), shown);
 }
 
-void OpenActionsTest::openRecordingWhileStreamingReleasesCamera() {
+void OpenActionsTest::openRecordingWhileStreamingReleasesCamera()
+{
     auto rows = viewer::answerCamerasList(0);
     QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
     QVERIFY(Access::playing(*window));
@@ -289,7 +307,8 @@ void OpenActionsTest::openRecordingWhileStreamingReleasesCamera() {
     QVERIFY(viewer::timeText(*window).startsWith("00:00:000000/"));
 }
 
-void OpenActionsTest::openRecordingKeepsIdleCamera() {
+void OpenActionsTest::openRecordingKeepsIdleCamera()
+{
     auto rows = viewer::answerCamerasList(0);
     QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
     button(*window, "pb_play")->click();  // stream stopped, camera stays open

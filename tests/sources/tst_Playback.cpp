@@ -3,13 +3,13 @@
 // with the transport controls.
 #include <QTemporaryDir>
 
+#include <QtTest>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
 #include <mutex>
 #include <thread>
-#include <QtTest>
 
 #include <orvane/raw_writer.h>
 
@@ -26,11 +26,18 @@ namespace {
 
 constexpr uint64_t kPeriod = 33333;
 
-QString text(uint64_t us) { return QString::fromStdString(formatTimestamp(us)); }
+QString text(uint64_t us)
+{
+    return QString::fromStdString(formatTimestamp(us));
+}
 
-QString positionText(uint64_t position, uint64_t end) { return text(position) + "/" + text(end); }
+QString positionText(uint64_t position, uint64_t end)
+{
+    return text(position) + "/" + text(end);
+}
 
-int eventPixels(const QImage& frame) {
+int eventPixels(const QImage& frame)
+{
     return viewer::countPixels(frame, viewer::kOn) + viewer::countPixels(frame, viewer::kOff);
 }
 
@@ -48,19 +55,24 @@ public:
                   }
                   std::this_thread::sleep_for(std::chrono::milliseconds(2));
               }
-          }) {}
+          })
+    {
+    }
     ~PositionSampler() { finish(); }
-    void finish() {
+    void finish()
+    {
         stop = true;
         if (thread.joinable()) {
             thread.join();
         }
     }
-    std::vector<uint64_t> taken() {
+    std::vector<uint64_t> taken()
+    {
         std::lock_guard<std::mutex> lock(mutex);
         return samples;
     }
-    bool any(const std::function<bool(uint64_t)>& matches) {
+    bool any(const std::function<bool(uint64_t)>& matches)
+    {
         const std::vector<uint64_t> copy = taken();
         return std::any_of(copy.begin(), copy.end(), matches);
     }
@@ -74,13 +86,15 @@ private:
 
 // Number of events in [from, from + kPeriod): the pixels a slice from there
 // shows (the events' pixels differ as long as there are at most 100).
-int sliceEvents(const std::vector<orvane::Event2D>& events, uint64_t from) {
+int sliceEvents(const std::vector<orvane::Event2D>& events, uint64_t from)
+{
     return int(std::count_if(events.begin(), events.end(), [from](const orvane::Event2D& e) {
         return e.timestamp >= from && e.timestamp < from + kPeriod;
     }));
 }
 
-bool anyDecrease(const std::vector<uint64_t>& samples) {
+bool anyDecrease(const std::vector<uint64_t>& samples)
+{
     for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i] < samples[i - 1]) {
             return true;
@@ -131,24 +145,28 @@ private:
     std::unique_ptr<MainWidget> window;
 };
 
-void PlaybackTest::initTestCase() {
+void PlaybackTest::initTestCase()
+{
     QVERIFY(workDir.isValid());
     // config.ini is written into the working directory.
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
 
-void PlaybackTest::init() {
+void PlaybackTest::init()
+{
     window = std::make_unique<MainWidget>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void PlaybackTest::cleanup() {
+void PlaybackTest::cleanup()
+{
     modal::cancelAll();
     window.reset();
 }
 
-QString PlaybackTest::writeRecording(const QString& name, const std::vector<orvane::Event2D>& events) {
+QString PlaybackTest::writeRecording(const QString& name, const std::vector<orvane::Event2D>& events)
+{
     const QString path = workDir.filePath(name);
     if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events)) {
         qFatal("cannot write %s", qPrintable(path));
@@ -156,7 +174,8 @@ QString PlaybackTest::writeRecording(const QString& name, const std::vector<orva
     return path;
 }
 
-void PlaybackTest::openRecording(const QString& path) {
+void PlaybackTest::openRecording(const QString& path)
+{
     auto seen = viewer::answerFileDialog(path);
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
     QVERIFY(seen->shown);
@@ -164,14 +183,16 @@ void PlaybackTest::openRecording(const QString& path) {
     QCOMPARE(seen->filters, QStringList{"RAW files (*.raw)"});
 }
 
-void PlaybackTest::pause() {
+void PlaybackTest::pause()
+{
     QVERIFY(button(*window, "pb_play")->isChecked());
     button(*window, "pb_play")->click();
     QVERIFY(!button(*window, "pb_play")->isChecked());
     QVERIFY(!Access::playing(*window));
 }
 
-void PlaybackTest::noSourcePlayAndControlsDoNothing() {
+void PlaybackTest::noSourcePlayAndControlsDoNothing()
+{
     button(*window, "pb_play")->click();
     QVERIFY(!button(*window, "pb_play")->isChecked());
     button(*window, "pb_next")->click();
@@ -185,7 +206,8 @@ void PlaybackTest::noSourcePlayAndControlsDoNothing() {
     QVERIFY(!Access::playing(*window));
 }
 
-void PlaybackTest::openingStartsPlaybackAndPositionFollows() {
+void PlaybackTest::openingStartsPlaybackAndPositionFollows()
+{
     const uint64_t start = 1000000;
     const auto events = viewer::evenEvents(start, 1000, 20000);  // 20 s
     const uint64_t end = events.back().timestamp;
@@ -215,7 +237,8 @@ void PlaybackTest::openingStartsPlaybackAndPositionFollows() {
     QCOMPARE(slider(*window)->value(), int(position - start));
 }
 
-void PlaybackTest::endWithLoopOffPausesAndPlayRestarts() {
+void PlaybackTest::endWithLoopOffPausesAndPlayRestarts()
+{
     const auto events = viewer::evenEvents(0, 1000, 600);  // 0.6 s
     const uint64_t end = events.back().timestamp;
     openRecording(writeRecording("loopoff.raw", events));
@@ -237,7 +260,8 @@ void PlaybackTest::endWithLoopOffPausesAndPlayRestarts() {
     QVERIFY(std::any_of(samples.begin(), samples.end(), [end](uint64_t p) { return p < end / 2; }));
 }
 
-void PlaybackTest::endWithLoopOnGoesOn() {
+void PlaybackTest::endWithLoopOnGoesOn()
+{
     const auto events = viewer::evenEvents(0, 1000, 300);  // 0.3 s
     openRecording(writeRecording("loopon.raw", events));
     button(*window, "pb_loop")->click();
@@ -256,7 +280,8 @@ void PlaybackTest::endWithLoopOnGoesOn() {
     QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
 }
 
-void PlaybackTest::stopWhilePlayingReturnsToStart() {
+void PlaybackTest::stopWhilePlayingReturnsToStart()
+{
     const uint64_t start = 500000;
     const auto events = viewer::evenEvents(start, 1000, 2000);  // 2 s
     const uint64_t end = events.back().timestamp;
@@ -285,12 +310,14 @@ void PlaybackTest::stopWhilePlayingReturnsToStart() {
     QTRY_VERIFY(sampler.any([start](uint64_t p) { return p > start; }));
     sampler.finish();
     const auto samples = sampler.taken();
-    const auto moved = std::find_if(samples.begin(), samples.end(), [start](uint64_t p) { return p > start; });
+    const auto moved =
+        std::find_if(samples.begin(), samples.end(), [start](uint64_t p) { return p > start; });
     QVERIFY(moved != samples.end());
     QVERIFY(*moved < start + 2 * kPeriod);
 }
 
-void PlaybackTest::stepsWhilePaused() {
+void PlaybackTest::stepsWhilePaused()
+{
     const uint64_t start = 200000;
     const auto events = viewer::evenEvents(start, 1000, 1000);
     const uint64_t end = events.back().timestamp;
@@ -317,13 +344,15 @@ void PlaybackTest::stepsWhilePaused() {
     QCOMPARE(eventPixels(viewer::shownFrame(*window)), 33);
 }
 
-void PlaybackTest::stepBackBelowOnePeriod_data() {
+void PlaybackTest::stepBackBelowOnePeriod_data()
+{
     QTest::addColumn<uint64_t>("start");
     QTest::newRow("recording from 0 us") << uint64_t(0);
     QTest::newRow("recording from 20 ms") << uint64_t(20000);
 }
 
-void PlaybackTest::stepBackBelowOnePeriod() {
+void PlaybackTest::stepBackBelowOnePeriod()
+{
     QFETCH(uint64_t, start);
     const auto events = viewer::evenEvents(start, 1000, 500);
     const uint64_t end = events.back().timestamp;
@@ -347,7 +376,8 @@ void PlaybackTest::stepBackBelowOnePeriod() {
     QVERIFY(eventPixels(viewer::shownFrame(*window)) > 0);
 }
 
-void PlaybackTest::stepForwardPastTheEnd() {
+void PlaybackTest::stepForwardPastTheEnd()
+{
     const auto events = viewer::evenEvents(0, 1000, 100);  // 0 .. 99 ms
     const uint64_t end = events.back().timestamp;
     openRecording(writeRecording("pastend.raw", events));
@@ -374,9 +404,10 @@ void PlaybackTest::stepForwardPastTheEnd() {
 // the second must keep them on screen (not show an empty frame). Ticks run
 // on a thread of their own and are joined before the queue is handled, so
 // the order is fixed.
-void PlaybackTest::queuedHandOffsKeepTheLastSlice() {
+void PlaybackTest::queuedHandOffsKeepTheLastSlice()
+{
     std::vector<orvane::Event2D> events = viewer::evenEvents(0, 1000, 30, 10, 10);  // slice 1
-    const auto second = viewer::evenEvents(40000, 1000, 20, 10, 400);                // slice 2
+    const auto second = viewer::evenEvents(40000, 1000, 20, 10, 400);               // slice 2
     events.insert(events.end(), second.begin(), second.end());
     openRecording(writeRecording("twoslices.raw", events));
     pause();
@@ -402,7 +433,8 @@ void PlaybackTest::queuedHandOffsKeepTheLastSlice() {
     QCOMPARE(viewer::shownFrame(*window), shown);
 }
 
-void PlaybackTest::grooveClickSeeks_data() {
+void PlaybackTest::grooveClickSeeks_data()
+{
     QTest::addColumn<bool>("playing");
     QTest::newRow("paused") << false;
     QTest::newRow("playing") << true;
@@ -410,7 +442,8 @@ void PlaybackTest::grooveClickSeeks_data() {
 
 // A left click on the groove moves the handle under the pointer and seeks
 // there, as a drag to that point would.
-void PlaybackTest::grooveClickSeeks() {
+void PlaybackTest::grooveClickSeeks()
+{
     QFETCH(bool, playing);
     const auto events = viewer::evenEvents(0, 1000, 20000);  // 20 s
     const uint64_t end = events.back().timestamp;
@@ -441,7 +474,8 @@ void PlaybackTest::grooveClickSeeks() {
     QVERIFY(!s->isSliderDown());
 }
 
-void PlaybackTest::keysAndWheelStepByFrames_data() {
+void PlaybackTest::keysAndWheelStepByFrames_data()
+{
     QTest::addColumn<QString>("input");
     QTest::addColumn<qint64>("delta");
     QTest::newRow("right") << "Right" << qint64(kPeriod);
@@ -455,7 +489,8 @@ void PlaybackTest::keysAndWheelStepByFrames_data() {
 
 // Keys and the wheel on the slider seek by frame periods and seconds, the
 // way a drag does.
-void PlaybackTest::keysAndWheelStepByFrames() {
+void PlaybackTest::keysAndWheelStepByFrames()
+{
     QFETCH(QString, input);
     QFETCH(qint64, delta);
     const uint64_t start = 100000;
@@ -477,8 +512,10 @@ void PlaybackTest::keysAndWheelStepByFrames() {
                           Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
         QApplication::sendEvent(s, &wheel);
     } else {
-        const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right}, {"Left", Qt::Key_Left},
-                                          {"PageUp", Qt::Key_PageUp}, {"PageDown", Qt::Key_PageDown}};
+        const QMap<QString, Qt::Key> keys{{"Right", Qt::Key_Right},
+                                          {"Left", Qt::Key_Left},
+                                          {"PageUp", Qt::Key_PageUp},
+                                          {"PageDown", Qt::Key_PageDown}};
         QTest::keyClick(s, keys.value(input));
     }
     const uint64_t expected = uint64_t(qint64(from) + delta);
@@ -487,7 +524,8 @@ void PlaybackTest::keysAndWheelStepByFrames() {
     QCOMPARE(eventPixels(viewer::shownFrame(*window)), sliceEvents(events, expected));
 }
 
-void PlaybackTest::stepForwardWhilePlayingConsumesSlice() {
+void PlaybackTest::stepForwardWhilePlayingConsumesSlice()
+{
     const auto events = viewer::evenEvents(0, 1000, 20000);  // 20 s
     openRecording(writeRecording("nextplaying.raw", events));
     QTRY_VERIFY(Access::currentTimestamp(*window) > 100000);
@@ -498,7 +536,8 @@ void PlaybackTest::stepForwardWhilePlayingConsumesSlice() {
     QVERIFY(Access::playing(*window));
 }
 
-void PlaybackTest::sliderWhilePaused() {
+void PlaybackTest::sliderWhilePaused()
+{
     const uint64_t start = 100000;
     const auto events = viewer::evenEvents(start, 1000, 2000);
     const uint64_t end = events.back().timestamp;
@@ -526,7 +565,8 @@ void PlaybackTest::sliderWhilePaused() {
     QCOMPARE(Access::currentTimestamp(*window), start + 1200000 + kPeriod);
 }
 
-void PlaybackTest::sliderWhilePlaying() {
+void PlaybackTest::sliderWhilePlaying()
+{
     const uint64_t start = 0;
     const auto events = viewer::evenEvents(start, 1000, 20000);  // 20 s
     openRecording(writeRecording("sliderplaying.raw", events));
@@ -548,7 +588,8 @@ void PlaybackTest::sliderWhilePlaying() {
     QVERIFY(Access::playing(*window));
 }
 
-void PlaybackTest::quietGapPlaysAsEmptyFrames() {
+void PlaybackTest::quietGapPlaysAsEmptyFrames()
+{
     // 0.1 s of events, 0.6 s without any, then 0.1 s of events.
     std::vector<orvane::Event2D> events = viewer::evenEvents(0, 1000, 100);
     const auto after = viewer::evenEvents(700000, 1000, 100);
@@ -567,13 +608,11 @@ void PlaybackTest::quietGapPlaysAsEmptyFrames() {
     // recording takes at least about as long as itself.
     QVERIFY(played.elapsed() >= 700);
     const std::vector<uint64_t> samples = sampler.taken();
-    QVERIFY(std::any_of(samples.begin(), samples.end(),
-                        [](uint64_t p) { return p > 200000 && p < 600000; }));
+    QVERIFY(std::any_of(samples.begin(), samples.end(), [](uint64_t p) { return p > 200000 && p < 600000; }));
     // In the gap the position steps one period at a time from the last event
     // before it (99 ms).
-    QVERIFY(std::all_of(samples.begin(), samples.end(), [](uint64_t p) {
-        return p <= 99000 || p >= 700000 || (p - 99000) % kPeriod == 0;
-    }));
+    QVERIFY(std::all_of(samples.begin(), samples.end(),
+                        [](uint64_t p) { return p <= 99000 || p >= 700000 || (p - 99000) % kPeriod == 0; }));
     QCOMPARE(Access::currentTimestamp(*window), end);
 
     // Stepping through the gap: empty frames, one period per step.
@@ -588,7 +627,8 @@ void PlaybackTest::quietGapPlaysAsEmptyFrames() {
     QCOMPARE(timeText(*window), positionText(inGap + kPeriod, end));
 }
 
-void PlaybackTest::startBeyond31Bits() {
+void PlaybackTest::startBeyond31Bits()
+{
     const uint64_t start = 3000000000ull;  // 50 minutes
     const auto events = viewer::evenEvents(start, 1000, 1000);
     const uint64_t end = events.back().timestamp;
@@ -611,7 +651,8 @@ void PlaybackTest::startBeyond31Bits() {
     QCOMPARE(slider(*window)->value(), int(500000 - kPeriod));
 }
 
-void PlaybackTest::spanBeyond31Bits() {
+void PlaybackTest::spanBeyond31Bits()
+{
     // One event every 10 s for 50 minutes: the span does not fit 31 bits.
     const uint64_t start = 7000000;
     const auto events = viewer::evenEvents(start, 10000000, 301);
@@ -641,7 +682,8 @@ void PlaybackTest::spanBeyond31Bits() {
     QCOMPARE(timeText(*window), positionText(middle, end));
 }
 
-void PlaybackTest::endOfRecordingRacingPause() {
+void PlaybackTest::endOfRecordingRacingPause()
+{
     const auto events = viewer::evenEvents(0, 1000, 100);  // 0.1 s
     openRecording(writeRecording("race.raw", events));
     // The playback thread reaches the end and asks for the pause; before the
@@ -655,7 +697,8 @@ void PlaybackTest::endOfRecordingRacingPause() {
     QVERIFY(!button(*window, "pb_play")->isChecked());
 }
 
-void PlaybackTest::staleEndRequestDoesNotPauseNewPlayback() {
+void PlaybackTest::staleEndRequestDoesNotPauseNewPlayback()
+{
     const auto events = viewer::evenEvents(0, 1000, 3000);
     openRecording(writeRecording("stale.raw", events));
     const quint64 firstRun = Access::playbackRun(*window);

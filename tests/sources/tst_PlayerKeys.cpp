@@ -27,7 +27,8 @@ const char* const kSerial = "ORVKEY01";
 // Presses the keys of a space-separated list ("Shift+Right Home") on a
 // widget; without one, where the platform sends them: the open menu, else
 // the focused widget, else the active window.
-void press(QWidget* target, const QString& keys) {
+void press(QWidget* target, const QString& keys)
+{
     if (target == nullptr) {
         target = QApplication::activePopupWidget();
     }
@@ -52,7 +53,8 @@ void press(QWidget* target, const QString& keys) {
 // The offscreen platform gives the activation back to no window when a
 // dialog (the busy indicator, a file dialog, the camera list) closes; a
 // window manager gives it back to the main window.
-void reactivate(QWidget* window) {
+void reactivate(QWidget* window)
+{
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window));
 }
@@ -90,15 +92,18 @@ private:
     std::unique_ptr<viewer::LogCapture> log;
 };
 
-void PlayerKeysTest::initTestCase() {
+void PlayerKeysTest::initTestCase()
+{
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
     // 3 s of events, one every millisecond, from 200 ms.
     recording = workDir.filePath("keys.raw");
-    QVERIFY(orvane::writeRawFile(recording.toLocal8Bit().toStdString(), viewer::evenEvents(kStart, 1000, 3000)));
+    QVERIFY(
+        orvane::writeRawFile(recording.toLocal8Bit().toStdString(), viewer::evenEvents(kStart, 1000, 3000)));
 }
 
-void PlayerKeysTest::init() {
+void PlayerKeysTest::init()
+{
     vc::clear();
     QVERIFY(vc::addScripted(kSerial));
     log = std::make_unique<viewer::LogCapture>();
@@ -107,7 +112,8 @@ void PlayerKeysTest::init() {
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
-void PlayerKeysTest::cleanup() {
+void PlayerKeysTest::cleanup()
+{
     modal::cancelAll();
     for (auto* dialog : window->findChildren<RecordingInfoDialog*>()) {
         delete dialog;
@@ -117,7 +123,8 @@ void PlayerKeysTest::cleanup() {
     vc::reset();
 }
 
-void PlayerKeysTest::openPausedAtStart() {
+void PlayerKeysTest::openPausedAtStart()
+{
     QVERIFY(window->openRecordingFile(recording));
     reactivate(window.get());
     QVERIFY(Access::playing(*window));
@@ -127,7 +134,8 @@ void PlayerKeysTest::openPausedAtStart() {
     QCOMPARE(Access::currentTimestamp(*window), kStart);
 }
 
-void PlayerKeysTest::transportKeys_data() {
+void PlayerKeysTest::transportKeys_data()
+{
     QTest::addColumn<QString>("keys");
     QTest::addColumn<qint64>("moved");  // from the start, microseconds
     QTest::addColumn<bool>("playing");
@@ -135,8 +143,8 @@ void PlayerKeysTest::transportKeys_data() {
     QTest::newRow("Right steps one frame") << "Right" << qint64(kPeriod) << false << false;
     QTest::newRow("Right Right Left") << "Right Right Left" << qint64(kPeriod) << false << false;
     QTest::newRow("Shift+Right: one second") << "Shift+Right" << qint64(1000000) << false << false;
-    QTest::newRow("Shift+Right twice, Shift+Left") << "Shift+Right Shift+Right Shift+Left" << qint64(1000000)
-                                                   << false << false;
+    QTest::newRow("Shift+Right twice, Shift+Left")
+        << "Shift+Right Shift+Right Shift+Left" << qint64(1000000) << false << false;
     QTest::newRow("Home stops at the start") << "Right Right Shift+Right Home" << qint64(0) << false << false;
     QTest::newRow("Space plays") << "Space" << qint64(-1) << true << false;
     QTest::newRow("Space Space pauses") << "Space Space" << qint64(-1) << false << false;
@@ -145,7 +153,8 @@ void PlayerKeysTest::transportKeys_data() {
     QTest::newRow("L L: loop off") << "L L" << qint64(0) << false << false;
 }
 
-void PlayerKeysTest::transportKeys() {
+void PlayerKeysTest::transportKeys()
+{
     QFETCH(QString, keys);
     QFETCH(qint64, moved);
     QFETCH(bool, playing);
@@ -165,7 +174,8 @@ void PlayerKeysTest::transportKeys() {
     }
 }
 
-void PlayerKeysTest::zoomKeys_data() {
+void PlayerKeysTest::zoomKeys_data()
+{
     QTest::addColumn<QString>("keys");
     QTest::addColumn<double>("scale");
     QTest::newRow("+") << "+" << 1.1;
@@ -178,7 +188,8 @@ void PlayerKeysTest::zoomKeys_data() {
     QTest::newRow("keypad 0 fits") << "Num++ Num+0" << 1.0;
 }
 
-void PlayerKeysTest::zoomKeys() {
+void PlayerKeysTest::zoomKeys()
+{
     QFETCH(QString, keys);
     QFETCH(double, scale);
     CustomGraphicsView* view = Access::imageView(*window)->graphicsView();
@@ -189,19 +200,28 @@ void PlayerKeysTest::zoomKeys() {
     QVERIFY(qAbs(view->transform().m11() / fitted.m11() - scale) < 1e-6);
 }
 
-void PlayerKeysTest::keyClicksItsButton_data() {
+void PlayerKeysTest::keyClicksItsButton_data()
+{
     QTest::addColumn<QString>("key");
     QTest::addColumn<QString>("button");
-    QTest::newRow("Space") << "Space" << "pb_play";
-    QTest::newRow("Left") << "Left" << "pb_prv";
-    QTest::newRow("Right") << "Right" << "pb_next";
-    QTest::newRow("Home") << "Home" << "pb_stop";
-    QTest::newRow("L") << "L" << "pb_loop";
-    QTest::newRow("R") << "R" << "pb_record";
-    QTest::newRow("F11") << "F11" << "pb_win_max";
+    QTest::newRow("Space") << "Space"
+                           << "pb_play";
+    QTest::newRow("Left") << "Left"
+                          << "pb_prv";
+    QTest::newRow("Right") << "Right"
+                           << "pb_next";
+    QTest::newRow("Home") << "Home"
+                          << "pb_stop";
+    QTest::newRow("L") << "L"
+                       << "pb_loop";
+    QTest::newRow("R") << "R"
+                       << "pb_record";
+    QTest::newRow("F11") << "F11"
+                         << "pb_win_max";
 }
 
-void PlayerKeysTest::keyClicksItsButton() {
+void PlayerKeysTest::keyClicksItsButton()
+{
     QFETCH(QString, key);
     QFETCH(QString, button);
     QSignalSpy clicked(viewer::button(*window, qPrintable(button)), &QAbstractButton::clicked);
@@ -218,7 +238,8 @@ void PlayerKeysTest::keyClicksItsButton() {
     }
 }
 
-void PlayerKeysTest::disabledButtonKeysDoNothing() {
+void PlayerKeysTest::disabledButtonKeysDoNothing()
+{
     // A live camera disables step, stop and loop.
     auto rows = viewer::answerCamerasList(0);
     press(window.get(), "Ctrl+Shift+O");
@@ -242,7 +263,8 @@ void PlayerKeysTest::disabledButtonKeysDoNothing() {
     QVERIFY(!Access::playing(*window));
 }
 
-void PlayerKeysTest::menuEntryKeys() {
+void PlayerKeysTest::menuEntryKeys()
+{
     // Ctrl+O: the Open Recording dialog; the chosen file plays.
     auto seen = viewer::answerFileDialog(recording);
     press(window.get(), "Ctrl+O");
@@ -269,13 +291,15 @@ void PlayerKeysTest::menuEntryKeys() {
     QCOMPARE(*rows, QStringList{kSerial});
 }
 
-void PlayerKeysTest::quitKey() {
+void PlayerKeysTest::quitKey()
+{
     QVERIFY(window->isVisible());
     press(window.get(), "Ctrl+Q");
     QVERIFY(!window->isVisible());
 }
 
-void PlayerKeysTest::textFieldKeepsItsKeys() {
+void PlayerKeysTest::textFieldKeepsItsKeys()
+{
     openPausedAtStart();
     auto* field = new QLineEdit(Access::imageView(*window));
     field->show();
@@ -293,7 +317,8 @@ void PlayerKeysTest::textFieldKeepsItsKeys() {
     QVERIFY(!window->isVisible());
 }
 
-void PlayerKeysTest::seekBarFocusLeavesArrowsToTheWindow() {
+void PlayerKeysTest::seekBarFocusLeavesArrowsToTheWindow()
+{
     openPausedAtStart();
     slider(*window)->setFocus();
     QTRY_VERIFY(slider(*window)->hasFocus());
@@ -306,7 +331,8 @@ void PlayerKeysTest::seekBarFocusLeavesArrowsToTheWindow() {
     QCOMPARE(slider(*window)->value(), slider(*window)->maximum());
 }
 
-void PlayerKeysTest::noKeysWhileDialogOrMenuIsOpen() {
+void PlayerKeysTest::noKeysWhileDialogOrMenuIsOpen()
+{
     openPausedAtStart();
     // A dialog of the window (not modal) has the keyboard.
     press(window.get(), "Ctrl+I");
@@ -339,10 +365,11 @@ void PlayerKeysTest::noKeysWhileDialogOrMenuIsOpen() {
     QCOMPARE(Access::currentTimestamp(*window), kStart + kPeriod);
 }
 
-void PlayerKeysTest::everyButtonHasAToolTip() {
+void PlayerKeysTest::everyButtonHasAToolTip()
+{
     const QList<QPair<QString, QString>> expected = {
-        {"pb_play", "Space"},  {"pb_prv", "Left"},  {"pb_next", "Right"}, {"pb_stop", "Home"},
-        {"pb_loop", "L"},      {"pb_record", "R"},  {"pb_win_max", "F11"},
+        {"pb_play", "Space"}, {"pb_prv", "Left"}, {"pb_next", "Right"},  {"pb_stop", "Home"},
+        {"pb_loop", "L"},     {"pb_record", "R"}, {"pb_win_max", "F11"},
     };
     for (const auto& entry : expected) {
         const QString tip = button(*window, qPrintable(entry.first))->toolTip();

@@ -21,7 +21,8 @@ namespace {
 
 // The recent entries of the File menu (between "Recording information"'s
 // separator and "Quit"): text and tooltip.
-QList<QPair<QString, QString>> recentEntries(MainWidget& w) {
+QList<QPair<QString, QString>> recentEntries(MainWidget& w)
+{
     QList<QPair<QString, QString>> found;
     for (QAction* action : button(w, "pb_menu_file")->menu()->actions()) {
         if (!action->data().toString().isEmpty()) {
@@ -31,7 +32,8 @@ QList<QPair<QString, QString>> recentEntries(MainWidget& w) {
     return found;
 }
 
-QStringList menuTexts(MainWidget& w) {
+QStringList menuTexts(MainWidget& w)
+{
     QStringList texts;
     for (QAction* action : button(w, "pb_menu_file")->menu()->actions()) {
         texts << (action->isSeparator() ? QString("--") : action->text());
@@ -39,7 +41,8 @@ QStringList menuTexts(MainWidget& w) {
     return texts;
 }
 
-QAction* entry(MainWidget& w, const QString& text) {
+QAction* entry(MainWidget& w, const QString& text)
+{
     for (QAction* action : button(w, "pb_menu_file")->menu()->actions()) {
         if (action->text() == text) {
             return action;
@@ -48,7 +51,8 @@ QAction* entry(MainWidget& w, const QString& text) {
     return nullptr;
 }
 
-QByteArray readFile(const QString& path) {
+QByteArray readFile(const QString& path)
+{
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
@@ -81,30 +85,35 @@ private:
     std::unique_ptr<viewer::LogCapture> log;
 };
 
-void RecentRecordingsTest::initTestCase() {
+void RecentRecordingsTest::initTestCase()
+{
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
 
-void RecentRecordingsTest::init() {
+void RecentRecordingsTest::init()
+{
     QFile::remove(workDir.filePath("config.ini"));
     log = std::make_unique<viewer::LogCapture>();
     newWindow();
 }
 
-void RecentRecordingsTest::newWindow() {
+void RecentRecordingsTest::newWindow()
+{
     window = std::make_unique<MainWidget>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void RecentRecordingsTest::cleanup() {
+void RecentRecordingsTest::cleanup()
+{
     modal::cancelAll();
     window.reset();
     log.reset();
 }
 
-QString RecentRecordingsTest::recording(const QString& name) {
+QString RecentRecordingsTest::recording(const QString& name)
+{
     const QString path = workDir.filePath(name);
     if (!QFile::exists(path) &&
         !orvane::writeRawFile(path.toLocal8Bit().toStdString(), viewer::evenEvents(0, 1000, 2000))) {
@@ -113,7 +122,8 @@ QString RecentRecordingsTest::recording(const QString& name) {
     return path;
 }
 
-void RecentRecordingsTest::list_data() {
+void RecentRecordingsTest::list_data()
+{
     // Steps: "+name" adds, "-name" removes; names stand for /r/name.raw.
     QTest::addColumn<QStringList>("steps");
     QTest::addColumn<QStringList>("expected");
@@ -126,11 +136,12 @@ void RecentRecordingsTest::list_data() {
                                   << QStringList{"f", "e", "d", "c", "b"} << 6;
     QTest::newRow("remove") << QStringList{"+a", "+b", "-a"} << QStringList{"b"} << 3;
     QTest::newRow("remove an unlisted one") << QStringList{"+a", "-z"} << QStringList{"a"} << 1;
-    QTest::newRow("the same file by another way") << QStringList{"+a", "+b", "+./x/../a"} << QStringList{"a", "b"}
-                                                  << 3;
+    QTest::newRow("the same file by another way")
+        << QStringList{"+a", "+b", "+./x/../a"} << QStringList{"a", "b"} << 3;
 }
 
-void RecentRecordingsTest::list() {
+void RecentRecordingsTest::list()
+{
     QFETCH(QStringList, steps);
     QFETCH(QStringList, expected);
     QFETCH(int, changes);
@@ -152,13 +163,15 @@ void RecentRecordingsTest::list() {
     QCOMPARE(changed.count(), changes);
 }
 
-void RecentRecordingsTest::storedListIsCleaned() {
-    const RecentRecordings recent(
-        {"/r/a.raw", "", "/r/b.raw", "/r/a.raw", "/r/c.raw", "/r/d.raw", "/r/e.raw", "/r/f.raw", "/r/x/../g.raw"});
+void RecentRecordingsTest::storedListIsCleaned()
+{
+    const RecentRecordings recent({"/r/a.raw", "", "/r/b.raw", "/r/a.raw", "/r/c.raw", "/r/d.raw", "/r/e.raw",
+                                   "/r/f.raw", "/r/x/../g.raw"});
     QCOMPARE(recent.paths(), (QStringList{"/r/a.raw", "/r/b.raw", "/r/c.raw", "/r/d.raw", "/r/e.raw"}));
 }
 
-void RecentRecordingsTest::configWithoutTheKey() {
+void RecentRecordingsTest::configWithoutTheKey()
+{
     // A config.ini of an earlier version: the two folders only.
     window.reset();
     QFile config(workDir.filePath("config.ini"));
@@ -174,7 +187,8 @@ void RecentRecordingsTest::configWithoutTheKey() {
              QByteArray("[Setting]\ninput_raw_file_path_=/in\noutput_raw_file_path=/out\n"));
 }
 
-void RecentRecordingsTest::openedRecordingsAreListedNewestFirst() {
+void RecentRecordingsTest::openedRecordingsAreListedNewestFirst()
+{
     for (const char* name : {"r1.raw", "r2.raw", "r3.raw", "r4.raw", "r5.raw", "r&6.raw"}) {
         QVERIFY(window->openRecordingFile(recording(name)));
     }
@@ -198,7 +212,8 @@ void RecentRecordingsTest::openedRecordingsAreListedNewestFirst() {
     QCOMPARE(recentEntries(*window), expected);
 }
 
-void RecentRecordingsTest::listSurvivesARestartAndKeepsTheOtherKeys() {
+void RecentRecordingsTest::listSurvivesARestartAndKeepsTheOtherKeys()
+{
     QVERIFY(window->openRecordingFile(recording("a.raw")));
     QVERIFY(window->openRecordingFile(recording("b.raw")));
     const QString inputDir = Access::settings(*window)->inputRawFilePath;
@@ -213,19 +228,21 @@ void RecentRecordingsTest::listSurvivesARestartAndKeepsTheOtherKeys() {
     }
     const QByteArray written = readFile(workDir.filePath("config.ini"));
     QList<QByteArray> lines = written.split('\n');
-    const auto recentLine = std::find_if(lines.begin(), lines.end(),
-                                         [](const QByteArray& l) { return l.startsWith("recent_recordings="); });
+    const auto recentLine = std::find_if(
+        lines.begin(), lines.end(), [](const QByteArray& l) { return l.startsWith("recent_recordings="); });
     QVERIFY2(recentLine != lines.end(), written.constData());
     lines.erase(recentLine);
     QCOMPARE(lines.join('\n'), readFile(workDir.filePath("plain.ini")));
 
     newWindow();
-    QCOMPARE(Access::settings(*window)->recentRecordings, (QStringList{recording("b.raw"), recording("a.raw")}));
+    QCOMPARE(Access::settings(*window)->recentRecordings,
+             (QStringList{recording("b.raw"), recording("a.raw")}));
     QCOMPARE(recentEntries(*window).size(), 2);
     QCOMPARE(recentEntries(*window).first().first, QString("&1 b.raw"));
 }
 
-void RecentRecordingsTest::choosingAnEntryOpensIt() {
+void RecentRecordingsTest::choosingAnEntryOpensIt()
+{
     QVERIFY(window->openRecordingFile(recording("old.raw")));
     QVERIFY(window->openRecordingFile(recording("new.raw")));
     QAction* old = entry(*window, "&2 old.raw");
@@ -238,7 +255,8 @@ void RecentRecordingsTest::choosingAnEntryOpensIt() {
     QVERIFY(window->isVisible());  // the entry's text reached no other menu action
 }
 
-void RecentRecordingsTest::missingRecordingIsSaidAndRemoved() {
+void RecentRecordingsTest::missingRecordingIsSaidAndRemoved()
+{
     QVERIFY(window->openRecordingFile(recording("kept.raw")));
     QVERIFY(window->openRecordingFile(recording("gone.raw")));
     QVERIFY(window->openRecordingFile(recording("kept.raw")));

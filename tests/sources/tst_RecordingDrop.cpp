@@ -27,7 +27,8 @@ struct DropResult {
     bool dropAccepted = false;
 };
 
-DropResult dragAndDrop(MainWidget& w, QMimeData* data, const QPoint& at) {
+DropResult dragAndDrop(MainWidget& w, QMimeData* data, const QPoint& at)
+{
     QWindow* native = w.windowHandle();
     DropResult result;
     QDragEnterEvent enter(at, Qt::CopyAction | Qt::MoveAction | Qt::LinkAction, data, Qt::LeftButton,
@@ -66,7 +67,8 @@ private:
     std::unique_ptr<viewer::LogCapture> log;
 };
 
-void RecordingDropTest::initTestCase() {
+void RecordingDropTest::initTestCase()
+{
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
     for (const char* name : {"first.raw", "second.raw"}) {
@@ -79,43 +81,56 @@ void RecordingDropTest::initTestCase() {
     QVERIFY(QDir(workDir.path()).mkdir("folder"));
 }
 
-void RecordingDropTest::init() {
+void RecordingDropTest::init()
+{
     log = std::make_unique<viewer::LogCapture>();
     window = std::make_unique<MainWidget>();
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
 }
 
-void RecordingDropTest::cleanup() {
+void RecordingDropTest::cleanup()
+{
     modal::cancelAll();
     window.reset();
     log.reset();
 }
 
-void RecordingDropTest::drops_data() {
-    QTest::addColumn<QStringList>("urls");     // names in the work folder, or whole URLs with a scheme
-    QTest::addColumn<QString>("where");        // the widget under the drop
+void RecordingDropTest::drops_data()
+{
+    QTest::addColumn<QStringList>("urls");  // names in the work folder, or whole URLs with a scheme
+    QTest::addColumn<QString>("where");     // the widget under the drop
     QTest::addColumn<bool>("accepted");
-    QTest::addColumn<QString>("opened");       // the recording then open; empty: none
-    QTest::addColumn<QString>("notice");       // what the window then says; empty: nothing
-    QTest::newRow("a recording on the image") << QStringList{"first.raw"} << "image" << true << "first.raw" << "";
+    QTest::addColumn<QString>("opened");  // the recording then open; empty: none
+    QTest::addColumn<QString>("notice");  // what the window then says; empty: nothing
+    QTest::newRow("a recording on the image") << QStringList{"first.raw"} << "image" << true << "first.raw"
+                                              << "";
     QTest::newRow("a recording on the controls")
-        << QStringList{"first.raw"} << "pb_play" << true << "first.raw" << "";
+        << QStringList{"first.raw"} << "pb_play" << true << "first.raw"
+        << "";
     QTest::newRow("a recording on the title bar")
-        << QStringList{"first.raw"} << "widget_title_bar" << true << "first.raw" << "";
-    QTest::newRow("two recordings: the first") << QStringList{"second.raw", "first.raw"} << "image" << true
-                                               << "second.raw" << "";
-    QTest::newRow("a folder, then a recording") << QStringList{"folder", "first.raw"} << "image" << true
-                                                << "first.raw" << "";
-    QTest::newRow("a folder") << QStringList{"folder"} << "image" << false << "" << "";
-    QTest::newRow("a file that is not there") << QStringList{"gone.raw"} << "image" << false << "" << "";
-    QTest::newRow("a web address") << QStringList{"https://example.org/a.raw"} << "image" << false << "" << "";
-    QTest::newRow("text, no URL") << QStringList{} << "image" << false << "" << "";
-    QTest::newRow("a file that is not a recording")
-        << QStringList{"notes.txt"} << "image" << true << "" << "Cannot open notes.txt: not a raw event recording";
+        << QStringList{"first.raw"} << "widget_title_bar" << true << "first.raw"
+        << "";
+    QTest::newRow("two recordings: the first")
+        << QStringList{"second.raw", "first.raw"} << "image" << true << "second.raw"
+        << "";
+    QTest::newRow("a folder, then a recording")
+        << QStringList{"folder", "first.raw"} << "image" << true << "first.raw"
+        << "";
+    QTest::newRow("a folder") << QStringList{"folder"} << "image" << false << ""
+                              << "";
+    QTest::newRow("a file that is not there") << QStringList{"gone.raw"} << "image" << false << ""
+                                              << "";
+    QTest::newRow("a web address") << QStringList{"https://example.org/a.raw"} << "image" << false << ""
+                                   << "";
+    QTest::newRow("text, no URL") << QStringList{} << "image" << false << ""
+                                  << "";
+    QTest::newRow("a file that is not a recording") << QStringList{"notes.txt"} << "image" << true << ""
+                                                    << "Cannot open notes.txt: not a raw event recording";
 }
 
-void RecordingDropTest::drops() {
+void RecordingDropTest::drops()
+{
     QFETCH(QStringList, urls);
     QFETCH(QString, where);
     QFETCH(bool, accepted);
@@ -161,7 +176,8 @@ void RecordingDropTest::drops() {
     }
 }
 
-void RecordingDropTest::failedDropIsSaidUntilARecordingOpens() {
+void RecordingDropTest::failedDropIsSaidUntilARecordingOpens()
+{
     const QPoint at = window->rect().center();
     QMimeData notes;
     notes.setUrls({QUrl::fromLocalFile(workDir.filePath("notes.txt"))});
@@ -182,7 +198,8 @@ void RecordingDropTest::failedDropIsSaidUntilARecordingOpens() {
     QCOMPARE(Access::settings(*window)->inputRawFilePath, workDir.path());
 }
 
-void RecordingDropTest::dropWhilePlayingReplacesTheRecording() {
+void RecordingDropTest::dropWhilePlayingReplacesTheRecording()
+{
     QVERIFY(window->openRecordingFile(workDir.filePath("first.raw")));
     QVERIFY(Access::playing(*window));
     QMimeData data;

@@ -24,17 +24,20 @@ const char* const kSerial = "ORVINF01";
 
 // 100 events a millisecond apart from 1 ms, and a burst of 50 in the second
 // window of one frame period: 83 events there.
-std::vector<orvane::Event2D> burstEvents() {
+std::vector<orvane::Event2D> burstEvents()
+{
     auto events = viewer::evenEvents(1000, 1000, 100);
     for (int i = 0; i < 50; ++i) {
         events.emplace_back(uint16_t(300 + i), uint16_t(40), uint8_t(1), uint64_t(60000 + i));
     }
-    std::stable_sort(events.begin(), events.end(),
-                     [](const orvane::Event2D& a, const orvane::Event2D& b) { return a.timestamp < b.timestamp; });
+    std::stable_sort(events.begin(), events.end(), [](const orvane::Event2D& a, const orvane::Event2D& b) {
+        return a.timestamp < b.timestamp;
+    });
     return events;
 }
 
-std::string field(const RecordingSummary& s, const std::string& label) {
+std::string field(const RecordingSummary& s, const std::string& label)
+{
     for (const auto& f : s.fields()) {
         if (f.first == label) {
             return f.second;
@@ -43,7 +46,8 @@ std::string field(const RecordingSummary& s, const std::string& label) {
     return "(none)";
 }
 
-RecordingInfoDialog* openDialog(MainWidget& w) {
+RecordingInfoDialog* openDialog(MainWidget& w)
+{
     // The offscreen platform gives the activation back to no window when the
     // busy indicator closes; a window manager gives it back to the window.
     w.activateWindow();
@@ -84,12 +88,14 @@ private:
     std::unique_ptr<MainWidget> window;
 };
 
-void RecordingInfoTest::initTestCase() {
+void RecordingInfoTest::initTestCase()
+{
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
 
-void RecordingInfoTest::init() {
+void RecordingInfoTest::init()
+{
     vc::clear();
     QVERIFY(vc::addScripted(kSerial));
     window = std::make_unique<MainWidget>();
@@ -97,7 +103,8 @@ void RecordingInfoTest::init() {
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
 }
 
-void RecordingInfoTest::cleanup() {
+void RecordingInfoTest::cleanup()
+{
     modal::cancelAll();
     for (auto* dialog : window->findChildren<RecordingInfoDialog*>()) {
         delete dialog;
@@ -107,7 +114,8 @@ void RecordingInfoTest::cleanup() {
 }
 
 QString RecordingInfoTest::write(const QString& name, const std::vector<orvane::Event2D>& events,
-                                 orvane::RawEncoding encoding, uint16_t width, uint16_t height) {
+                                 orvane::RawEncoding encoding, uint16_t width, uint16_t height)
+{
     const QString path = workDir.filePath(name);
     if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events, encoding, width, height)) {
         qFatal("cannot write %s", qPrintable(path));
@@ -115,19 +123,20 @@ QString RecordingInfoTest::write(const QString& name, const std::vector<orvane::
     return path;
 }
 
-void RecordingInfoTest::summaryFigures_data() {
+void RecordingInfoTest::summaryFigures_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("encoding");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("geometry");
     QTest::newRow("EVT 3.0") << "burst3.raw" << int(orvane::RawEncoding::Evt3) << 1280 << "1280x720";
     QTest::newRow("EVT 2.0") << "burst2.raw" << int(orvane::RawEncoding::Evt2) << 1280 << "1280x720";
-    QTest::newRow("no geometry in the header")
-        << "nogeometry.raw" << int(orvane::RawEncoding::Evt3) << 0
-        << "not in the header; the events reach x 349, y 40";
+    QTest::newRow("no geometry in the header") << "nogeometry.raw" << int(orvane::RawEncoding::Evt3) << 0
+                                               << "not in the header; the events reach x 349, y 40";
 }
 
-void RecordingInfoTest::summaryFigures() {
+void RecordingInfoTest::summaryFigures()
+{
     QFETCH(QString, name);
     QFETCH(int, encoding);
     QFETCH(int, width);
@@ -150,7 +159,8 @@ void RecordingInfoTest::summaryFigures() {
     QVERIFY(!s.header.empty());
 }
 
-void RecordingInfoTest::notARecording() {
+void RecordingInfoTest::notARecording()
+{
     QFile notes(workDir.filePath("notes.raw"));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("notes\n");
@@ -160,7 +170,8 @@ void RecordingInfoTest::notARecording() {
     QCOMPARE(field(s, "error"), std::string("not a raw event file (or cannot be read)"));
 }
 
-void RecordingInfoTest::dialogMatchesTheTool_data() {
+void RecordingInfoTest::dialogMatchesTheTool_data()
+{
     QTest::addColumn<QString>("name");
     QTest::addColumn<int>("events");
     QTest::newRow("burst") << "toolburst.raw" << -1;
@@ -168,7 +179,8 @@ void RecordingInfoTest::dialogMatchesTheTool_data() {
     QTest::newRow("two seconds") << "long.raw" << 2000;
 }
 
-void RecordingInfoTest::dialogMatchesTheTool() {
+void RecordingInfoTest::dialogMatchesTheTool()
+{
 #ifndef ORVANE_RAW_TOOL
     QSKIP("orvane-raw is not built");
 #else
@@ -184,7 +196,8 @@ void RecordingInfoTest::dialogMatchesTheTool() {
     tool.start(ORVANE_RAW_TOOL, {"info", path});
     QVERIFY(tool.waitForFinished(30000));
     QCOMPARE(tool.exitCode(), 0);
-    QStringList expected = QString::fromLocal8Bit(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    QStringList expected =
+        QString::fromLocal8Bit(tool.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
     QVERIFY(expected.size() > 5);
     QCOMPARE(expected.takeFirst(), "file:        " + path);
 
@@ -196,7 +209,8 @@ void RecordingInfoTest::dialogMatchesTheTool() {
 #endif
 }
 
-void RecordingInfoTest::copyToClipboard() {
+void RecordingInfoTest::copyToClipboard()
+{
     QVERIFY(window->openRecordingFile(write("copy.raw", burstEvents())));
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);
@@ -209,7 +223,8 @@ void RecordingInfoTest::copyToClipboard() {
     QVERIFY(copied.contains("peak rate:   2490 ev/s"));
 }
 
-void RecordingInfoTest::liveCameraShowsItsDescription() {
+void RecordingInfoTest::liveCameraShowsItsDescription()
+{
     auto rows = viewer::answerCamerasList(0);
     QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
     QCOMPARE(Access::sourceMode(*window), 1);
@@ -224,7 +239,8 @@ void RecordingInfoTest::liveCameraShowsItsDescription() {
     QVERIFY(Access::playing(*window));  // not modal, the stream goes on
 }
 
-void RecordingInfoTest::nothingOpen() {
+void RecordingInfoTest::nothingOpen()
+{
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);
     QCOMPARE(dialog->text(), QString("No recording or camera is open."));
@@ -233,7 +249,8 @@ void RecordingInfoTest::nothingOpen() {
     QTRY_VERIFY(window->findChildren<RecordingInfoDialog*>().isEmpty());
 }
 
-void RecordingInfoTest::playbackGoesOnAndClosingStopsThePass() {
+void RecordingInfoTest::playbackGoesOnAndClosingStopsThePass()
+{
     // Long enough that the pass takes a while: 60 s at 50 kev/s.
     const QString path = write("big.raw", viewer::evenEvents(0, 20, 3000000));
     QVERIFY(window->openRecordingFile(path));

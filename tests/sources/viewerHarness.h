@@ -38,7 +38,8 @@ struct MainWidgetSourcesAccess {
     static QTimer* frameTimer(MainWidget& w) { return w.frameTimer; }
     static SettingsStore* settings(MainWidget& w) { return w.settingsStore; }
     static ShowImageForm* imageView(MainWidget& w) { return w.showImageForm; }
-    static uint64_t currentTimestamp(MainWidget& w) {
+    static uint64_t currentTimestamp(MainWidget& w)
+    {
         std::lock_guard<std::mutex> lock(w.playbackMutex);
         return w.currentTimestamp;
     }
@@ -47,7 +48,8 @@ struct MainWidgetSourcesAccess {
     static uint64_t fromSlider(MainWidget& w, int p) { return w.sliderToTimestamp(p); }
     // Waits until the playback thread has left its loop (end of the recording
     // with loop off), without handling any queued call.
-    static void joinPlaybackThread(MainWidget& w) {
+    static void joinPlaybackThread(MainWidget& w)
+    {
         if (w.playbackThread.joinable()) {
             w.playbackThread.join();
         }
@@ -55,13 +57,15 @@ struct MainWidgetSourcesAccess {
     static void requestPauseAtEnd(MainWidget& w, quint64 run) { w.pauseAtEndOfRecording(run); }
     // One playback tick as the playback thread runs it (call it from a
     // thread other than the GUI thread, so that what it reports is queued).
-    static bool tick(MainWidget& w) {
+    static bool tick(MainWidget& w)
+    {
         std::lock_guard<std::mutex> lock(w.playbackMutex);
         return w.playbackTick(w.playbackRun);
     }
     static quint64 playbackRun(MainWidget& w) { return w.playbackRun; }
     static uint64_t lastLiveTimestamp(MainWidget& w) { return w.lastLiveTimestamp.load(); }
-    static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last) {
+    static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last)
+    {
         w.drawLiveEvents(first, last);
     }
 };
@@ -69,7 +73,8 @@ struct MainWidgetSourcesAccess {
 namespace viewer {
 
 template <typename T>
-T* child(MainWidget& w, const char* name) {
+T* child(MainWidget& w, const char* name)
+{
     T* found = w.findChild<T*>(name);
     if (found == nullptr) {
         qFatal("no child %s", name);
@@ -77,12 +82,22 @@ T* child(MainWidget& w, const char* name) {
     return found;
 }
 
-inline QPushButton* button(MainWidget& w, const char* name) { return child<QPushButton>(w, name); }
-inline QSlider* slider(MainWidget& w) { return child<QSlider>(w, "slider_time"); }
-inline QString timeText(MainWidget& w) { return child<QLabel>(w, "label_time")->text(); }
+inline QPushButton* button(MainWidget& w, const char* name)
+{
+    return child<QPushButton>(w, name);
+}
+inline QSlider* slider(MainWidget& w)
+{
+    return child<QSlider>(w, "slider_time");
+}
+inline QString timeText(MainWidget& w)
+{
+    return child<QLabel>(w, "label_time")->text();
+}
 
 // Triggers the entry with that text in the menu of that title-bar button.
-inline bool trigger(MainWidget& w, const char* menuButton, const QString& text) {
+inline bool trigger(MainWidget& w, const char* menuButton, const QString& text)
+{
     QMenu* menu = button(w, menuButton)->menu();
     if (menu == nullptr) {
         return false;
@@ -106,7 +121,8 @@ struct FileDialogSeen {
 };
 
 // Answers the next file dialog with path, or cancels it for an empty path.
-inline std::shared_ptr<FileDialogSeen> answerFileDialog(const QString& path) {
+inline std::shared_ptr<FileDialogSeen> answerFileDialog(const QString& path)
+{
     auto seen = std::make_shared<FileDialogSeen>();
     modal::whenShown<QFileDialog>([seen, path](QFileDialog* dialog) {
         seen->shown = true;
@@ -127,7 +143,8 @@ inline std::shared_ptr<FileDialogSeen> answerFileDialog(const QString& path) {
 
 // Answers the camera list: picks that row and presses "Open", or presses
 // "Close" for row -1.
-inline std::shared_ptr<QStringList> answerCamerasList(int row) {
+inline std::shared_ptr<QStringList> answerCamerasList(int row)
+{
     auto rows = std::make_shared<QStringList>();
     modal::whenShown<CamerasList>([rows, row](CamerasList* dialog) {
         auto* list = dialog->findChild<QListWidget*>("listWidget_cameras");
@@ -146,7 +163,8 @@ inline std::shared_ptr<QStringList> answerCamerasList(int row) {
 }
 
 // The frame the image view shows now.
-inline QImage shownFrame(MainWidget& w) {
+inline QImage shownFrame(MainWidget& w)
+{
     ShowImageForm* view = MainWidgetSourcesAccess::imageView(w);
     for (QGraphicsItem* item : view->graphicsView()->scene()->items()) {
         if (auto* pixmapItem = dynamic_cast<QGraphicsPixmapItem*>(item)) {
@@ -161,7 +179,8 @@ inline QImage shownFrame(MainWidget& w) {
 class FrameWatch {
 public:
     template <typename Signal>
-    FrameWatch(MainWidget& w, Signal signal, std::function<bool(const QImage&)> matches) {
+    FrameWatch(MainWidget& w, Signal signal, std::function<bool(const QImage&)> matches)
+    {
         QObject::connect(&w, signal, &context, [this, &w, matches]() {
             if (seen) {
                 return;  // one match is enough; keep later hand-offs cheap
@@ -184,7 +203,9 @@ class LivePixelWatch : public FrameWatch {
 public:
     LivePixelWatch(MainWidget& w, int x, int y, const QColor& colour)
         : FrameWatch(w, &MainWidget::toShowCameraTimestamp,
-                     [x, y, colour](const QImage& frame) { return frame.pixel(x, y) == colour.rgb(); }) {}
+                     [x, y, colour](const QImage& frame) { return frame.pixel(x, y) == colour.rgb(); })
+    {
+    }
 };
 
 // Colours of the canvas as they appear on screen.
@@ -193,7 +214,8 @@ inline const QColor kOn(0xB4, 0xBC, 0xBF);
 inline const QColor kOff(0x33, 0x3D, 0x40);
 
 // Number of pixels of the frame (as shownFrame gives it) in that colour.
-inline int countPixels(const QImage& frame, const QColor& colour) {
+inline int countPixels(const QImage& frame, const QColor& colour)
+{
     const uchar r = uchar(colour.red());
     const uchar g = uchar(colour.green());
     const uchar b = uchar(colour.blue());
@@ -210,15 +232,18 @@ inline int countPixels(const QImage& frame, const QColor& colour) {
 // Collects the debug log while it exists.
 class LogCapture {
 public:
-    LogCapture() {
+    LogCapture()
+    {
         current() = this;
         previous = qInstallMessageHandler(&LogCapture::handle);
     }
-    ~LogCapture() {
+    ~LogCapture()
+    {
         qInstallMessageHandler(previous);
         current() = nullptr;
     }
-    QStringList lines() {
+    QStringList lines()
+    {
         std::lock_guard<std::mutex> locker(mutex);
         return captured;
     }
@@ -226,11 +251,13 @@ public:
     int count(const QString& line) { return lines().count(line); }
 
 private:
-    static LogCapture*& current() {
+    static LogCapture*& current()
+    {
         static LogCapture* capture = nullptr;
         return capture;
     }
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
         if (LogCapture* capture = current()) {
             std::lock_guard<std::mutex> locker(capture->mutex);
             capture->captured.append(message);
@@ -246,8 +273,9 @@ private:
 
 // Events at one pixel every `stepUs` from `start` for `count` events, with
 // alternating polarity.
-inline std::vector<orvane::Event2D> evenEvents(uint64_t start, uint64_t stepUs, int count,
-                                               uint16_t x = 10, uint16_t y = 10) {
+inline std::vector<orvane::Event2D> evenEvents(uint64_t start, uint64_t stepUs, int count, uint16_t x = 10,
+                                               uint16_t y = 10)
+{
     std::vector<orvane::Event2D> events;
     events.reserve(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i) {

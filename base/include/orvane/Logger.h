@@ -9,11 +9,9 @@ class LoggerImpl;
 // The process-wide logger: one formatted line per call on standard output,
 // "[HH:MM:SS.mmm] [level] message", the level name coloured when standard
 // output is a console.
-class ORVANE_BASE_EXPORT Logger
-{
+class ORVANE_BASE_EXPORT Logger {
 public:
-    enum LogLevelType : int
-    {
+    enum LogLevelType : int {
         Trace = 0,
         Debug = 1,
         Info = 2,
@@ -56,4 +54,4 @@ private:
     LogLevelType logLevel = Info;
 };
 
-} // namespace orvane
+}  // namespace orvane

@@ -15,13 +15,13 @@
 #include <vector>
 
 #if defined(_WIN32)
-#  if defined(ORVANE_DRIVER_BUILD)
-#    define ORVANE_DRIVER_API __declspec(dllexport)
-#  else
-#    define ORVANE_DRIVER_API __declspec(dllimport)
-#  endif
+#if defined(ORVANE_DRIVER_BUILD)
+#define ORVANE_DRIVER_API __declspec(dllexport)
 #else
-#  define ORVANE_DRIVER_API __attribute__((visibility("default")))
+#define ORVANE_DRIVER_API __declspec(dllimport)
+#endif
+#else
+#define ORVANE_DRIVER_API __attribute__((visibility("default")))
 #endif
 
 namespace orvane {
@@ -36,7 +36,9 @@ public:
 
     Event2D() : x(0), y(0), polarity(0), timestamp(0) {}
     Event2D(uint16_t x_, uint16_t y_, uint8_t polarity_, uint64_t timestamp_)
-        : x(x_), y(y_), polarity(polarity_), timestamp(timestamp_) {}
+        : x(x_), y(y_), polarity(polarity_), timestamp(timestamp_)
+    {
+    }
     Event2D(const Event2D&) = default;
     Event2D(Event2D&&) = default;
     Event2D& operator=(const Event2D&) = default;
@@ -68,8 +70,8 @@ struct CameraDescription {
 // key/value pairs of the file header.
 class RawEventStreamFormat {
 public:
-    std::string encoding;                        // "EVT3", "EVT2" or "EVT21"
-    uint32_t wordSizeBits;                       // 16, 32 or 64
+    std::string encoding;                       // "EVT3", "EVT2" or "EVT21"
+    uint32_t wordSizeBits;                      // 16, 32 or 64
     std::map<std::string, std::string> header;  // header keys and values
 
     ORVANE_DRIVER_API RawEventStreamFormat();

@@ -36,8 +36,8 @@ public:
     // Creates (truncates) the file and writes the header. extraHeader adds
     // "% key value" lines (for example {"serial_number", "ORV-0001"}).
     // False when the file cannot be created; error() then says why.
-    bool open(const std::string& path, RawEncoding encoding = RawEncoding::Evt3,
-              uint16_t width = 1280, uint16_t height = 720,
+    bool open(const std::string& path, RawEncoding encoding = RawEncoding::Evt3, uint16_t width = 1280,
+              uint16_t height = 720,
               const std::vector<std::pair<std::string, std::string>>& extraHeader = {});
     bool isOpen() const;
     // Appends one run of events.
@@ -69,7 +69,8 @@ ORVANE_DRIVER_API bool writeRawFile(const std::string& path, const std::vector<E
 // tests and benchmarks.
 ORVANE_DRIVER_API std::string encodeRawEvents(const std::vector<Event2D>& events, RawEncoding encoding);
 // The header text the writer puts in front of the words.
-ORVANE_DRIVER_API std::string makeRawHeader(RawEncoding encoding, uint16_t width, uint16_t height,
-                                            const std::vector<std::pair<std::string, std::string>>& extraHeader = {});
+ORVANE_DRIVER_API std::string makeRawHeader(
+    RawEncoding encoding, uint16_t width, uint16_t height,
+    const std::vector<std::pair<std::string, std::string>>& extraHeader = {});
 
 }  // namespace orvane

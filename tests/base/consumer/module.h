@@ -5,9 +5,9 @@ class Logger;
 }
 
 #if defined(_WIN32)
-#  define CONSUMER_MODULE_EXPORT __declspec(dllexport)
+#define CONSUMER_MODULE_EXPORT __declspec(dllexport)
 #else
-#  define CONSUMER_MODULE_EXPORT __attribute__((visibility("default")))
+#define CONSUMER_MODULE_EXPORT __attribute__((visibility("default")))
 #endif
 
 // Sets the logger's level to Error through the module's own call of

@@ -25,8 +25,7 @@ std::vector<orvane::Event2D> readAll(const std::string& path, uint64_t& announce
     reader->loadFile();
     announced = reader->getEventCount();
     while (auto some = reader->readNextEvents(4096)) {
-        if (some->empty())
-            break;
+        if (some->empty()) break;
         all.insert(all.end(), some->begin(), some->end());
     }
     return all;
@@ -64,6 +63,7 @@ int main(int argc, char** argv)
         std::printf("written events did not read back\n");
         return 1;
     }
-    std::printf("driver consumer: %zu events read, %zu written and read back\n", recording.size(), back.size());
+    std::printf("driver consumer: %zu events read, %zu written and read back\n", recording.size(),
+                back.size());
     return 0;
 }
