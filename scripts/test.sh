@@ -6,6 +6,7 @@
 #               UndefinedBehaviorSanitizer
 #   tsan        the threaded tests, with ThreadSanitizer
 #   fuzz        a short libFuzzer run of the raw file reader over its corpus
+# First of all, the C++ sources must match .clang-format.
 # Tests run in parallel, one per core. Compiler warnings are errors.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,6 +24,8 @@ step() {
   "$@"
   timings+=("$(printf '%-22s %5d s' "$name" $((SECONDS - started)))")
 }
+
+step "format check" scripts/check-format.sh
 
 for preset in release asan-ubsan tsan fuzz; do
   step "build $preset" env PRESET="$preset" scripts/build.sh "${configure[@]}"
