@@ -110,7 +110,10 @@ DesktopCompositing::DesktopCompositing(QObject* parent) : QObject(parent)
 DesktopCompositing::~DesktopCompositing()
 {
 #ifdef ORVANE_HAVE_XCB
-    if (x11Watch) QCoreApplication::instance()->removeNativeEventFilter(x11Watch);
+    // Gone with the application object, which has already dropped its
+    // filters by then.
+    if (x11Watch && QCoreApplication::instance())
+        QCoreApplication::instance()->removeNativeEventFilter(x11Watch);
 #endif
     delete x11Watch;
 }

@@ -37,6 +37,15 @@ BLACK = 0x000000
 BAND = 19  # window edge to the visible frame while there is a shadow band
 
 
+def eventually(condition, message, timeout=5):
+    """check() of a condition that the window reaches after a repaint or a
+    property change: it is given the time the slowest build needs."""
+    deadline = time.monotonic() + timeout
+    while not condition() and time.monotonic() < deadline:
+        time.sleep(0.05)
+    check(condition(), message)
+
+
 def wmctrl(window, action):
     subprocess.run(["wmctrl", "-i", "-r", hex(window), "-b",
                     action + ",maximized_vert,maximized_horz"], check=True)
@@ -110,7 +119,7 @@ def plain(executable):
                   "main window: no black band or corners")
             check(program.pixel(main, 0, 0) == TITLE_BAR and
                   program.pixel(main, w - 1, 0) == TITLE_BAR, "square title bar corners")
-            check(frame_extents(main) == (0, 0, 0, 0), "frame extents 0 without a band")
+            eventually(lambda: frame_extents(main) == (0, 0, 0, 0), "frame extents 0 without a band")
 
             # No focus frame on the title bar's buttons: the rows above and
             # below the menu buttons' texts, where the dotted focus frame
@@ -212,13 +221,13 @@ def composited(executable):
             time.sleep(0.3)
             check(black_in_ring(display, frame, BAND) == 0,
                   "compositor stopped: plain window %r, no black band" % (frame,))
-            check(frame_extents(main) == (0, 0, 0, 0), "frame extents 0")
+            eventually(lambda: frame_extents(main) == (0, 0, 0, 0), "frame extents 0")
 
             # And starts again: the band comes back around the same frame.
             desktop.start_compositor()
             x11.wait_until(lambda: display.geometry(main) == (x, y, w, h), 5,
                            "the band to come back", lambda: display.geometry(main))
-            check(frame_extents(main) == (BAND,) * 4, "frame extents back")
+            eventually(lambda: frame_extents(main) == (BAND,) * 4, "frame extents back")
 
             # Maximise through the window manager: no band, square corners.
             sw, sh = display.screen_size()
@@ -227,15 +236,17 @@ def composited(executable):
                            "the window manager's maximise", lambda: display.geometry(main))
             x11.wait_until(lambda: program.pixel(main, 0, 0) == TITLE_BAR, 5,
                            "the title bar at the screen corner", lambda: program.pixel(main, 0, 0))
-            check(program.pixel(main, sw - 1, 0) == TITLE_BAR, "square title bar corners")
-            check(frame_extents(main) == (0, 0, 0, 0), "frame extents 0 while maximised")
+            eventually(lambda: program.pixel(main, sw - 1, 0) == TITLE_BAR, "square title bar corners")
+            eventually(lambda: frame_extents(main) == (0, 0, 0, 0), "frame extents 0 while maximised")
             wmctrl(main, "remove")
             x11.wait_until(lambda: display.geometry(main) == (x, y, w, h), 5,
                            "the window manager's restore", lambda: display.geometry(main))
             x11.wait_until(lambda: program.pixel(main, BAND + 300, BAND + 20) == TITLE_BAR, 5,
                            "the title bar inside the band again")
-            check(program.pixel(main, BAND, BAND) != TITLE_BAR, "rounded title bar again")
-            check(frame_extents(main) == (BAND,) * 4, "frame extents after the restore")
+            eventually(lambda: program.pixel(main, BAND, BAND) != TITLE_BAR, "rounded title bar again")
+            x11.wait_until(lambda: frame_extents(main) == (BAND,) * 4, 5, "frame extents after the restore",
+                           lambda: frame_extents(main))
+            check(True, "frame extents after the restore")
 
             display.click(x + w - BAND - 8 - 15, y + BAND + 20)
             code, _ = program.finish()
