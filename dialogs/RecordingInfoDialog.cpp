@@ -54,7 +54,11 @@ RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
         const std::lock_guard<std::mutex> lock(handoff->mutex);
         handoff->summary = std::move(summary);
     });
+    // Closing the dialog ends the pass; a result already on its way is
+    // dropped, so nothing arrives once the user closed it.
+    connect(this, &QDialog::finished, this, [flag = cancel]() { flag->store(true); });
     connect(worker, &QThread::finished, this, [this, handoff]() {
+        if (cancel->load()) return;
         RecordingSummary summary;
         {
             const std::lock_guard<std::mutex> lock(handoff->mutex);
