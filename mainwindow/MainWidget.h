@@ -177,8 +177,6 @@ private:
     void toggleLiveStream();
     void drawLiveEvents(const orvane::Event2D* first, const orvane::Event2D* last);
 
-    friend struct MainWidgetSourcesAccess;
-
     // Applies a drag of the grabbed resize region by (dx, dy) since the press.
     void resizeByRegion(int dx, int dy);
     // Shadow, margins, corners and frame extents for the current state.
@@ -187,10 +185,8 @@ private:
     // size while the shadow margin around it comes or goes.
     void followCompositing();
 
-    friend class MainWidgetTest;
-    friend class FramelessTest;
-    friend class MaximiseTest;
-    friend struct PlayerHabitsAccess;
+    // The tests look in through this one struct (tests/support).
+    friend struct MainWidgetAccess;
 
     Ui::Widget* ui;
     QMenu* fileMenu = nullptr;

@@ -14,10 +14,14 @@
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "support/MainWidgetAccess.h"
 #include "tests/mainwindow/framelessEvents.h"
 
 // Moving and resizing the frameless main window with the pointer. The
 // maximise toggle keeps process-wide state and is tested in its own program.
+
+using A = MainWidgetAccess;
+
 class FramelessTest : public QObject {
     Q_OBJECT
 
@@ -29,13 +33,13 @@ private:
     // Index of the first region that contains `p`, or -1.
     int regionAt(const QPoint& p) const
     {
-        for (int i = 0; i < w->regionRects.size(); ++i) {
-            if (w->regionRects[i].contains(p)) return i;
+        for (int i = 0; i < A::regionRects(*w).size(); ++i) {
+            if (A::regionRects(*w)[i].contains(p)) return i;
         }
         return -1;
     }
 
-    int grabbedCount() const { return int(w->regionGrabbed.count(true)); }
+    int grabbedCount() const { return int(A::regionGrabbed(*w).count(true)); }
 
     void showAt(const QRect& geometry)
     {
@@ -67,16 +71,16 @@ private Q_SLOTS:
 
     void stateAfterConstruction()
     {
-        QCOMPARE(w->resizeBorder, 18);
-        QCOMPARE(w->shadowMargin, 10);
-        QVERIFY(w->moveByDrag);
-        QVERIFY(w->resizeByEdges);
-        QVERIFY(!w->dragging);
-        QCOMPARE(w->pressPos, QPoint(0, 0));
-        QCOMPARE(w->pressGeometry, QRect(0, 0, 0, 0));
-        QCOMPARE(w->regionGrabbed, QList<bool>(8, false));
+        QCOMPARE(A::resizeBorder(*w), 18);
+        QCOMPARE(A::shadowMargin(*w), 10);
+        QVERIFY(A::moveByDrag(*w));
+        QVERIFY(A::resizeByEdges(*w));
+        QVERIFY(!A::dragging(*w));
+        QCOMPARE(A::pressPos(*w), QPoint(0, 0));
+        QCOMPARE(A::pressGeometry(*w), QRect(0, 0, 0, 0));
+        QCOMPARE(A::regionGrabbed(*w), QList<bool>(8, false));
         // Regions are filled by the first resize event, when the window shows.
-        QCOMPARE(w->regionRects, QList<QRect>(8, QRect(0, 0, 0, 0)));
+        QCOMPARE(A::regionRects(*w), QList<QRect>(8, QRect(0, 0, 0, 0)));
 
         checkShadowOn(*w);
         if (QTest::currentTestFailed()) return;
@@ -87,7 +91,7 @@ private Q_SLOTS:
     void pressBeforeFirstShowCanOnlyMove()
     {
         pressOn(*w, QPoint(2, 2), Qt::LeftButton);
-        QVERIFY(w->dragging);
+        QVERIFY(A::dragging(*w));
         QCOMPARE(grabbedCount(), 0);
     }
 
@@ -210,7 +214,7 @@ private Q_SLOTS:
     void cursorUntouchedWithoutEdgeResizing()
     {
         showAt(QRect(100, 100, 900, 733));
-        w->resizeByEdges = false;
+        A::resizeByEdges(*w) = false;
         w->setCursor(Qt::WaitCursor);
         hoverAt(*w, QPoint(5, 300));
         QCOMPARE(w->cursor().shape(), Qt::WaitCursor);
@@ -222,23 +226,23 @@ private Q_SLOTS:
     {
         showAt(QRect(100, 100, 900, 733));
         const QPoint onTitleBar(300, 20);  // between the menu buttons and the window buttons
-        QVERIFY(w->ui->widget_title_bar->rect().contains(onTitleBar));
-        QWidget* target = w->ui->widget_title_bar;
+        QVERIFY(A::ui(*w)->widget_title_bar->rect().contains(onTitleBar));
+        QWidget* target = A::ui(*w)->widget_title_bar;
         QCOMPARE(target->childAt(onTitleBar), nullptr);
         QTest::mousePress(target, Qt::LeftButton, Qt::NoModifier, onTitleBar);
-        QVERIFY(w->dragging);
+        QVERIFY(A::dragging(*w));
         QCOMPARE(grabbedCount(), 0);
-        QCOMPARE(w->pressPos, target->mapTo(w, onTitleBar));
+        QCOMPARE(A::pressPos(*w), target->mapTo(w, onTitleBar));
 
-        const QPoint pressGlobal = w->geometry().topLeft() + w->pressPos;
+        const QPoint pressGlobal = w->geometry().topLeft() + A::pressPos(*w);
         const QPoint steps[] = {{7, 3}, {30, -12}, {-45, 60}, {120, 80}};
         for (const QPoint& offset : steps) {
             hoverTo(*w, pressGlobal + offset);
             QCOMPARE(w->geometry(), QRect(QPoint(100, 100) + offset, QSize(900, 733)));
         }
 
-        releaseOn(*w, w->pressPos, Qt::LeftButton);
-        QVERIFY(!w->dragging);
+        releaseOn(*w, A::pressPos(*w), Qt::LeftButton);
+        QVERIFY(!A::dragging(*w));
         const QRect afterRelease = w->geometry();
         hoverTo(*w, pressGlobal + QPoint(200, 200));
         QCOMPARE(w->geometry(), afterRelease);
@@ -247,9 +251,9 @@ private Q_SLOTS:
     void moveDisabled()
     {
         showAt(QRect(100, 100, 900, 733));
-        w->moveByDrag = false;
+        A::moveByDrag(*w) = false;
         pressOn(*w, QPoint(300, 30), Qt::LeftButton);
-        QVERIFY(w->dragging);  // armed all the same; only the hover move is skipped
+        QVERIFY(A::dragging(*w));  // armed all the same; only the hover move is skipped
         hoverAt(*w, QPoint(350, 80));
         QCOMPARE(w->geometry(), QRect(100, 100, 900, 733));
     }
@@ -258,9 +262,9 @@ private Q_SLOTS:
     {
         showAt(QRect(100, 100, 900, 733));
         pressOn(*w, QPoint(890, 300), Qt::LeftButton);
-        QCOMPARE(w->regionGrabbed, (QList<bool>{false, true, false, false, false, false, false, false}));
-        QVERIFY(!w->dragging);
-        QCOMPARE(w->pressGeometry, QRect(100, 100, 900, 733));
+        QCOMPARE(A::regionGrabbed(*w), (QList<bool>{false, true, false, false, false, false, false, false}));
+        QVERIFY(!A::dragging(*w));
+        QCOMPARE(A::pressGeometry(*w), QRect(100, 100, 900, 733));
 
         hoverTo(*w, QPoint(100 + 890 + 50, 100 + 300));
         QCOMPARE(w->geometry(), QRect(100, 100, 950, 733));
@@ -318,7 +322,7 @@ private Q_SLOTS:
         showAt(QRect(100, 100, 950, 733));
         const QPoint press(5, 300);
         pressOn(*w, press, Qt::LeftButton);
-        QCOMPARE(w->regionGrabbed.indexOf(true), 0);
+        QCOMPARE(A::regionGrabbed(*w).indexOf(true), 0);
         const int pointerY = 100 + 300;
 
         hoverTo(*w, QPoint(100 + 5 + 40, pointerY));  // width 910
@@ -341,19 +345,19 @@ private Q_SLOTS:
     {
         showAt(QRect(100, 100, 900, 733));
         pressOn(*w, QPoint(890, 300), Qt::RightButton);
-        QCOMPARE(w->pressPos, QPoint(890, 300));
-        QCOMPARE(w->pressGeometry, QRect(100, 100, 900, 733));
+        QCOMPARE(A::pressPos(*w), QPoint(890, 300));
+        QCOMPARE(A::pressGeometry(*w), QRect(100, 100, 900, 733));
         QCOMPARE(grabbedCount(), 0);
-        QVERIFY(!w->dragging);
+        QVERIFY(!A::dragging(*w));
         hoverTo(*w, QPoint(100 + 890 + 50, 100 + 330));
         QCOMPARE(w->geometry(), QRect(100, 100, 900, 733));
 
         // It overwrites the position of an earlier left press.
         pressOn(*w, QPoint(300, 30), Qt::LeftButton);
-        QVERIFY(w->dragging);
+        QVERIFY(A::dragging(*w));
         pressOn(*w, QPoint(310, 40), Qt::RightButton);
-        QCOMPARE(w->pressPos, QPoint(310, 40));
-        QVERIFY(w->dragging);
+        QCOMPARE(A::pressPos(*w), QPoint(310, 40));
+        QVERIFY(A::dragging(*w));
     }
 
     void releaseClearsEverything_data()
@@ -373,9 +377,9 @@ private Q_SLOTS:
         showAt(QRect(100, 100, 900, 733));
         pressOn(*w, press, Qt::LeftButton);
         hoverAt(*w, press);
-        QVERIFY(w->dragging || grabbedCount() == 1);
+        QVERIFY(A::dragging(*w) || grabbedCount() == 1);
         releaseOn(*w, press, Qt::MouseButton(releaseButton));
-        QVERIFY(!w->dragging);
+        QVERIFY(!A::dragging(*w));
         QCOMPARE(grabbedCount(), 0);
         QCOMPARE(w->cursor().shape(), Qt::ArrowCursor);
         hoverAt(*w, press + QPoint(40, 40));
@@ -387,10 +391,10 @@ private Q_SLOTS:
     void moveByPlatformPointer()
     {
         showAt(QRect(100, 100, 900, 733));
-        QWidget* titleBar = w->ui->widget_title_bar;
+        QWidget* titleBar = A::ui(*w)->widget_title_bar;
         const QPoint onTitleBar(300, 20);
         QTest::mousePress(titleBar, Qt::LeftButton, Qt::NoModifier, onTitleBar);
-        QVERIFY(w->dragging);
+        QVERIFY(A::dragging(*w));
         const QPoint pressGlobal = titleBar->mapToGlobal(onTitleBar);
         const QPoint steps[] = {{10, 5}, {25, 40}};
         for (const QPoint& offset : steps) {
@@ -398,13 +402,13 @@ private Q_SLOTS:
             QTRY_COMPARE(w->geometry(), QRect(QPoint(100, 100) + offset, QSize(900, 733)));
         }
         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->mapFromGlobal(pressGlobal + steps[1]));
-        QVERIFY(!w->dragging);
+        QVERIFY(!A::dragging(*w));
     }
 
     void minimiseButton()
     {
         showAt(QRect(100, 100, 900, 733));
-        w->ui->pb_win_min->click();
+        A::ui(*w)->pb_win_min->click();
         QTRY_VERIFY(w->isMinimized());
     }
 
@@ -413,7 +417,7 @@ private Q_SLOTS:
     void closeButtonEndsTheEventLoop()
     {
         showAt(QRect(100, 100, 900, 733));
-        QTimer::singleShot(0, w, [this]() { w->ui->pb_win_close->click(); });
+        QTimer::singleShot(0, w, [this]() { A::ui(*w)->pb_win_close->click(); });
         QTimer::singleShot(5000, qApp, []() { QCoreApplication::exit(2); });  // watchdog
         QCOMPARE(QCoreApplication::exec(), 0);
         QVERIFY(!w->isVisible());
@@ -424,12 +428,12 @@ private Q_SLOTS:
     // focus frame. Buttons outside the title bar keep theirs.
     void titleBarButtonsTakeNoFocus()
     {
-        const QList<QPushButton*> titleButtons = {w->ui->pb_menu_file, w->ui->pb_menu_device,
-                                                  w->ui->pb_menu_help, w->ui->pb_win_min,
-                                                  w->ui->pb_win_max,   w->ui->pb_win_close};
-        QCOMPARE(w->ui->widget_title_bar->findChildren<QPushButton*>().size(), titleButtons.size());
+        const QList<QPushButton*> titleButtons = {A::ui(*w)->pb_menu_file, A::ui(*w)->pb_menu_device,
+                                                  A::ui(*w)->pb_menu_help, A::ui(*w)->pb_win_min,
+                                                  A::ui(*w)->pb_win_max,   A::ui(*w)->pb_win_close};
+        QCOMPARE(A::ui(*w)->widget_title_bar->findChildren<QPushButton*>().size(), titleButtons.size());
         for (QPushButton* button : titleButtons) QCOMPARE(button->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(w->ui->pb_play->focusPolicy(), Qt::StrongFocus);
+        QCOMPARE(A::ui(*w)->pb_play->focusPolicy(), Qt::StrongFocus);
 
         showAt(QRect(40, 30, 900, 733));
         QApplication::setActiveWindow(w);
@@ -448,7 +452,7 @@ private Q_SLOTS:
     // desktop composites; elsewhere the menus are square and opaque.
     void menusFollowCompositing()
     {
-        const QList<QMenu*> menus = {w->fileMenu, w->deviceMenu, w->helpMenu};
+        const QList<QMenu*> menus = {A::fileMenu(*w), A::deviceMenu(*w), A::helpMenu(*w)};
         QStringList rounded;
         for (QMenu* menu : menus) {
             QVERIFY(menu->styleSheet().contains("border-bottom-left-radius:5px"));
@@ -465,7 +469,7 @@ private Q_SLOTS:
         }
         DesktopCompositing::instance()->setComposites(true);
         for (int i = 0; i < menus.size(); ++i) QCOMPARE(menus[i]->styleSheet(), rounded[i]);
-        const QImage image = w->fileMenu->grab().toImage();
+        const QImage image = A::fileMenu(*w)->grab().toImage();
         QVERIFY(image.pixelColor(0, image.height() - 1).alpha() < 255);
     }
 
@@ -478,7 +482,7 @@ private Q_SLOTS:
         w = new MainWidget;
         QCOMPARE(w->graphicsEffect(), nullptr);
         QCOMPARE(w->contentsMargins(), QMargins());
-        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins());
+        QCOMPARE(A::ui(*w)->gridLayout_board->contentsMargins(), QMargins());
         QCOMPARE(w->minimumSize(), QSize(862, 662));
         showAt(QRect(40, 30, 900, 733));
         const QImage image = w->grab().toImage();

@@ -21,9 +21,13 @@
 #include "mainwindow/ui_MainWidget.h"
 #include "orvane/raw_writer.h"
 #include "orvane/virtual_camera.h"
+#include "support/MainWidgetAccess.h"
 #include "tests/mainwindow/FakeCamera.h"
 
 // Records the order in which watched widgets change their enabled state.
+
+using A = MainWidgetAccess;
+
 class EnableOrder : public QObject {
 public:
     QStringList names;
@@ -44,13 +48,14 @@ private:
 
     static QList<QWidget*> transportControls(MainWidget& w)
     {
-        return {w.ui->pb_loop, w.ui->pb_next, w.ui->pb_prv, w.ui->pb_stop, w.ui->slider_time};
+        return {A::ui(w)->pb_loop, A::ui(w)->pb_next, A::ui(w)->pb_prv, A::ui(w)->pb_stop,
+                A::ui(w)->slider_time};
     }
 
     // The colour of one pixel of the frame the image view shows now.
     static QColor shownPixel(MainWidget& w, int x, int y)
     {
-        const auto items = w.showImageForm->graphicsView()->scene()->items();
+        const auto items = A::imageView(w)->graphicsView()->scene()->items();
         for (QGraphicsItem* item : items) {
             if (auto* pixmapItem = dynamic_cast<QGraphicsPixmapItem*>(item))
                 return pixmapItem->pixmap().toImage().pixelColor(x, y);
@@ -73,25 +78,25 @@ private Q_SLOTS:
     void stateAfterConstruction()
     {
         MainWidget w;
-        QCOMPARE(w.sourceMode, 0);
-        QCOMPARE(w.playing.load(), false);
-        QCOMPARE(w.recording, false);
-        QCOMPARE(w.framePeriodUs, uint64_t(33333));
-        QCOMPARE(w.lastLiveTimestamp.load(), uint64_t(0));
-        QVERIFY(!w.camera);
-        QVERIFY(!w.fileReader);
-        QVERIFY(!w.playbackThread.joinable());
-        QVERIFY(!w.frameTimer->isActive());
-        QVERIFY(w.settingsStore);
-        QVERIFY(w.fileMenu && w.deviceMenu && w.helpMenu);
-        QCOMPARE(w.showImageForm->parentWidget(), w.ui->frame_down);
-        QVERIFY(w.ui->layout_show_video->indexOf(w.showImageForm) >= 0);
+        QCOMPARE(A::sourceMode(w), 0);
+        QCOMPARE(A::playing(w), false);
+        QCOMPARE(A::recording(w), false);
+        QCOMPARE(A::framePeriodUs(w), uint64_t(33333));
+        QCOMPARE(A::lastLiveTimestamp(w), uint64_t(0));
+        QVERIFY(!A::camera(w));
+        QVERIFY(!A::fileReader(w));
+        QVERIFY(!A::playbackThread(w).joinable());
+        QVERIFY(!A::frameTimer(w)->isActive());
+        QVERIFY(A::settings(w));
+        QVERIFY(A::fileMenu(w) && A::deviceMenu(w) && A::helpMenu(w));
+        QCOMPARE(A::imageView(w)->parentWidget(), A::ui(w)->frame_down);
+        QVERIFY(A::ui(w)->layout_show_video->indexOf(A::imageView(w)) >= 0);
         for (QWidget* control : transportControls(w))
             QVERIFY2(control->isEnabled(), qPrintable(control->objectName()));
-        QVERIFY(!w.ui->pb_play->isChecked());
-        QCOMPARE(w.ui->slider_time->minimum(), 0);
-        QCOMPARE(w.ui->slider_time->maximum(), 100);
-        QCOMPARE(w.ui->label_time->text(), QString("--/ --"));
+        QVERIFY(!A::ui(w)->pb_play->isChecked());
+        QCOMPARE(A::ui(w)->slider_time->minimum(), 0);
+        QCOMPARE(A::ui(w)->slider_time->maximum(), 100);
+        QCOMPARE(A::ui(w)->label_time->text(), QString("--/ --"));
         QCOMPARE(w.windowTitle(), QString("Widget"));
         QCOMPARE(w.objectName(), QString("Widget"));
         QCOMPARE(w.size(), QSize(900, 733));
@@ -148,14 +153,14 @@ private Q_SLOTS:
     void checkableButtons()
     {
         MainWidget w;
-        QVERIFY(w.ui->pb_record->isCheckable());
-        QVERIFY(w.ui->pb_play->isCheckable());
-        QVERIFY(w.ui->pb_loop->isCheckable());
-        QVERIFY(w.ui->pb_win_max->isCheckable());
-        QVERIFY(!w.ui->pb_prv->isCheckable());
-        QVERIFY(!w.ui->pb_stop->isCheckable());
-        QVERIFY(!w.ui->pb_next->isCheckable());
-        QVERIFY(!w.ui->pb_menu_file->isCheckable());
+        QVERIFY(A::ui(w)->pb_record->isCheckable());
+        QVERIFY(A::ui(w)->pb_play->isCheckable());
+        QVERIFY(A::ui(w)->pb_loop->isCheckable());
+        QVERIFY(A::ui(w)->pb_win_max->isCheckable());
+        QVERIFY(!A::ui(w)->pb_prv->isCheckable());
+        QVERIFY(!A::ui(w)->pb_stop->isCheckable());
+        QVERIFY(!A::ui(w)->pb_next->isCheckable());
+        QVERIFY(!A::ui(w)->pb_menu_file->isCheckable());
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
     }
 
@@ -186,16 +191,16 @@ private Q_SLOTS:
         QFETCH(QString, expectLabel);
 
         MainWidget w;
-        w.ui->slider_time->setRange(sliderMinimum, 100);
-        w.ui->slider_time->setValue(42);
-        w.ui->label_time->setText("00:01:000000");
+        A::ui(w)->slider_time->setRange(sliderMinimum, 100);
+        A::ui(w)->slider_time->setValue(42);
+        A::ui(w)->label_time->setText("00:01:000000");
         for (bool live : calls) emit w.setShowCameraLiveUI(live);  // the signal the opening tasks emit
 
         for (QWidget* control : transportControls(w)) QCOMPARE(control->isEnabled(), expectEnabled);
-        QCOMPARE(w.ui->slider_time->value(), expectSlider);
-        QCOMPARE(w.ui->label_time->text(), expectLabel);
-        QVERIFY(w.ui->pb_play->isEnabled());
-        QVERIFY(w.ui->pb_record->isEnabled());
+        QCOMPARE(A::ui(w)->slider_time->value(), expectSlider);
+        QCOMPARE(A::ui(w)->label_time->text(), expectLabel);
+        QVERIFY(A::ui(w)->pb_play->isEnabled());
+        QVERIFY(A::ui(w)->pb_record->isEnabled());
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
     }
 
@@ -225,10 +230,10 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(bool, expectEmitted);
         MainWidget w;
-        w.sourceMode = mode;
-        w.lastLiveTimestamp = 61000005;
+        A::sourceMode(w) = mode;
+        A::setLastLiveTimestamp(w, 61000005);
         QSignalSpy spy(&w, &MainWidget::toShowCameraTimestamp);
-        auto* timeLabel = w.showImageForm->findChild<QLabel*>("label_show_timestamp_info");
+        auto* timeLabel = A::imageView(w)->findChild<QLabel*>("label_show_timestamp_info");
         QVERIFY(timeLabel);
         const QString before = timeLabel->text();
 
@@ -250,7 +255,7 @@ private Q_SLOTS:
     {
         MainWidget w;
         const orvane::Event2D events[] = {orvane::Event2D(5, 6, 1, 100)};
-        w.canvas.drawEvents(std::begin(events), std::end(events));
+        A::canvas(w).drawEvents(std::begin(events), std::end(events));
         const QColor background = shownPixel(w, 100, 100);
 
         emit w.triggerEventsToShow();
@@ -268,19 +273,19 @@ private Q_SLOTS:
     void frameTimerDrivesTheHandOff()
     {
         MainWidget w;
-        w.sourceMode = 1;
+        A::sourceMode(w) = 1;
         QSignalSpy spy(&w, &MainWidget::toShowCameraTimestamp);
-        w.frameTimer->start(5);
+        A::frameTimer(w)->start(5);
         QTRY_VERIFY(spy.size() >= 2);
-        w.frameTimer->stop();
+        A::frameTimer(w)->stop();
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
     }
 
     void captionSignalsReachTheImageView()
     {
         MainWidget w;
-        auto* caption = w.showImageForm->findChild<QWidget*>("frame_show_play_info");
-        auto* serial = w.showImageForm->findChild<QLabel*>("label_show_camera_info");
+        auto* caption = A::imageView(w)->findChild<QWidget*>("frame_show_play_info");
+        auto* serial = A::imageView(w)->findChild<QLabel*>("label_show_camera_info");
         QVERIFY(caption && serial);
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -301,7 +306,7 @@ private Q_SLOTS:
         {
             MainWidget w;
             QVERIFY(!QFile::exists("config.ini"));
-            w.settingsStore->outputRawFilePath = "/recordings/out";
+            A::settings(w)->outputRawFilePath = "/recordings/out";
             QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
         }
         QSettings file(workDir.filePath("config.ini"), QSettings::IniFormat);
@@ -315,11 +320,11 @@ private Q_SLOTS:
         std::atomic<bool> threadEnded{false};
         {
             auto* w = new MainWidget;
-            w->sourceMode = 2;
-            w->playing = true;
+            A::sourceMode(*w) = 2;
+            A::setPlaying(*w, true);
             MainWidget* window = w;
-            w->playbackThread = std::thread([window, &threadEnded]() {
-                while (window->playing) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            A::playbackThread(*w) = std::thread([window, &threadEnded]() {
+                while (A::playing(*window)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 threadEnded = true;
             });
             QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
@@ -334,14 +339,15 @@ private Q_SLOTS:
     {
         QStringList calls;
         auto* w = new MainWidget;
-        w->camera = makeFakeCamera(&calls);
-        w->sourceMode = 1;
-        w->callbackId = w->camera->addEventCallback([](const orvane::Event2D*, const orvane::Event2D*) {});
-        w->camera->start();
-        w->frameTimer->start(33);
-        w->playing = true;
-        QTimer* timer = w->frameTimer;
-        static_cast<FakeCamera*>(w->camera.get())->onRemove = [&calls, timer]() {
+        A::camera(*w) = makeFakeCamera(&calls);
+        A::sourceMode(*w) = 1;
+        A::callbackId(*w) =
+            A::camera(*w)->addEventCallback([](const orvane::Event2D*, const orvane::Event2D*) {});
+        A::camera(*w)->start();
+        A::frameTimer(*w)->start(33);
+        A::setPlaying(*w, true);
+        QTimer* timer = A::frameTimer(*w);
+        static_cast<FakeCamera*>(A::camera(*w).get())->onRemove = [&calls, timer]() {
             calls.append(timer->isActive() ? "timer running" : "timer stopped");
         };
         calls.clear();
@@ -361,15 +367,15 @@ private Q_SLOTS:
         QVERIFY(orvane::writeRawFile(path.toLocal8Bit().toStdString(), events));
 
         auto* w = new MainWidget;
-        w->fileReader = orvane::DvsFileReader::createFileReader(path.toLocal8Bit().toStdString());
-        QVERIFY(w->fileReader);
+        A::fileReader(*w) = orvane::DvsFileReader::createFileReader(path.toLocal8Bit().toStdString());
+        QVERIFY(A::fileReader(*w));
         uint64_t start = 0;
         uint64_t end = 0;
-        w->loadRecording(start, end);
-        w->startLoadedRecording(start, end);
-        QVERIFY(w->playing);
-        QVERIFY(w->playbackThread.joinable());
-        QTRY_VERIFY(w->ui->slider_time->value() > 0);  // the thread is ticking
+        A::loadRecording(*w, start, end);
+        A::startLoadedRecording(*w, start, end);
+        QVERIFY(A::playing(*w));
+        QVERIFY(A::playbackThread(*w).joinable());
+        QTRY_VERIFY(A::ui(*w)->slider_time->value() > 0);  // the thread is ticking
 
         w->close();
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
@@ -381,13 +387,13 @@ private Q_SLOTS:
     {
         auto* w = new MainWidget;
         std::shared_ptr<orvane::DvsCamera> opened =
-            w->cameraManager.openCamera(orvane::virtual_camera::kDemoSerial);
+            A::cameraManager(*w).openCamera(orvane::virtual_camera::kDemoSerial);
         QVERIFY(opened);
-        w->startOpenedCamera(opened, orvane::virtual_camera::kDemoSerial);
-        QCOMPARE(w->sourceMode, 1);
-        QVERIFY(w->playing);
-        QVERIFY(w->frameTimer->isActive());
-        QTRY_VERIFY(w->lastLiveTimestamp.load() > 0);  // the driver is calling back
+        A::startOpenedCamera(*w, opened, orvane::virtual_camera::kDemoSerial);
+        QCOMPARE(A::sourceMode(*w), 1);
+        QVERIFY(A::playing(*w));
+        QVERIFY(A::frameTimer(*w)->isActive());
+        QTRY_VERIFY(A::lastLiveTimestamp(*w) > 0);  // the driver is calling back
 
         w->close();
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
@@ -400,8 +406,8 @@ private Q_SLOTS:
     {
         QStringList calls;
         auto* w = new MainWidget;
-        w->camera = makeFakeCamera(&calls);
-        w->sourceMode = 1;
+        A::camera(*w) = makeFakeCamera(&calls);
+        A::sourceMode(*w) = 1;
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
         delete w;
         QVERIFY(calls.isEmpty());

@@ -11,9 +11,13 @@
 #include "app/DesktopCompositing.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "support/MainWidgetAccess.h"
 #include "tests/mainwindow/framelessEvents.h"
 
 // Records the mouse events that reach a widget.
+
+using A = MainWidgetAccess;
+
 class MouseLog : public QObject {
 public:
     QList<QEvent::Type> types;
@@ -49,7 +53,7 @@ private:
     // something else with rounded ones.
     QColor titleBarPixel(const QPoint& offset = QPoint(0, 0)) const
     {
-        const QPoint corner = w->ui->widget_title_bar->mapTo(w, QPoint(0, 0));
+        const QPoint corner = A::ui(*w)->widget_title_bar->mapTo(w, QPoint(0, 0));
         return w->grab().toImage().pixelColor(corner + offset);
     }
     QColor titleBarCorner() const { return titleBarPixel(); }
@@ -69,7 +73,7 @@ private:
     {
         QCOMPARE(w->graphicsEffect(), nullptr);
         QCOMPARE(w->contentsMargins(), QMargins(0, 0, 0, 0));
-        QCOMPARE(w->ui->gridLayout_board->contentsMargins(), QMargins(0, 0, 0, 0));
+        QCOMPARE(A::ui(*w)->gridLayout_board->contentsMargins(), QMargins(0, 0, 0, 0));
         QCOMPARE(titleBarCorner(), QColor("#004B6A"));
         QCOMPARE(titleBarPixel(QPoint(w->width() - 1, 0)), QColor("#004B6A"));
         const QImage image = w->grab().toImage();
@@ -112,11 +116,11 @@ private Q_SLOTS:
 
     void buttonMaximisesAndRestores()
     {
-        w->ui->pb_win_max->click();
-        QVERIFY(w->ui->pb_win_max->isChecked());
+        A::ui(*w)->pb_win_max->click();
+        QVERIFY(A::ui(*w)->pb_win_max->isChecked());
         verifyMaximised(0);
-        w->ui->pb_win_max->click();
-        QVERIFY(!w->ui->pb_win_max->isChecked());
+        A::ui(*w)->pb_win_max->click();
+        QVERIFY(!A::ui(*w)->pb_win_max->isChecked());
         verifyNormal();
     }
 
@@ -134,9 +138,9 @@ private Q_SLOTS:
         QFETCH(QPoint, pointer);
         QFETCH(int, screen);
         QCursor::setPos(pointer);
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyMaximised(screen);
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyNormal();
     }
 
@@ -144,7 +148,7 @@ private Q_SLOTS:
     // reach the title bar itself.
     void titleBarDoubleClick()
     {
-        QWidget* titleBar = w->ui->widget_title_bar;
+        QWidget* titleBar = A::ui(*w)->widget_title_bar;
         MouseLog log;
         titleBar->installEventFilter(&log);
         // The window's filter must run first, as it does without the log.
@@ -152,12 +156,12 @@ private Q_SLOTS:
         titleBar->installEventFilter(w);
 
         QTest::mouseDClick(titleBar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
-        QVERIFY(w->ui->pb_win_max->isChecked());
+        QVERIFY(A::ui(*w)->pb_win_max->isChecked());
         verifyMaximised(0);
         QVERIFY(!log.types.contains(QEvent::MouseButtonDblClick));
 
-        QTest::mouseDClick(w->ui->widget_title_bar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
-        QVERIFY(!w->ui->pb_win_max->isChecked());
+        QTest::mouseDClick(A::ui(*w)->widget_title_bar, Qt::LeftButton, Qt::NoModifier, QPoint(300, 20));
+        QVERIFY(!A::ui(*w)->pb_win_max->isChecked());
         verifyNormal();
         titleBar->removeEventFilter(&log);
     }
@@ -165,8 +169,8 @@ private Q_SLOTS:
     void doubleClickOutsideTheTitleBarDoesNothing()
     {
         QTest::mouseDClick(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
-        QTest::mouseDClick(w->ui->frame_down, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
-        QVERIFY(!w->ui->pb_win_max->isChecked());
+        QTest::mouseDClick(A::ui(*w)->frame_down, Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+        QVERIFY(!A::ui(*w)->pb_win_max->isChecked());
         verifyNormal();
         QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, QPoint(5, 300));
     }
@@ -175,14 +179,14 @@ private Q_SLOTS:
     // geometry saved when maximising.
     void moveWhileMaximisedThenRestore()
     {
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyMaximised(0);
         pressOn(*w, QPoint(300, 20), Qt::LeftButton);
-        QVERIFY(w->dragging);
+        QVERIFY(A::dragging(*w));
         hoverTo(*w, w->geometry().topLeft() + QPoint(330, 45));
         QCOMPARE(w->geometry(), availableArea(0).translated(30, 25));
         releaseOn(*w, QPoint(300, 20), Qt::LeftButton);
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyNormal();
     }
 
@@ -191,9 +195,9 @@ private Q_SLOTS:
     {
         const QRect moved(120, 60, 950, 760);
         w->setGeometry(moved);
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyMaximised(0);
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         QCOMPARE(w->geometry(), moved);
         w->setGeometry(normalGeometry);
         verifyNormal();
@@ -208,21 +212,21 @@ private Q_SLOTS:
         QTRY_VERIFY(w->isMaximized());
         QCOMPARE(w->geometry(), availableArea(0));
         // The layout follows the new margins on its next pass.
-        QTRY_COMPARE(w->ui->widget_center->geometry(), QRect(QPoint(0, 0), w->size()));
-        QVERIFY(w->ui->pb_win_max->isChecked());
+        QTRY_COMPARE(A::ui(*w)->widget_center->geometry(), QRect(QPoint(0, 0), w->size()));
+        QVERIFY(A::ui(*w)->pb_win_max->isChecked());
         verifyPlain();
         if (QTest::currentTestFailed()) return;
 
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         QTRY_VERIFY(!w->isMaximized());
-        QVERIFY(!w->ui->pb_win_max->isChecked());
+        QVERIFY(!A::ui(*w)->pb_win_max->isChecked());
         verifyNormal();
         if (QTest::currentTestFailed()) return;
 
         // The button's own toggle still works afterwards.
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyMaximised(0);
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyNormal();
     }
 
@@ -230,9 +234,9 @@ private Q_SLOTS:
     void windowManagerMaximiseAndRestore()
     {
         w->showMaximized();
-        QTRY_VERIFY(w->ui->pb_win_max->isChecked());
+        QTRY_VERIFY(A::ui(*w)->pb_win_max->isChecked());
         w->showNormal();
-        QTRY_VERIFY(!w->ui->pb_win_max->isChecked());
+        QTRY_VERIFY(!A::ui(*w)->pb_win_max->isChecked());
         verifyNormal();
     }
 
@@ -247,10 +251,10 @@ private Q_SLOTS:
         verifyPlain();
         if (QTest::currentTestFailed()) return;
 
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         QCOMPARE(w->geometry(), availableArea(0));
         verifyPlain();
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         QCOMPARE(w->geometry(), frame);
         verifyPlain();
         if (QTest::currentTestFailed()) return;
@@ -263,12 +267,12 @@ private Q_SLOTS:
     // changes nothing until it is restored.
     void compositorChangeWhileMaximised()
     {
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         DesktopCompositing::instance()->setComposites(false);
         verifyMaximised(0);
         DesktopCompositing::instance()->setComposites(true);
         verifyMaximised(0);
-        w->ui->pb_win_max->click();
+        A::ui(*w)->pb_win_max->click();
         verifyNormal();
     }
 };

@@ -15,7 +15,7 @@
 #include "viewerHarness.h"
 
 using viewer::button;
-using Access = MainWidgetSourcesAccess;
+using Access = MainWidgetAccess;
 namespace vc = orvane::virtual_camera;
 
 namespace {

@@ -20,7 +20,7 @@
 using viewer::button;
 using viewer::slider;
 using viewer::timeText;
-using Access = MainWidgetSourcesAccess;
+using Access = MainWidgetAccess;
 
 namespace {
 

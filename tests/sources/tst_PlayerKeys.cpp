@@ -15,7 +15,7 @@
 
 using viewer::button;
 using viewer::slider;
-using Access = MainWidgetSourcesAccess;
+using Access = MainWidgetAccess;
 namespace vc = orvane::virtual_camera;
 
 namespace {

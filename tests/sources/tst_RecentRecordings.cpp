@@ -11,11 +11,7 @@
 #include "viewerHarness.h"
 
 using viewer::button;
-using Access = MainWidgetSourcesAccess;
-
-struct PlayerHabitsAccess {
-    static QString recordingPath(MainWidget& w) { return w.recordingPath; }
-};
+using Access = MainWidgetAccess;
 
 namespace {
 
@@ -248,7 +244,7 @@ void RecentRecordingsTest::choosingAnEntryOpensIt()
     QAction* old = entry(*window, "&2 old.raw");
     QVERIFY(old);
     old->trigger();
-    QCOMPARE(PlayerHabitsAccess::recordingPath(*window), recording("old.raw"));
+    QCOMPARE(MainWidgetAccess::recordingPath(*window), recording("old.raw"));
     QCOMPARE(Access::sourceMode(*window), 2);
     QVERIFY(Access::playing(*window));
     QCOMPARE(recentEntries(*window).first().first, QString("&1 old.raw"));
@@ -273,7 +269,7 @@ void RecentRecordingsTest::missingRecordingIsSaidAndRemoved()
     QCOMPARE(recentEntries(*window).size(), 1);
     QCOMPARE(Access::settings(*window)->recentRecordings, QStringList{workDir.filePath("kept.raw")});
     // The open recording stays as it was.
-    QCOMPARE(PlayerHabitsAccess::recordingPath(*window), workDir.filePath("kept.raw"));
+    QCOMPARE(MainWidgetAccess::recordingPath(*window), workDir.filePath("kept.raw"));
     QVERIFY(!Access::playing(*window));
     QVERIFY(!log->contains("not raw file."));
 }

@@ -12,11 +12,7 @@
 #include "mainwindow/RecordingDrop.h"
 #include "viewerHarness.h"
 
-using Access = MainWidgetSourcesAccess;
-
-struct PlayerHabitsAccess {
-    static QString recordingPath(MainWidget& w) { return w.recordingPath; }
-};
+using Access = MainWidgetAccess;
 
 namespace {
 
@@ -158,7 +154,7 @@ void RecordingDropTest::drops()
 
     if (!opened.isEmpty()) {
         QTRY_COMPARE(Access::sourceMode(*window), 2);
-        QCOMPARE(PlayerHabitsAccess::recordingPath(*window), workDir.filePath(opened));
+        QCOMPARE(MainWidgetAccess::recordingPath(*window), workDir.filePath(opened));
         QVERIFY(Access::playing(*window));
         QCOMPARE(Access::settings(*window)->recentRecordings.value(0), workDir.filePath(opened));
     } else {
@@ -206,7 +202,7 @@ void RecordingDropTest::dropWhilePlayingReplacesTheRecording()
     data.setUrls({QUrl::fromLocalFile(workDir.filePath("second.raw"))});
     const QPoint at = window->rect().center();
     QVERIFY(dragAndDrop(*window, &data, at).dropAccepted);
-    QTRY_COMPARE(PlayerHabitsAccess::recordingPath(*window), workDir.filePath("second.raw"));
+    QTRY_COMPARE(MainWidgetAccess::recordingPath(*window), workDir.filePath("second.raw"));
     QVERIFY(Access::playing(*window));
     QCOMPARE(Access::settings(*window)->recentRecordings,
              (QStringList{workDir.filePath("second.raw"), workDir.filePath("first.raw")}));

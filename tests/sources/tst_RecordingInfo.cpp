@@ -15,7 +15,7 @@
 #include "sources/RecordingSummary.h"
 #include "viewerHarness.h"
 
-using Access = MainWidgetSourcesAccess;
+using Access = MainWidgetAccess;
 namespace vc = orvane::virtual_camera;
 
 namespace {

@@ -26,49 +26,7 @@
 #include "display/CustomGraphicsView.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/MainWidget.h"
-
-// The members of the main window that the tests check.
-struct MainWidgetSourcesAccess {
-    static int sourceMode(MainWidget& w) { return w.sourceMode; }
-    static bool playing(MainWidget& w) { return w.playing.load(); }
-    static uint32_t callbackId(MainWidget& w) { return w.callbackId; }
-    static bool hasCamera(MainWidget& w) { return w.camera != nullptr; }
-    static bool hasFileReader(MainWidget& w) { return w.fileReader != nullptr; }
-    static bool recording(MainWidget& w) { return w.recording; }
-    static QTimer* frameTimer(MainWidget& w) { return w.frameTimer; }
-    static SettingsStore* settings(MainWidget& w) { return w.settingsStore; }
-    static ShowImageForm* imageView(MainWidget& w) { return w.showImageForm; }
-    static uint64_t currentTimestamp(MainWidget& w)
-    {
-        std::lock_guard<std::mutex> lock(w.playbackMutex);
-        return w.currentTimestamp;
-    }
-    static uint64_t startTimestamp(MainWidget& w) { return w.startTimestamp; }
-    static int toSlider(MainWidget& w, uint64_t t) { return w.timestampToSlider(t); }
-    static uint64_t fromSlider(MainWidget& w, int p) { return w.sliderToTimestamp(p); }
-    // Waits until the playback thread has left its loop (end of the recording
-    // with loop off), without handling any queued call.
-    static void joinPlaybackThread(MainWidget& w)
-    {
-        if (w.playbackThread.joinable()) {
-            w.playbackThread.join();
-        }
-    }
-    static void requestPauseAtEnd(MainWidget& w, quint64 run) { w.pauseAtEndOfRecording(run); }
-    // One playback tick as the playback thread runs it (call it from a
-    // thread other than the GUI thread, so that what it reports is queued).
-    static bool tick(MainWidget& w)
-    {
-        std::lock_guard<std::mutex> lock(w.playbackMutex);
-        return w.playbackTick(w.playbackRun);
-    }
-    static quint64 playbackRun(MainWidget& w) { return w.playbackRun; }
-    static uint64_t lastLiveTimestamp(MainWidget& w) { return w.lastLiveTimestamp.load(); }
-    static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last)
-    {
-        w.drawLiveEvents(first, last);
-    }
-};
+#include "support/MainWidgetAccess.h"
 
 namespace viewer {
 
@@ -165,7 +123,7 @@ inline std::shared_ptr<QStringList> answerCamerasList(int row)
 // The frame the image view shows now.
 inline QImage shownFrame(MainWidget& w)
 {
-    ShowImageForm* view = MainWidgetSourcesAccess::imageView(w);
+    ShowImageForm* view = MainWidgetAccess::imageView(w);
     for (QGraphicsItem* item : view->graphicsView()->scene()->items()) {
         if (auto* pixmapItem = dynamic_cast<QGraphicsPixmapItem*>(item)) {
             return pixmapItem->pixmap().toImage().convertToFormat(QImage::Format_RGB888);
