@@ -24,23 +24,26 @@
 
 #include "mainwindow/MainWidget.h"
 #include "orvane/virtual_camera.h"
+#include "support/MainWidgetAccess.h"
 #include "synthetic_stream.h"
 
-struct MainWidgetSourcesAccess {
+// The window's live path, through the tests' accessor.
+struct LiveWindow {
+    using A = MainWidgetAccess;
     static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last)
     {
-        w.drawLiveEvents(first, last);
+        A::drawLive(w, first, last);
     }
-    static void takeFrame(MainWidget& w, cv::Mat& out) { w.canvas.takeFrame(out); }
+    static void takeFrame(MainWidget& w, cv::Mat& out) { A::canvas(w).takeFrame(out); }
     static void openCamera(MainWidget& w, const QString& serial)
     {
-        w.startOpenedCamera(w.connectCamera(serial), serial);
+        A::startOpenedCamera(w, A::connectCamera(w, serial), serial);
     }
-    static bool streaming(MainWidget& w) { return w.playing.load() && w.frameTimer->isActive(); }
+    static bool streaming(MainWidget& w) { return A::playing(w) && A::frameTimer(w)->isActive(); }
     static void stopStream(MainWidget& w)
     {
-        if (w.playing.load()) {
-            w.toggleLiveStream();
+        if (A::playing(w)) {
+            A::toggleLiveStream(w);
         }
     }
 };
@@ -75,7 +78,7 @@ void BM_LiveCallback(benchmark::State& state)
         while (!stop.load()) {
             next += std::chrono::milliseconds(33);
             std::this_thread::sleep_until(next);
-            MainWidgetSourcesAccess::takeFrame(window, frame);
+            LiveWindow::takeFrame(window, frame);
             benchmark::DoNotOptimize(frame.data);
         }
     });
@@ -83,7 +86,7 @@ void BM_LiveCallback(benchmark::State& state)
     size_t i = 0;
     for (auto _ : state) {
         const auto& run = runs[i++ % runs.size()];
-        MainWidgetSourcesAccess::drawLive(window, run.data(), run.data() + run.size());
+        LiveWindow::drawLive(window, run.data(), run.data() + run.size());
         events += run.size();
     }
     stop = true;
@@ -101,8 +104,8 @@ void BM_LiveStream_VirtualCamera(benchmark::State& state)
     const auto runs = makeRuns(100);
 
     MainWidget window;
-    MainWidgetSourcesAccess::openCamera(window, serial);
-    if (!MainWidgetSourcesAccess::streaming(window)) {
+    LiveWindow::openCamera(window, serial);
+    if (!LiveWindow::streaming(window)) {
         state.SkipWithError("the virtual camera did not stream");
         vc::reset();
         return;
@@ -148,7 +151,7 @@ void BM_LiveStream_VirtualCamera(benchmark::State& state)
         feeder.join();
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
     }
-    MainWidgetSourcesAccess::stopStream(window);
+    LiveWindow::stopStream(window);
     vc::reset();
 
     state.SetItemsProcessed(int64_t(events));

@@ -38,6 +38,11 @@ struct MainWidgetAccess {
     static uint64_t lastLiveTimestamp(MainWidget& w) { return w.lastLiveTimestamp.load(); }
     static void setLastLiveTimestamp(MainWidget& w, uint64_t t) { w.lastLiveTimestamp = t; }
     static QString recordingPath(MainWidget& w) { return w.recordingPath; }
+    static std::shared_ptr<orvane::DvsCamera> connectCamera(MainWidget& w, const QString& serial)
+    {
+        return w.connectCamera(serial);
+    }
+    static void toggleLiveStream(MainWidget& w) { w.toggleLiveStream(); }
     template <typename... Args>
     static void startOpenedCamera(MainWidget& w, Args&&... args)
     {
