@@ -11,17 +11,20 @@
 #include "mainwindow/SeekBarInput.h"
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "sources/TimeControls.h"
 
 MainWidget::MainWidget(QWidget* parent)
     : QWidget(parent),
       ui(new Ui::Widget),
       settingsStore(nullptr),
       lastLiveTimestamp(0),
-      framePeriodUs(33333),
+      framePeriodUs(render::kFramePeriodUs),
       playing(false),
       recording(false),
       sourceMode(kNoSource),
-      shadowMargin(10)
+      shadowMargin(10),
+      frameSpanUs(render::kFramePeriodUs),
+      frameWindowUs(render::kFramePeriodUs)
 {
     ui->setupUi(this);
 
@@ -42,6 +45,7 @@ MainWidget::MainWidget(QWidget* parent)
 
     frameTimer = new QTimer(this);
     seekBarInput = new SeekBarInput(ui->slider_time);
+    timeControls = new TimeControls(ui->combo_speed, ui->combo_accumulation, framePeriodUs, this);
 
     // The layout's minimum (900 x 700) includes the 19-pixel shadow band.
     frameMinimumSize = minimumSize() - 2 * QSize(shadowMargin + 9, shadowMargin + 9);
@@ -75,6 +79,7 @@ MainWidget::MainWidget(QWidget* parent)
 
     connect(frameTimer, &QTimer::timeout, this, &MainWidget::getEventsToShow);
     connect(seekBarInput, &SeekBarInput::seekRequested, this, &MainWidget::seekFromSliderInput);
+    connect(timeControls, &TimeControls::changed, this, &MainWidget::applyTimeControls);
     connect(this, &MainWidget::triggerEventsToShow, this, &MainWidget::getEventsToShow);
     connect(this, &MainWidget::setShowCameraLiveUI, this, &MainWidget::showCameraPlayingUI);
     connect(this, &MainWidget::resetShowCameraFormTitle, showImageForm, &ShowImageForm::setShowTitleInfo);
@@ -123,12 +128,14 @@ void MainWidget::showCameraPlayingUI(bool en)
         // "--/--" here, while the form's own placeholder reads "--/ --": both
         // are deliberate and tests rely on each.
         ui->label_time->setText("--/--");
+        timeControls->setEnabled(false);
     } else {
         ui->pb_loop->setEnabled(true);
         ui->pb_next->setEnabled(true);
         ui->pb_prv->setEnabled(true);
         ui->pb_stop->setEnabled(true);
         ui->slider_time->setEnabled(true);
+        timeControls->setEnabled(true);
     }
 }
 

@@ -26,6 +26,7 @@ class QTimer;
 class SeekBarInput;
 class SettingsStore;
 class ShowImageForm;
+class TimeControls;
 
 namespace Ui {
 class Widget;  // the form's root is named "Widget"
@@ -124,6 +125,8 @@ private Q_SLOTS:
     // playback that reached the end of the recording with loop off.
     void showPlaybackPosition(quint64 position, quint64 epoch);
     void pauseAtEndOfRecording(quint64 run);
+    // The speed or accumulation time changed: later frames use it.
+    void applyTimeControls();
 
     // Title-bar maximise/restore toggle.
     void on_pb_win_max_clicked();
@@ -160,7 +163,12 @@ private:
     // that run and returns false (loop off).
     bool playbackTick(quint64 run);
     void drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice);
+    // Reads the frame that ends one span after the reader's position, at the
+    // current speed and accumulation time; playbackMutex held.
+    std::shared_ptr<std::vector<orvane::Event2D>> readNextFrame();
     void setPositionText(uint64_t position);
+    // The slider's key and wheel step (one frame span) and page (a second).
+    void updateSliderSteps();
     // Seeks to a slider position as a drag does: the position and, while
     // paused, the slice from there are shown. A drag drops the position when
     // a playback tick holds the lock; a deliberate seek waits for it.
@@ -243,4 +251,10 @@ private:
     uint64_t playbackRun = 0;              // counts playback starts; tags end-of-recording requests
     uint64_t positionEpoch = 0;            // counts stops, steps and seeks; tags queued positions
     bool clearViewOnHandOff = false;       // the next hand-off shows the frame even if nothing was drawn
+    // Speed and accumulation time (sources/TimeControls); the playback
+    // thread reads their values from the two members below, which are
+    // guarded by playbackMutex.
+    TimeControls* timeControls = nullptr;
+    uint64_t frameSpanUs;    // recording time one frame advances
+    uint64_t frameWindowUs;  // the window of events one frame shows
 };

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "display/CustomGraphicsView.h"
+#include "sources/TimeControls.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ PlayerShortcuts::PlayerShortcuts(QWidget* window, const Targets& t) : QObject(wi
         Qt::SHIFT | Qt::Key_Left, "Back one second", [s = t.seekBar] { pageStep(s, false); }, true);
     bind(
         Qt::SHIFT | Qt::Key_Right, "Forward one second", [s = t.seekBar] { pageStep(s, true); }, true);
+    bind(Qt::Key_BracketLeft, "Slower", [c = t.time] { c->slower(); });
+    bind(Qt::Key_BracketRight, "Faster", [c = t.time] { c->faster(); });
     bind(Qt::Key_Home, "Stop (back to the start)", [b = t.stop] { clickButton(b); });
     bind(Qt::Key_L, "Loop on / off", [b = t.loop] { clickButton(b); });
     bind(Qt::Key_R, "Record / stop recording", [b = t.record] { clickButton(b); });

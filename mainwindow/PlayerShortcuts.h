@@ -13,6 +13,7 @@ class QShortcut;
 class QSlider;
 class QWidget;
 class CustomGraphicsView;
+class TimeControls;
 
 // The main window's keys. Each key does what a click on its button (or the
 // choice of its menu entry) does, through the same slot: it clicks the
@@ -41,6 +42,7 @@ public:
         QAction* recordingInformation = nullptr;
         QAction* quit = nullptr;
         CustomGraphicsView* view = nullptr;  // +, -, 0: zoom
+        TimeControls* time = nullptr;        // [, ]: slower, faster
     };
 
     // One key and what it does, as the README and the tooltips name it.

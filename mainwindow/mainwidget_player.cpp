@@ -57,6 +57,7 @@ void MainWidget::initPlayerHabits()
     targets.recordingInformation = actionNamed(fileMenu, "Recording information");
     targets.quit = actionNamed(fileMenu, "Quit");
     targets.view = showImageForm->graphicsView();
+    targets.time = timeControls;
     playerShortcuts = new PlayerShortcuts(this, targets);
 
     ui->pb_win_min->setToolTip("Minimise");

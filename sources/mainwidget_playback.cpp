@@ -1,5 +1,10 @@
 // Recording playback: the start of a loaded recording, the playback thread
-// that draws one slice per tick, and the transport controls.
+// that draws one frame per tick, and the transport controls.
+//
+// Each tick (every frame period) advances the recording by one frame span:
+// the period at 1x, s periods at speed s. A frame shows the events of its
+// accumulation window; at 1x with "auto" that is exactly the slice of the
+// period, read in sequence.
 //
 // Lock order: playbackMutex, then the canvas lock inside drawEvents. The
 // playback thread touches no widget: positions and the end-of-recording pause
@@ -18,6 +23,8 @@
 
 #include "display/formatTimestamp.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "render/readFrame.h"
+#include "sources/TimeControls.h"
 
 namespace {
 
@@ -56,9 +63,8 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end)
     emit setShowCameraLiveUI(false);
     emit resetShowCameraFormTitle(false);
 
-    // Keys and the wheel step by one frame period, a page is one second.
-    ui->slider_time->setSingleStep(static_cast<int>(std::max<uint64_t>(1, framePeriodUs / sliderScale)));
-    ui->slider_time->setPageStep(static_cast<int>(std::max<uint64_t>(1, 1000000 / sliderScale)));
+    // Keys and the wheel step by one frame, a page is one second.
+    updateSliderSteps();
 
     setPositionText(start);
     ui->slider_time->setMinimum(timestampToSlider(start));
@@ -71,7 +77,35 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end)
 
 void MainWidget::setPositionText(uint64_t position)
 {
-    ui->label_time->setText(timeText(position) + "/" + timeText(endTimestamp));
+    ui->label_time->setText(timeText(position) + "/" + timeText(endTimestamp) + timeControls->speedSuffix());
+}
+
+void MainWidget::updateSliderSteps()
+{
+    const uint64_t span = timeControls->frameSpanUs();
+    const uint64_t maxStep = static_cast<uint64_t>(INT_MAX);
+    ui->slider_time->setSingleStep(static_cast<int>(std::clamp<uint64_t>(span / sliderScale, 1, maxStep)));
+    ui->slider_time->setPageStep(static_cast<int>(std::clamp<uint64_t>(1000000 / sliderScale, 1, maxStep)));
+}
+
+void MainWidget::applyTimeControls()
+{
+    uint64_t position = 0;
+    {
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        frameSpanUs = timeControls->frameSpanUs();
+        frameWindowUs = timeControls->accumulationUs();
+        position = currentTimestamp;
+    }
+    if (sourceMode == kRecording) {
+        updateSliderSteps();
+        setPositionText(position);
+    }
+}
+
+std::shared_ptr<std::vector<orvane::Event2D>> MainWidget::readNextFrame()
+{
+    return render::readFrame(*fileReader, frameSpanUs, frameWindowUs, startTimestamp);
 }
 
 int MainWidget::timestampToSlider(uint64_t timestamp) const
@@ -195,13 +229,20 @@ bool MainWidget::playbackTick(quint64 run)
     if (sourceMode != kRecording) {
         return true;
     }
-    const auto slice = fileReader->readNextSlice(framePeriodUs);
+    const auto slice = readNextFrame();
     if (slice) {
         drawSlice(slice);
-        // A quiet interval draws nothing and still moves on by one period,
-        // never past the end of the recording.
-        currentTimestamp = slice->empty() ? std::min(currentTimestamp + framePeriodUs, endTimestamp)
-                                          : slice->back().timestamp;
+        if (frameWindowUs == frameSpanUs) {
+            // Frames tile the recording: the position is the last event shown.
+            // A quiet interval draws nothing and still moves on by one span,
+            // never past the end of the recording.
+            currentTimestamp = slice->empty() ? std::min(currentTimestamp + frameSpanUs, endTimestamp)
+                                              : slice->back().timestamp;
+        } else {
+            // The window is not the whole span: the position is the frame's
+            // end, the time the frame shows.
+            currentTimestamp = std::min(fileReader->getCurrentTimestamp(), endTimestamp);
+        }
         const quint64 position = currentTimestamp;
         const quint64 epoch = positionEpoch;
         QMetaObject::invokeMethod(this, "showPlaybackPosition", Qt::QueuedConnection,
@@ -250,14 +291,14 @@ void MainWidget::on_pb_prv_clicked()
         std::lock_guard<std::mutex> lock(playbackMutex);
         // Unsigned on purpose: a step back within the first period wraps to
         // a huge time that the seek refuses, and the position stays unshown.
-        currentTimestamp -= framePeriodUs;
+        currentTimestamp -= frameSpanUs;
         if (!fileReader->seekTime(currentTimestamp)) {
             return;
         }
         ++positionEpoch;
         position = currentTimestamp;
         if (paused) {
-            drawSlice(fileReader->readNextSlice(framePeriodUs));
+            drawSlice(readNextFrame());
         }
     }
     ui->slider_time->setValue(timestampToSlider(position));
@@ -275,9 +316,9 @@ void MainWidget::on_pb_next_clicked()
     uint64_t position = 0;
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
-        const auto slice = fileReader->readNextSlice(framePeriodUs);
+        const auto slice = readNextFrame();
         // A step at the end stays at the end: no position past it is shown.
-        currentTimestamp = std::min(currentTimestamp + framePeriodUs, endTimestamp);
+        currentTimestamp = std::min(currentTimestamp + frameSpanUs, endTimestamp);
         ++positionEpoch;
         drawSlice(slice);
         position = currentTimestamp;
@@ -312,7 +353,7 @@ void MainWidget::on_slider_time_sliderPressed()
     setPositionText(target);
     currentTimestamp = target;
     ++positionEpoch;
-    drawSlice(fileReader->readNextSlice(framePeriodUs));
+    drawSlice(readNextFrame());
     lock.unlock();
     if (!playing.load()) {
         emit triggerEventsToShow();
@@ -348,7 +389,7 @@ void MainWidget::seekFromSlider(int position, bool waitForLock)
     currentTimestamp = target;
     ++positionEpoch;
     if (!playing.load()) {
-        drawSlice(fileReader->readNextSlice(framePeriodUs));
+        drawSlice(readNextFrame());
         lock.unlock();
         emit triggerEventsToShow();
     }
