@@ -13,87 +13,15 @@
 #include <random>
 #include <string>
 
+#include "benchInputs.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
-#include "synthetic_stream.h"
 
 namespace {
 
+using namespace bench;
+
 constexpr uint64_t kSliceUs = 33333;
-
-struct Input {
-    const char* name;
-    orvane::RawEncoding encoding;
-    double eventsPerSecond;
-    double seconds;
-    double meanRunLength = 0;  // 0: the generator's choice for the rate
-    bool streetMix = false;    // the word mix of a real street recording (EVT 3.0)
-};
-
-// The words of a street-mix recording, written as they come from the generator.
-bool writeStreetMix(const std::string& path, const Input& in)
-{
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
-    f.write(header.data(), std::streamsize(header.size()));
-    orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = in.eventsPerSecond;
-    o.seed = 11;
-    orvane::testing::StreetMixEvt3 mix(o);
-    std::string words;
-    const uint64_t total = uint64_t(in.seconds * 1e6);
-    for (uint64_t done = 0; done < total; done += 10000) {
-        words.clear();
-        mix.next(10000, words);
-        f.write(words.data(), std::streamsize(words.size()));
-    }
-    return bool(f.flush());
-}
-
-// Writes the recording unless it is already there; returns its path.
-std::string prepare(const Input& in)
-{
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
-    if (std::filesystem::exists(path)) return path;
-    const std::string tmp = path + ".part";
-    if (in.streetMix) {
-        if (!writeStreetMix(tmp, in)) return {};
-        std::filesystem::rename(tmp, path);
-        return path;
-    }
-    orvane::RawFileWriter writer;
-    if (!writer.open(tmp, in.encoding)) return {};
-    orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = in.eventsPerSecond;
-    o.seed = 11;
-    o.meanRunLength = in.meanRunLength;
-    orvane::testing::SyntheticStream stream(o);
-    std::vector<orvane::Event2D> run;
-    const uint64_t total = uint64_t(in.seconds * 1e6);
-    for (uint64_t done = 0; done < total; done += 10000) {
-        run.clear();
-        stream.next(10000, run);
-        writer.write(run);
-    }
-    if (!writer.close()) return {};
-    std::filesystem::rename(tmp, path);
-    return path;
-}
-
-const Input kDense3{"evt3-dense-100M", orvane::RawEncoding::Evt3, 100e6, 2.0};
-// Dense but only about half of the events in rows.
-const Input kDenseHalf3{"evt3-dense-half-100M", orvane::RawEncoding::Evt3, 100e6, 2.0, 1.6};
-const Input kModerate3{"evt3-moderate-10M", orvane::RawEncoding::Evt3, 10e6, 10.0};
-const Input kEvt2{"evt2-20M", orvane::RawEncoding::Evt2, 20e6, 5.0};
-const Input kEvt21{"evt21-50M", orvane::RawEncoding::Evt21, 50e6, 2.0};
-// About 1 GB of EVT 3.0 at 10 Mev/s.
-const Input kLarge3{"evt3-large-1GB", orvane::RawEncoding::Evt3, 10e6, 26.0};
-// The word mix of a real street recording at 10 and 100 Mev/s.
-const Input kStreet10{"evt3-street-10M", orvane::RawEncoding::Evt3, 10e6, 10.0, 0, true};
-const Input kStreet100{"evt3-street-100M", orvane::RawEncoding::Evt3, 100e6, 2.0, 0, true};
-// A big recording: 150 s of the street mix at 10 Mev/s, about 4.2 GB.
-const Input kStreetBig{"evt3-street-4GB", orvane::RawEncoding::Evt3, 10e6, 150.0, 0, true};
 
 void setEnv(const char* name, const std::string& value)
 {

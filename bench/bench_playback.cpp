@@ -1,102 +1,103 @@
-// One playback tick: the next 33,333 us slice read from a recording and drawn
-// into the event frame canvas, as the playback thread does every period.
+// One playback tick: the next frame read from a recording and drawn into the
+// event frame canvas, as the playback thread does every 33,333 us period.
 //
-// The input is the dense synthetic recording (100 million events per second
-// of recording, 2 s, EVT 3.0), written once into the temporary directory and
-// shared with the driver's benchmarks (/tmp/orvane-bench-evt3-dense-100M.raw).
+// 1x: the dense synthetic recording (100 million events per second of
+// recording, 2 s, EVT 3.0), one 33,333 us slice per tick.
+// 100x with the "auto" accumulation time: a frame advances 3.33 s and shows
+// its last 33 ms, found through the index; on the street-mix recording at
+// 100 Mev/s (10 s), so each tick seeks and decodes 3.3 million events.
+// 1/1000x: a frame advances 33 us of the same recording.
 //
 // max_recording_rate is the highest event rate of a recording at which one
 // tick still fits in 33 ms on this core: the measured events per second of
-// tick work times 33 ms / 33.333 ms.
+// tick work times 33 ms / 33.333 ms. tick_share is a tick's share of the
+// 33.333 ms period (below 1 keeps real time).
 #include <benchmark/benchmark.h>
 
-#include <filesystem>
 #include <mutex>
 #include <string>
 
+#include "benchInputs.h"
 #include "display/EventFrameCanvas.h"
 #include "orvane/driver.h"
-#include "orvane/raw_writer.h"
-#include "synthetic_stream.h"
+#include "render/frameTiming.h"
+#include "render/readFrame.h"
 
 namespace {
 
-constexpr uint64_t kFramePeriodUs = 33333;
-
-std::string prepareDense()
+void playbackTicks(benchmark::State& state, const bench::Input& input, render::Speed speed)
 {
-    const std::string path =
-        (std::filesystem::temp_directory_path() / "orvane-bench-evt3-dense-100M.raw").string();
-    if (std::filesystem::exists(path)) {
-        return path;
-    }
-    const std::string part = path + ".part";
-    orvane::RawFileWriter writer;
-    if (!writer.open(part, orvane::RawEncoding::Evt3)) {
-        return {};
-    }
-    orvane::testing::SyntheticStreamOptions options;
-    options.eventsPerSecond = 100e6;
-    options.seed = 11;
-    orvane::testing::SyntheticStream stream(options);
-    std::vector<orvane::Event2D> run;
-    for (uint64_t done = 0; done < 2000000; done += 10000) {
-        run.clear();
-        stream.next(10000, run);
-        writer.write(run);
-    }
-    if (!writer.close()) {
-        return {};
-    }
-    std::filesystem::rename(part, path);
-    return path;
-}
-
-void BM_PlaybackTick_Dense100M(benchmark::State& state)
-{
-    const std::string path = prepareDense();
+    const std::string path = bench::prepare(input);
     auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
     if (!reader) {
-        state.SkipWithError("cannot prepare the dense recording");
+        state.SkipWithError("cannot prepare the recording");
         return;
     }
     reader->loadFile();
     uint64_t start = 0;
     reader->getStartTimestamp(start);
     reader->seekTime(start);
+    const uint64_t span = render::frameSpanUs(render::kFramePeriodUs, speed);
+    const uint64_t window = render::accumulationUs(render::kAutoAccumulation, render::kFramePeriodUs, speed);
 
     EventFrameCanvas canvas;
     std::mutex playbackMutex;  // taken per tick, as the playback thread does
     uint64_t events = 0;
     uint64_t ticks = 0;
     for (auto _ : state) {
-        std::shared_ptr<std::vector<orvane::Event2D>> slice;
+        std::shared_ptr<std::vector<orvane::Event2D>> frame;
         {
             std::lock_guard<std::mutex> lock(playbackMutex);
-            slice = reader->readNextSlice(kFramePeriodUs);
-            if (slice && !slice->empty()) {
-                canvas.drawEvents(slice->data(), slice->data() + slice->size());
+            frame = render::readFrame(*reader, span, window, start);
+            if (frame) {
+                canvas.drawEvents(frame->data(), frame->data() + frame->size());
             }
         }
-        if (!slice) {
+        if (!frame) {
             // End of the recording: back to the start, outside the measured work.
             state.PauseTiming();
             reader->seekTime(start);
             state.ResumeTiming();
             continue;
         }
-        benchmark::DoNotOptimize(slice->data());
-        events += slice->size();
+        benchmark::DoNotOptimize(frame->data());
+        events += frame->size();
         ++ticks;
     }
     state.SetItemsProcessed(int64_t(events));
     state.counters["events_per_tick"] = ticks ? double(events) / double(ticks) : 0.0;
     state.counters["max_recording_rate"] =
         benchmark::Counter(double(events) * 0.033 / 0.033333, benchmark::Counter::kIsRate);
+    // Seconds per tick over the period, reported as a rate of ticks inverted.
+    state.counters["tick_share"] = benchmark::Counter(
+        double(ticks) * 0.033333, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_PlaybackTick_Dense100M(benchmark::State& state)
+{
+    playbackTicks(state, bench::kDense3, render::Speed{1, 1});
+}
+
+void BM_PlaybackTick_100x_Street100M(benchmark::State& state)
+{
+    playbackTicks(state, bench::kStreet100Long, render::Speed{100, 1});
+}
+
+void BM_PlaybackTick_1x_Street100M(benchmark::State& state)
+{
+    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1});
+}
+
+void BM_PlaybackTick_1000thx_Street100M(benchmark::State& state)
+{
+    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1000});
 }
 
 }  // namespace
 
 BENCHMARK(BM_PlaybackTick_Dense100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlaybackTick_100x_Street100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlaybackTick_1x_Street100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlaybackTick_1000thx_Street100M)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
 
 BENCHMARK_MAIN();
