@@ -10,8 +10,8 @@
 //
 // max_recording_rate is the highest event rate of a recording at which one
 // tick still fits in 33 ms on this core: the measured events per second of
-// tick work times 33 ms / 33.333 ms. tick_share is a tick's share of the
-// 33.333 ms period (below 1 keeps real time).
+// tick work times 33 ms / 33.333 ms. A tick keeps real time while its time
+// stays below the 33.333 ms period.
 #include <benchmark/benchmark.h>
 
 #include <mutex>
