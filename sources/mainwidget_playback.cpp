@@ -91,15 +91,29 @@ void MainWidget::updateSliderSteps()
 void MainWidget::applyTimeControls()
 {
     uint64_t position = 0;
+    bool redrawn = false;
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         frameSpanUs = timeControls->frameSpanUs();
         frameWindowUs = timeControls->accumulationUs();
         position = currentTimestamp;
+        // While paused, the frame on screen is drawn again with the new
+        // window: it ends where it ended, the reader stays there.
+        if (sourceMode == kRecording && fileReader && !playing.load()) {
+            const uint64_t frameEnd = fileReader->getCurrentTimestamp();
+            const uint64_t from = frameEnd > startTimestamp + frameSpanUs ? frameEnd - frameSpanUs : startTimestamp;
+            if (fileReader->seekTime(from)) {
+                drawSlice(readNextFrame());
+                redrawn = true;
+            }
+        }
     }
     if (sourceMode == kRecording) {
         updateSliderSteps();
         setPositionText(position);
+    }
+    if (redrawn) {
+        emit triggerEventsToShow();
     }
 }
 

@@ -288,6 +288,15 @@ void PlaybackSpeedTest::framesShowTheirAccumulationWindow()
         const int expected = eventsIn(events, from, frameEnd);
         QCOMPARE(eventPixels(viewer::shownFrame(*window)), std::min(expected, 100));
     }
+    // Another window while paused draws the frame on screen again, ending
+    // where it ended.
+    accumulationBox(*window)->setCurrentIndex(accumulationBox(*window)->findText("100 us"));
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)),
+             std::min(eventsIn(events, frameEnd - std::min<uint64_t>(100, frameEnd - start), frameEnd), 100));
+    accumulationBox(*window)->setCurrentIndex(accumulationBox(*window)->findText(accumulation));
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)),
+             std::min(eventsIn(events, frameEnd - std::min(width, frameEnd - start), frameEnd), 100));
+
     // Playing ticks show the same windows.
     const uint64_t tickFrom = frameEnd;
     QVERIFY(tick());
