@@ -101,7 +101,8 @@ void MainWidget::applyTimeControls()
         // window: it ends where it ended, the reader stays there.
         if (sourceMode == kRecording && fileReader && !playing.load()) {
             const uint64_t frameEnd = fileReader->getCurrentTimestamp();
-            const uint64_t from = frameEnd > startTimestamp + frameSpanUs ? frameEnd - frameSpanUs : startTimestamp;
+            const uint64_t from =
+                frameEnd > startTimestamp + frameSpanUs ? frameEnd - frameSpanUs : startTimestamp;
             if (fileReader->seekTime(from)) {
                 drawSlice(readNextFrame());
                 redrawn = true;
