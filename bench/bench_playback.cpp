@@ -1,5 +1,7 @@
 // One playback tick: the next frame read from a recording and drawn into the
-// event frame canvas, as the playback thread does every 33,333 us period.
+// event frame canvas, as the playback thread does every 33,333 us period:
+// either read in the tick (then drawn), or taken from the frame decoded ahead
+// on a second thread while the previous one was drawn (as the viewer plays).
 //
 // 1x: the dense synthetic recording (100 million events per second of
 // recording, 2 s, EVT 3.0), one 33,333 us slice per tick.
@@ -22,10 +24,13 @@
 #include "orvane/driver.h"
 #include "render/frameTiming.h"
 #include "render/readFrame.h"
+#include "sources/FrameDecodeAhead.h"
 
 namespace {
 
-void playbackTicks(benchmark::State& state, const bench::Input& input, render::Speed speed)
+enum class Decode { InTick, Ahead };
+
+void playbackTicks(benchmark::State& state, const bench::Input& input, render::Speed speed, Decode decode)
 {
     const std::string path = bench::prepare(input);
     auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
@@ -40,6 +45,8 @@ void playbackTicks(benchmark::State& state, const bench::Input& input, render::S
     const uint64_t span = render::frameSpanUs(render::kFramePeriodUs, speed);
     const uint64_t window = render::accumulationUs(render::kAutoAccumulation, render::kFramePeriodUs, speed);
 
+    FrameDecodeAhead ahead;
+    ahead.setReader(reader.get(), start);
     EventFrameCanvas canvas;
     std::mutex playbackMutex;  // taken per tick, as the playback thread does
     uint64_t events = 0;
@@ -48,7 +55,8 @@ void playbackTicks(benchmark::State& state, const bench::Input& input, render::S
         std::shared_ptr<std::vector<orvane::Event2D>> frame;
         {
             std::lock_guard<std::mutex> lock(playbackMutex);
-            frame = render::readFrame(*reader, span, window, start);
+            frame = decode == Decode::Ahead ? ahead.next(span, window)
+                                            : render::readFrame(*reader, span, window, start);
             if (frame) {
                 canvas.drawEvents(frame->data(), frame->data() + frame->size());
             }
@@ -56,7 +64,7 @@ void playbackTicks(benchmark::State& state, const bench::Input& input, render::S
         if (!frame) {
             // End of the recording: back to the start, outside the measured work.
             state.PauseTiming();
-            reader->seekTime(start);
+            ahead.seek(start);
             state.ResumeTiming();
             continue;
         }
@@ -64,6 +72,7 @@ void playbackTicks(benchmark::State& state, const bench::Input& input, render::S
         events += frame->size();
         ++ticks;
     }
+    ahead.setReader(nullptr, 0);
     state.SetItemsProcessed(int64_t(events));
     state.counters["events_per_tick"] = ticks ? double(events) / double(ticks) : 0.0;
     state.counters["max_recording_rate"] =
@@ -75,29 +84,42 @@ void playbackTicks(benchmark::State& state, const bench::Input& input, render::S
 
 void BM_PlaybackTick_Dense100M(benchmark::State& state)
 {
-    playbackTicks(state, bench::kDense3, render::Speed{1, 1});
+    playbackTicks(state, bench::kDense3, render::Speed{1, 1}, Decode::InTick);
 }
-
-void BM_PlaybackTick_100x_Street100M(benchmark::State& state)
+void BM_PlaybackTick_Dense100M_DecodeAhead(benchmark::State& state)
 {
-    playbackTicks(state, bench::kStreet100Long, render::Speed{100, 1});
+    playbackTicks(state, bench::kDense3, render::Speed{1, 1}, Decode::Ahead);
 }
-
-void BM_PlaybackTick_1x_Street100M(benchmark::State& state)
+void BM_PlaybackTick_Street100M(benchmark::State& state)
 {
-    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1});
+    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1}, Decode::InTick);
 }
-
-void BM_PlaybackTick_1000thx_Street100M(benchmark::State& state)
+void BM_PlaybackTick_Street100M_DecodeAhead(benchmark::State& state)
 {
-    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1000});
+    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1}, Decode::Ahead);
+}
+void BM_PlaybackTick_100x_Street100M_DecodeAhead(benchmark::State& state)
+{
+    playbackTicks(state, bench::kStreet100Long, render::Speed{100, 1}, Decode::Ahead);
+}
+void BM_PlaybackTick_1000thx_Street100M_DecodeAhead(benchmark::State& state)
+{
+    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1000}, Decode::Ahead);
 }
 
 }  // namespace
 
 BENCHMARK(BM_PlaybackTick_Dense100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PlaybackTick_100x_Street100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PlaybackTick_1x_Street100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PlaybackTick_1000thx_Street100M)->Unit(benchmark::kMicrosecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_PlaybackTick_Dense100M_DecodeAhead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlaybackTick_Street100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlaybackTick_Street100M_DecodeAhead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
+BENCHMARK(BM_PlaybackTick_100x_Street100M_DecodeAhead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK(BM_PlaybackTick_1000thx_Street100M_DecodeAhead)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

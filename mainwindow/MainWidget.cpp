@@ -11,6 +11,7 @@
 #include "mainwindow/SeekBarInput.h"
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "sources/FrameDecodeAhead.h"
 #include "sources/TimeControls.h"
 
 MainWidget::MainWidget(QWidget* parent)
@@ -27,6 +28,7 @@ MainWidget::MainWidget(QWidget* parent)
       frameWindowUs(render::kFramePeriodUs)
 {
     ui->setupUi(this);
+    decodeAhead = std::make_unique<FrameDecodeAhead>();
 
     // Frameless state: resize regions, move and resize by the pointer.
     resizeBorder = 18;

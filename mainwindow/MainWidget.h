@@ -25,6 +25,7 @@ class RecordingDrop;
 class QTimer;
 class SeekBarInput;
 class SettingsStore;
+class FrameDecodeAhead;
 class ShowImageForm;
 class TimeControls;
 
@@ -163,9 +164,11 @@ private:
     // that run and returns false (loop off).
     bool playbackTick(quint64 run);
     void drawSlice(const std::shared_ptr<std::vector<orvane::Event2D>>& slice);
-    // Reads the frame that ends one span after the reader's position, at the
-    // current speed and accumulation time; playbackMutex held.
+    // Reads the frame after the playback position, at the current speed and
+    // accumulation time, without decoding ahead; playbackMutex held.
     std::shared_ptr<std::vector<orvane::Event2D>> readNextFrame();
+    // Closes the open recording, if any (no playback runs).
+    void releaseRecording();
     void setPositionText(uint64_t position);
     // The slider's key and wheel step (one frame span) and page (a second).
     void updateSliderSteps();
@@ -213,6 +216,8 @@ private:
     // Written on the driver's callback thread, read on the GUI thread.
     std::atomic<uint64_t> lastLiveTimestamp;
     std::unique_ptr<orvane::DvsFileReader> fileReader;
+    // Reads the frames of fileReader, one ahead while playing; goes before it.
+    std::unique_ptr<FrameDecodeAhead> decodeAhead;
     uint64_t startTimestamp = 0;
     uint64_t endTimestamp = 0;
     uint64_t currentTimestamp = 0;

@@ -49,7 +49,7 @@ void MainWidget::openCamera()
     if (ui->pb_play->isChecked()) {
         ui->pb_play->click();
     }
-    fileReader.reset();
+    releaseRecording();
 
     qDebug() << "Search cameras ...";
     const std::vector<orvane::CameraDescription> descriptions = cameraManager.getCameraDescs();
@@ -90,7 +90,7 @@ bool MainWidget::openRecordingFile(const QString& fileName)
         ui->pb_play->click();
         camera.reset();
     }
-    fileReader.reset();
+    releaseRecording();
     fileReader = orvane::DvsFileReader::createFileReader(fileName.toLocal8Bit().toStdString());
     if (!fileReader) {
         qDebug() << "not raw file.";

@@ -23,7 +23,7 @@
 
 #include "display/formatTimestamp.h"
 #include "mainwindow/ui_MainWidget.h"
-#include "render/readFrame.h"
+#include "sources/FrameDecodeAhead.h"
 #include "sources/TimeControls.h"
 
 namespace {
@@ -53,6 +53,7 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end)
         std::lock_guard<std::mutex> lock(playbackMutex);
         currentTimestamp = start;
         ++positionEpoch;
+        decodeAhead->setReader(fileReader.get(), start);
     }
     // Slider positions are 32-bit: whole microseconds from the start while the
     // span fits, coarser steps for longer recordings.
@@ -71,6 +72,15 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end)
     ui->slider_time->setMaximum(timestampToSlider(end));
     ui->slider_time->setValue(timestampToSlider(start));
     ui->pb_play->click();
+}
+
+void MainWidget::releaseRecording()
+{
+    {
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        decodeAhead->setReader(nullptr, 0);
+    }
+    fileReader.reset();
 }
 
 // ---- Conversions ----------------------------------------------------------
@@ -100,10 +110,10 @@ void MainWidget::applyTimeControls()
         // While paused, the frame on screen is drawn again with the new
         // window: it ends where it ended, the reader stays there.
         if (sourceMode == kRecording && fileReader && !playing.load()) {
-            const uint64_t frameEnd = fileReader->getCurrentTimestamp();
+            const uint64_t frameEnd = decodeAhead->position();
             const uint64_t from =
                 frameEnd > startTimestamp + frameSpanUs ? frameEnd - frameSpanUs : startTimestamp;
-            if (fileReader->seekTime(from)) {
+            if (decodeAhead->seek(from)) {
                 drawSlice(readNextFrame());
                 redrawn = true;
             }
@@ -120,7 +130,7 @@ void MainWidget::applyTimeControls()
 
 std::shared_ptr<std::vector<orvane::Event2D>> MainWidget::readNextFrame()
 {
-    return render::readFrame(*fileReader, frameSpanUs, frameWindowUs, startTimestamp);
+    return decodeAhead->readOne(frameSpanUs, frameWindowUs);
 }
 
 int MainWidget::timestampToSlider(uint64_t timestamp) const
@@ -244,7 +254,9 @@ bool MainWidget::playbackTick(quint64 run)
     if (sourceMode != kRecording) {
         return true;
     }
-    const auto slice = readNextFrame();
+    // The frame was decoded while the previous one was drawn; the one after
+    // it is decoded while this one is.
+    const auto slice = decodeAhead->next(frameSpanUs, frameWindowUs);
     if (slice) {
         drawSlice(slice);
         if (frameWindowUs == frameSpanUs) {
@@ -256,7 +268,7 @@ bool MainWidget::playbackTick(quint64 run)
         } else {
             // The window is not the whole span: the position is the frame's
             // end, the time the frame shows.
-            currentTimestamp = std::min(fileReader->getCurrentTimestamp(), endTimestamp);
+            currentTimestamp = std::min(decodeAhead->position(), endTimestamp);
         }
         const quint64 position = currentTimestamp;
         const quint64 epoch = positionEpoch;
@@ -265,7 +277,7 @@ bool MainWidget::playbackTick(quint64 run)
         emit triggerEventsToShow();
         return true;
     }
-    fileReader->seekTime(startTimestamp);
+    decodeAhead->seek(startTimestamp);
     if (loopEnabled.load()) {
         return true;
     }
@@ -285,7 +297,7 @@ void MainWidget::on_pb_stop_clicked()
     }
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
-        fileReader->seekTime(startTimestamp);
+        decodeAhead->seek(startTimestamp);
         currentTimestamp = startTimestamp;
         ++positionEpoch;
     }
@@ -307,7 +319,7 @@ void MainWidget::on_pb_prv_clicked()
         // Unsigned on purpose: a step back within the first period wraps to
         // a huge time that the seek refuses, and the position stays unshown.
         currentTimestamp -= frameSpanUs;
-        if (!fileReader->seekTime(currentTimestamp)) {
+        if (!decodeAhead->seek(currentTimestamp)) {
             return;
         }
         ++positionEpoch;
@@ -362,7 +374,7 @@ void MainWidget::on_slider_time_sliderPressed()
         return;
     }
     const uint64_t target = sliderToTimestamp(ui->slider_time->value());
-    if (sourceMode != kRecording || !fileReader || !fileReader->seekTime(target)) {
+    if (sourceMode != kRecording || !fileReader || !decodeAhead->seek(target)) {
         return;
     }
     setPositionText(target);
@@ -397,7 +409,7 @@ void MainWidget::seekFromSlider(int position, bool waitForLock)
         return;
     }
     const uint64_t target = sliderToTimestamp(position);
-    if (sourceMode != kRecording || !fileReader || !fileReader->seekTime(target)) {
+    if (sourceMode != kRecording || !fileReader || !decodeAhead->seek(target)) {
         return;
     }
     setPositionText(target);

@@ -1,0 +1,134 @@
+// Frames decoded one ahead are the frames a plain sequential read gives, and
+// anything that moves the playback drops the frame decoded ahead.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "driver/raw_test_util.h"
+#include "orvane/raw_writer.h"
+#include "render/readFrame.h"
+#include "sources/FrameDecodeAhead.h"
+
+using orvane::Event2D;
+using orvane_test::sameEvents;
+
+namespace {
+
+// 3 s: one event every 50 us, but none from 1 s to 1.5 s.
+class DecodeAhead : public ::testing::Test {
+protected:
+    static constexpr uint64_t kStart = 500;
+
+    void SetUp() override
+    {
+        for (uint64_t t = kStart; t < 3000000; t += 50) {
+            if (t >= 1000000 && t < 1500000) continue;
+            events.emplace_back(static_cast<uint16_t>(t % 1280), static_cast<uint16_t>(t / 1280 % 720),
+                                static_cast<uint8_t>(t / 50 % 2), t);
+        }
+        path = scratch.path("ahead.raw");
+        ASSERT_TRUE(orvane::writeRawFile(path, events));
+        reader = orvane::DvsFileReader::createFileReader(path);
+        ASSERT_TRUE(reader);
+        reader->loadFile();
+        plain = orvane::DvsFileReader::createFileReader(path);
+        plain->loadFile();
+        ahead.setReader(reader.get(), kStart);
+    }
+
+    void TearDown() override { ahead.setReader(nullptr, 0); }
+
+    // The frame a plain reader gives from that position.
+    std::vector<Event2D> expected(uint64_t from, uint64_t span, uint64_t window)
+    {
+        const auto frame = render::readFrame(*plain, from, span, window, kStart);
+        return frame ? *frame : std::vector<Event2D>();
+    }
+
+    orvane_test::ScratchDir scratch;
+    std::string path;
+    std::vector<Event2D> events;
+    std::unique_ptr<orvane::DvsFileReader> reader;
+    std::unique_ptr<orvane::DvsFileReader> plain;
+    FrameDecodeAhead ahead;
+};
+
+TEST_F(DecodeAhead, FramesAreThoseOfASequentialReadToTheEnd)
+{
+    struct Case {
+        uint64_t span;
+        uint64_t window;
+    };
+    for (const Case c : {Case{33333, 33333}, Case{333330, 33333}, Case{3333, 33333}, Case{33333, 1000}}) {
+        SCOPED_TRACE(std::to_string(c.span) + " / " + std::to_string(c.window));
+        ASSERT_TRUE(ahead.seek(kStart));
+        uint64_t from = kStart;
+        size_t frames = 0;
+        while (auto frame = ahead.next(c.span, c.window)) {
+            ASSERT_TRUE(sameEvents(*frame, expected(from, c.span, c.window))) << "frame " << frames;
+            from += c.span;
+            EXPECT_EQ(ahead.position(), from);
+            ++frames;
+        }
+        // Frames go on while their window starts at or before the last event.
+        size_t whole = 0;
+        for (uint64_t end = kStart + c.span;
+             end - std::min(c.window, end - kStart) <= events.back().timestamp; end += c.span) {
+            ++whole;
+        }
+        EXPECT_EQ(frames, whole) << "every frame";
+        // At the end the position stays, and the end repeats.
+        EXPECT_EQ(ahead.position(), from);
+        EXPECT_FALSE(ahead.next(c.span, c.window));
+    }
+}
+
+TEST_F(DecodeAhead, SeekStepAndOtherSettingsDropTheFrameDecodedAhead)
+{
+    const uint64_t span = 33333;
+    ASSERT_TRUE(ahead.next(span, span));  // frame 0; frame 1 is being decoded
+    // A seek: the next frame starts there, not at frame 1.
+    ASSERT_TRUE(ahead.seek(2000000));
+    auto frame = ahead.next(span, span);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(sameEvents(*frame, expected(2000000, span, span)));
+    // A step (one frame read without decoding ahead) is the frame after.
+    frame = ahead.readOne(span, span);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(sameEvents(*frame, expected(2000000 + span, span, span)));
+    // Another span and window: the frame decoded ahead for the old ones is
+    // not used.
+    ASSERT_TRUE(ahead.next(span, span));
+    frame = ahead.next(3333, 100);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(sameEvents(*frame, expected(2000000 + 3 * span, 3333, 100)));
+    // A seek the reader refuses leaves the position where it was.
+    const uint64_t before = ahead.position();
+    EXPECT_FALSE(ahead.seek(10000000));
+    EXPECT_EQ(ahead.position(), before);
+    frame = ahead.next(3333, 100);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(sameEvents(*frame, expected(before, 3333, 100)));
+}
+
+TEST_F(DecodeAhead, QuietFramesAreEmptyNotTheEnd)
+{
+    ASSERT_TRUE(ahead.seek(1100000));
+    const auto frame = ahead.next(33333, 33333);
+    ASSERT_TRUE(frame);
+    EXPECT_TRUE(frame->empty());
+    EXPECT_TRUE(ahead.next(33333, 33333));
+}
+
+TEST_F(DecodeAhead, ReaderCanBeReleasedWhileAFrameIsDecodedAhead)
+{
+    ASSERT_TRUE(ahead.next(333330, 333330));  // a large frame is decoded ahead
+    ahead.setReader(nullptr, 0);              // waits for it, then forgets it
+    reader.reset();
+    EXPECT_FALSE(ahead.next(33333, 33333));
+    EXPECT_FALSE(ahead.seek(kStart));
+}
+
+}  // namespace
