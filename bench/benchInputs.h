@@ -23,53 +23,57 @@ struct Input {
     bool streetMix = false;    // the word mix of a real street recording (EVT 3.0)
 };
 
-// The words of a street-mix recording, written as they come from the generator.
-inline bool writeStreetMix(const std::string& path, const Input& in)
+// Writes the input's recording at path, 10 ms of the generator at a time: the
+// street mix as the words it makes, other inputs as events through the
+// recorder's writer.
+inline bool writeInput(const std::string& path, const Input& in)
 {
-    std::ofstream f(path, std::ios::binary | std::ios::trunc);
-    const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
-    f.write(header.data(), std::streamsize(header.size()));
-    orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = in.eventsPerSecond;
-    o.seed = 11;
-    orvane::testing::StreetMixEvt3 mix(o);
-    std::string words;
-    const uint64_t total = uint64_t(in.seconds * 1e6);
-    for (uint64_t done = 0; done < total; done += 10000) {
-        words.clear();
-        mix.next(10000, words);
-        f.write(words.data(), std::streamsize(words.size()));
-    }
-    return bool(f.flush());
-}
-
-// Writes the recording unless it is already there; returns its path.
-inline std::string prepare(const Input& in)
-{
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
-    if (std::filesystem::exists(path)) return path;
-    const std::string tmp = path + ".part";
-    if (in.streetMix) {
-        if (!writeStreetMix(tmp, in)) return {};
-        std::filesystem::rename(tmp, path);
-        return path;
-    }
-    orvane::RawFileWriter writer;
-    if (!writer.open(tmp, in.encoding)) return {};
+    constexpr uint64_t kChunkUs = 10000;
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = in.eventsPerSecond;
     o.seed = 11;
     o.meanRunLength = in.meanRunLength;
+    const uint64_t total = uint64_t(in.seconds * 1e6);
+    if (in.streetMix) {
+        std::ofstream f(path, std::ios::binary | std::ios::trunc);
+        const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
+        f.write(header.data(), std::streamsize(header.size()));
+        orvane::testing::StreetMixEvt3 mix(o);
+        std::string words;
+        for (uint64_t done = 0; done < total; done += kChunkUs) {
+            words.clear();
+            mix.next(kChunkUs, words);
+            f.write(words.data(), std::streamsize(words.size()));
+        }
+        return bool(f.flush());
+    }
+    orvane::RawFileWriter writer;
+    if (!writer.open(path, in.encoding)) return false;
     orvane::testing::SyntheticStream stream(o);
     std::vector<orvane::Event2D> run;
-    const uint64_t total = uint64_t(in.seconds * 1e6);
-    for (uint64_t done = 0; done < total; done += 10000) {
+    for (uint64_t done = 0; done < total; done += kChunkUs) {
         run.clear();
-        stream.next(10000, run);
+        stream.next(kChunkUs, run);
         writer.write(run);
     }
-    if (!writer.close()) return {};
+    return writer.close();
+}
+
+// Where the input's recording is kept between runs.
+inline std::string inputPath(const Input& in)
+{
+    return (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw"))
+        .string();
+}
+
+// Writes the recording unless it is already there; returns its path, or an
+// empty string when it cannot be written.
+inline std::string prepare(const Input& in)
+{
+    const std::string path = inputPath(in);
+    if (std::filesystem::exists(path)) return path;
+    const std::string tmp = path + ".part";
+    if (!writeInput(tmp, in)) return {};
     std::filesystem::rename(tmp, path);
     return path;
 }

@@ -7,45 +7,58 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 
 #include "benchInputs.h"
+#include "index_cache_env.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 
 namespace {
 
-using namespace bench;
-
 constexpr uint64_t kSliceUs = 33333;
 
-void setEnv(const char* name, const std::string& value)
+using namespace bench;
+
+// Writes the recording unless it is already there; returns its path, or an
+// empty string (the benchmark then skipped) when it cannot be written.
+std::string prepare(benchmark::State& state, const Input& in)
 {
-#if defined(_WIN32)
-    _putenv_s(name, value.c_str());
-#else
-    if (value.empty())
-        unsetenv(name);
-    else
-        setenv(name, value.c_str(), 1);
-#endif
+    const std::string path = bench::prepare(in);
+    if (path.empty()) state.SkipWithError("cannot prepare the input");
+    return path;
 }
 
 // The index cache: off (every open scans the file), or in a directory of the
 // benchmark's own.
 void indexCacheOff()
 {
-    setEnv("ORVANE_INDEX_CACHE", "0");
+    orvane_test::useIndexCache("");
 }
 void indexCacheOn()
 {
-    const auto dir = std::filesystem::temp_directory_path() / "orvane-bench-index-cache";
-    setEnv("ORVANE_INDEX_CACHE", "");
-    setEnv("ORVANE_INDEX_CACHE_DIR", dir.string());
+    orvane_test::useIndexCache(
+        (std::filesystem::temp_directory_path() / "orvane-bench-index-cache").string());
+}
+
+// A reader of the input's recording after loadFile, its index from the cache;
+// null (the benchmark then skipped) when there is none.
+std::unique_ptr<orvane::DvsFileReader> openInput(benchmark::State& state, const Input& in)
+{
+    indexCacheOn();
+    const std::string path = prepare(state, in);
+    if (path.empty()) return nullptr;
+    auto reader = orvane::DvsFileReader::createFileReader(path);
+    if (!reader) {
+        state.SkipWithError("cannot open the input");
+        return nullptr;
+    }
+    reader->loadFile();
+    return reader;
 }
 
 // The word mix of an EVT 3.0 file, per 100 words, as benchmark counters, so
@@ -69,16 +82,10 @@ void reportWordMix(benchmark::State& state, const std::string& path)
 }
 
 // Decodes the whole file slice by slice, as playback does.
-void readAllSlices(benchmark::State& state, const Input& in)
+void BM_Slices(benchmark::State& state, const Input& in)
 {
-    indexCacheOn();
-    const std::string path = prepare(in);
-    auto reader = orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        state.SkipWithError("cannot prepare the input");
-        return;
-    }
-    reader->loadFile();
+    auto reader = openInput(state, in);
+    if (!reader) return;
     uint64_t start = 0;
     reader->getStartTimestamp(start);
     uint64_t events = 0;
@@ -92,48 +99,16 @@ void readAllSlices(benchmark::State& state, const Input& in)
     state.SetItemsProcessed(int64_t(events));
     state.counters["bytes_per_event"] = double(reader->getDataSize()) / double(reader->getEventCount());
     state.counters["file_MB"] = double(reader->getDataSize()) / 1e6;
-    if (in.streetMix) reportWordMix(state, path);
-}
-
-void BM_Slices_Evt3Dense(benchmark::State& state)
-{
-    readAllSlices(state, kDense3);
-}
-void BM_Slices_Evt3DenseHalf(benchmark::State& state)
-{
-    readAllSlices(state, kDenseHalf3);
-}
-void BM_Slices_Evt3Moderate(benchmark::State& state)
-{
-    readAllSlices(state, kModerate3);
-}
-void BM_Slices_Evt2(benchmark::State& state)
-{
-    readAllSlices(state, kEvt2);
-}
-void BM_Slices_Evt21(benchmark::State& state)
-{
-    readAllSlices(state, kEvt21);
-}
-void BM_Slices_Evt3Street10M(benchmark::State& state)
-{
-    readAllSlices(state, kStreet10);
-}
-void BM_Slices_Evt3Street100M(benchmark::State& state)
-{
-    readAllSlices(state, kStreet100);
+    if (in.streetMix) reportWordMix(state, inputPath(in));
 }
 
 // createFileReader + loadFile without the index cache: the first open of a
 // file (the page cache holds it).
-void loadFile(benchmark::State& state, const Input& in)
+void BM_LoadFile(benchmark::State& state, const Input& in)
 {
     indexCacheOff();
-    const std::string path = prepare(in);
-    if (path.empty()) {
-        state.SkipWithError("cannot prepare the input");
-        return;
-    }
+    const std::string path = prepare(state, in);
+    if (path.empty()) return;
     uint64_t bytes = 0;
     for (auto _ : state) {
         auto reader = orvane::DvsFileReader::createFileReader(path);
@@ -147,31 +122,14 @@ void loadFile(benchmark::State& state, const Input& in)
     if (in.streetMix) reportWordMix(state, path);
 }
 
-void BM_LoadFile_1GB(benchmark::State& state)
-{
-    loadFile(state, kLarge3);
-}
-void BM_LoadFile_Evt3Dense(benchmark::State& state)
-{
-    loadFile(state, kDense3);
-}
-void BM_LoadFile_Street4GB(benchmark::State& state)
-{
-    loadFile(state, kStreetBig);
-}
-
 // The second open: a new reader whose index comes from the cache, written
 // by a first open before the timed loop. Nothing is kept in memory between
 // readers, so each one opens as a new process would.
 void BM_OpenCached_Street4GB(benchmark::State& state)
 {
-    indexCacheOn();
-    const std::string path = prepare(kStreetBig);
-    if (path.empty()) {
-        state.SkipWithError("cannot prepare the input");
-        return;
-    }
-    orvane::DvsFileReader::createFileReader(path)->loadFile();
+    // The first open writes the index into the cache.
+    if (!openInput(state, kStreetBig)) return;
+    const std::string path = inputPath(kStreetBig);
     for (auto _ : state) {
         auto reader = orvane::DvsFileReader::createFileReader(path);
         reader->loadFile();
@@ -184,13 +142,9 @@ void BM_OpenCached_Street4GB(benchmark::State& state)
 // 33,333 us slice and, separately, the next four.
 void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state)
 {
-    indexCacheOn();
-    const std::string path = prepare(kStreetBig);
-    if (path.empty()) {
-        state.SkipWithError("cannot prepare the input");
-        return;
-    }
-    orvane::DvsFileReader::createFileReader(path)->loadFile();
+    // The first open writes the index into the cache.
+    if (!openInput(state, kStreetBig)) return;
+    const std::string path = inputPath(kStreetBig);
     double first = 0, later = 0;
     int64_t n = 0;
     for (auto _ : state) {
@@ -220,16 +174,10 @@ void BM_FirstSliceAfterOpen_Street4GB(benchmark::State& state)
 // seekTime to a random time plus the next 33,333 us slice: on about 1 GB of a
 // moderate stream, and on the dense stream, where one slice holds millions of
 // events.
-void seekAndSlice(benchmark::State& state, const Input& input)
+void BM_SeekAndSlice(benchmark::State& state, const Input& input)
 {
-    indexCacheOn();
-    const std::string path = prepare(input);
-    auto reader = orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        state.SkipWithError("cannot prepare the input");
-        return;
-    }
-    reader->loadFile();
+    auto reader = openInput(state, input);
+    if (!reader) return;
     uint64_t start = 0, end = 0;
     reader->getStartTimestamp(start);
     reader->getEndTimestamp(end);
@@ -245,19 +193,6 @@ void seekAndSlice(benchmark::State& state, const Input& input)
         events += slice->size();
     }
     state.SetItemsProcessed(int64_t(events));
-}
-
-void BM_SeekAndSlice_1GB(benchmark::State& state)
-{
-    seekAndSlice(state, kLarge3);
-}
-void BM_SeekAndSlice_Evt3Dense(benchmark::State& state)
-{
-    seekAndSlice(state, kDense3);
-}
-void BM_SeekAndSlice_Street4GB(benchmark::State& state)
-{
-    seekAndSlice(state, kStreetBig);
 }
 
 // Writing EVT 3.0 (the recorder's encoder), events prepared in memory.
@@ -277,14 +212,8 @@ void BM_EncodeEvt3Moderate(benchmark::State& state)
 // input (about two million), as the file holds them.
 void BM_EncodeEvt3Street10M(benchmark::State& state)
 {
-    indexCacheOn();
-    const std::string path = prepare(kStreet10);
-    auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        state.SkipWithError("cannot prepare the input");
-        return;
-    }
-    reader->loadFile();
+    auto reader = openInput(state, kStreet10);
+    if (!reader) return;
     const auto slice = reader->readNextSlice(200000);
     const std::vector<orvane::Event2D> events(slice->begin(), slice->end());
     for (auto _ : state) {
@@ -296,34 +225,34 @@ void BM_EncodeEvt3Street10M(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Slices_Evt3Dense)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Slices_Evt3DenseHalf)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Slices_Evt3Moderate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Slices_Evt2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Slices_Evt21)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Slices_Evt3Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_Slices_Evt3Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Slices, Evt3Dense, kDense3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Slices, Evt3DenseHalf, kDenseHalf3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Slices, Evt3Moderate, kModerate3)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Slices, Evt2, kEvt2)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Slices, Evt21, kEvt21)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Slices, Evt3Street10M, kStreet10)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK_CAPTURE(BM_Slices, Evt3Street100M, kStreet100)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 // loadFile may read with a second thread: the figure is wall-clock time, the
 // CPU column the whole process's.
-BENCHMARK(BM_LoadFile_1GB)
+BENCHMARK_CAPTURE(BM_LoadFile, 1GB, kLarge3)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_LoadFile_Evt3Dense)
+BENCHMARK_CAPTURE(BM_LoadFile, Evt3Dense, kDense3)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
-BENCHMARK(BM_LoadFile_Street4GB)
+BENCHMARK_CAPTURE(BM_LoadFile, Street4GB, kStreetBig)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(BM_OpenCached_Street4GB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SeekAndSlice_1GB)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SeekAndSlice_Evt3Dense)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_SeekAndSlice_Street4GB)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SeekAndSlice, 1GB, kLarge3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SeekAndSlice, Evt3Dense, kDense3)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_SeekAndSlice, Street4GB, kStreetBig)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FirstSliceAfterOpen_Street4GB)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EncodeEvt3Moderate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeEvt3Street10M)->Unit(benchmark::kMillisecond);

@@ -22,8 +22,9 @@ protected:
 
 private:
     std::function<void()> task;  // the operation to run on the thread
-    // Set when run() returns and read by the destructor, so that everything
-    // run() did is ordered before the release in terms that race detectors
-    // see (Qt's own end-of-thread handshake uses futexes they cannot follow).
+    // Set when run() returns and read by the destructor. QThread::wait()
+    // already orders everything run() and the task did before the release,
+    // but through Qt's own code, which race detectors cannot follow; this
+    // gives them the same order (and the caller's view of the task's work).
     std::atomic<bool> runReturned{false};
 };

@@ -4,9 +4,7 @@
 #include "dialogs/WorkerThread.h"
 
 #include <QObject>
-#include <QThread>
 
-#include <atomic>
 #include <memory>
 #include <utility>
 
@@ -15,23 +13,15 @@ void runWithBusyIndicator(QWidget* anchor, std::function<void()> task)
     if (!task) {
         return;  // nothing would ever close the indicator
     }
-    // Set after the task, read once the indicator has closed: it makes
-    // everything the task wrote visible to the caller.
-    std::atomic<bool> taskDone{false};
     WaitingWin waitingWin(anchor);
-    std::unique_ptr<WorkerThread> worker(new WorkerThread(
-        [&taskDone, task = std::move(task)] {
-            task();
-            taskDone.store(true, std::memory_order_release);
-        },
-        nullptr));
+    std::unique_ptr<WorkerThread> worker(new WorkerThread(std::move(task), nullptr));
+    // Closed on taskCompleted rather than on QThread::finished: Qt's code
+    // that emits finished still uses the worker after run() has returned,
+    // where WorkerThread can no longer say (see runReturned) that it is done.
     QObject::connect(worker.get(), &WorkerThread::taskCompleted, &waitingWin, &WaitingWin::close);
     worker->start();
     waitingWin.exec();
-    // The indicator closes only on taskCompleted, so the task has returned and
-    // the thread is at most leaving run(); it is released once it has finished.
-    while (!taskDone.load(std::memory_order_acquire)) {
-        QThread::yieldCurrentThread();
-    }
+    // The task has returned and the thread is leaving run(); the worker goes
+    // once wait() says its thread has finished.
     worker->wait();
 }

@@ -17,11 +17,10 @@
 
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "sources/RecordingSummary.h"
 #include "synthetic_stream.h"
 
 namespace {
-
-constexpr uint64_t kWindowUs = 33333;
 
 int usage()
 {
@@ -69,84 +68,16 @@ int info(const std::string& path)
 {
     auto reader = openReader(path);
     if (!reader) return 1;
-    const orvane::RawEventStreamFormat format = reader->getFormat();
-    uint64_t first = 0, last = 0;
-    reader->getStartTimestamp(first);
-    reader->getEndTimestamp(last);
-    // Decode everything through the slice path for the window rates. The
-    // windows start at the first event. The last one reaches past the last
-    // event: it is replaced by the window that ends at the last event, so
-    // that no rate is taken over a sliver of a window. A recording shorter
-    // than one window has its rate taken over the time it covers.
-    uint64_t decoded = 0, peakCount = 0, peakSpan = kWindowUs;
-    double peakRate = 0;
-    unsigned maxX = 0, maxY = 0;
-    uint64_t windowStart = first;
-    std::shared_ptr<std::vector<orvane::Event2D>> previous;
-    const auto consider = [&](uint64_t count, uint64_t span) {
-        const double rate = double(count) * 1e6 / double(span);
-        if (rate > peakRate) {
-            peakRate = rate;
-            peakCount = count;
-            peakSpan = span;
-        }
-    };
-    while (auto slice = reader->readNextSlice(kWindowUs)) {
-        decoded += slice->size();
-        for (const orvane::Event2D& e : *slice) {
-            maxX = std::max<unsigned>(maxX, e.x);
-            maxY = std::max<unsigned>(maxY, e.y);
-        }
-        if (last - windowStart >= kWindowUs) {
-            consider(slice->size(), kWindowUs);
-        } else if (last - first < kWindowUs) {
-            consider(slice->size(), std::max<uint64_t>(last - first, 1));
-        } else {
-            // [last - window, last]: this slice and the end of the one before.
-            uint64_t count = slice->size();
-            if (previous) {
-                const uint64_t from = last - kWindowUs;
-                count +=
-                    uint64_t(previous->end() - std::lower_bound(previous->begin(), previous->end(), from,
-                                                                [](const orvane::Event2D& e, uint64_t t) {
-                                                                    return e.timestamp < t;
-                                                                }));
-            }
-            consider(count, kWindowUs);
-        }
-        previous = std::move(slice);
-        windowStart += kWindowUs;
-    }
+    // The same figures, in the same words, as the viewer's recording
+    // information.
+    const RecordingSummary summary = RecordingSummary::of(*reader);
     std::printf("file:        %s\n", path.c_str());
-    std::printf("encoding:    %s (%u-bit words)\n", format.encoding.c_str(), format.wordSizeBits);
-    if (reader->getWidth() && reader->getHeight())
-        std::printf("geometry:    %ux%u\n", reader->getWidth(), reader->getHeight());
-    else if (decoded > 0)
-        std::printf("geometry:    not in the header; the events reach x %u, y %u\n", maxX, maxY);
-    else
-        std::printf("geometry:    unknown\n");
-    std::printf("data bytes:  %" PRIu64 "\n", reader->getDataSize());
-    for (const auto& kv : format.header)
-        std::printf("header:      %s = %s\n", kv.first.c_str(), kv.second.c_str());
-    const uint64_t count = reader->getEventCount();
-    std::printf("events:      %" PRIu64 "\n", count);
-    if (count == 0) {
-        std::printf("first:       -\nlast:        -\n");
-        return 0;
+    for (const auto& field : summary.fields()) {
+        const std::string label = field.first + ":";
+        std::printf("%-13s%s\n", label.c_str(), field.second.c_str());
     }
-    const uint64_t duration = last - first;
-    std::printf("first:       %" PRIu64 " us\n", first);
-    std::printf("last:        %" PRIu64 " us\n", last);
-    std::printf("duration:    %" PRIu64 " us\n", duration);
-    const double seconds = double(std::max<uint64_t>(duration, 1)) * 1e-6;
-    std::printf("mean rate:   %.0f ev/s\n", double(count) / seconds);
-    if (peakSpan == kWindowUs)
-        std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in one %" PRIu64 " us window)\n", peakRate,
-                    peakCount, kWindowUs);
-    else
-        std::printf("peak rate:   %.0f ev/s (%" PRIu64 " events in the whole %" PRIu64 " us)\n", peakRate,
-                    peakCount, peakSpan);
-    if (decoded != count) std::printf("note:        %" PRIu64 " events read through slices\n", decoded);
+    if (summary.eventCount != 0 && summary.decoded != summary.eventCount)
+        std::printf("note:        %" PRIu64 " events read through slices\n", summary.decoded);
     return 0;
 }
 

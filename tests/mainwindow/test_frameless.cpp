@@ -3,7 +3,6 @@
 #include <QGridLayout>
 #include <QPushButton>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -15,6 +14,7 @@
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "support/MainWidgetAccess.h"
+#include "support/ScratchWorkingFolder.h"
 #include "tests/mainwindow/framelessEvents.h"
 
 // Moving and resizing the frameless main window with the pointer. The
@@ -26,8 +26,7 @@ class FramelessTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir workDir;
-    QString previousDir;
+    ScratchWorkingFolder workDir;
     MainWidget* w = nullptr;
 
     // Index of the first region that contains `p`, or -1.
@@ -50,14 +49,9 @@ private:
     }
 
 private Q_SLOTS:
-    void initTestCase()
-    {
-        QVERIFY(workDir.isValid());
-        previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(workDir.path()));
-    }
+    void initTestCase() { QVERIFY(workDir.enter()); }
 
-    void cleanupTestCase() { QDir::setCurrent(previousDir); }
+    void cleanupTestCase() { workDir.leave(); }
 
     void init() { w = new MainWidget; }
 

@@ -8,7 +8,6 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QSlider>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -22,6 +21,7 @@
 #include "orvane/raw_writer.h"
 #include "orvane/virtual_camera.h"
 #include "support/MainWidgetAccess.h"
+#include "support/ScratchWorkingFolder.h"
 #include "tests/mainwindow/FakeCamera.h"
 
 // Records the order in which watched widgets change their enabled state.
@@ -43,8 +43,7 @@ class MainWidgetTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir workDir;
-    QString previousDir;
+    ScratchWorkingFolder workDir;
 
     static QList<QWidget*> transportControls(MainWidget& w)
     {
@@ -67,13 +66,11 @@ private Q_SLOTS:
     void init()
     {
         // Every window reads and writes config.ini in a scratch directory.
-        QVERIFY(workDir.isValid());
         QFile::remove(workDir.filePath("config.ini"));
-        previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(workDir.path()));
+        QVERIFY(workDir.enter());
     }
 
-    void cleanup() { QDir::setCurrent(previousDir); }
+    void cleanup() { workDir.leave(); }
 
     void stateAfterConstruction()
     {

@@ -5,13 +5,13 @@
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include "app/DesktopCompositing.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "support/MainWidgetAccess.h"
+#include "support/ScratchWorkingFolder.h"
 #include "tests/mainwindow/framelessEvents.h"
 
 // Records the mouse events that reach a widget.
@@ -38,8 +38,7 @@ class MaximiseTest : public QObject {
     Q_OBJECT
 
 private:
-    QTemporaryDir workDir;
-    QString previousDir;
+    ScratchWorkingFolder workDir;
     MainWidget* w = nullptr;
     const QRect normalGeometry{40, 30, 900, 733};
 
@@ -92,9 +91,7 @@ private Q_SLOTS:
     void initTestCase()
     {
         QCOMPARE(QGuiApplication::screens().size(), 2);
-        QVERIFY(workDir.isValid());
-        previousDir = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(workDir.path()));
+        QVERIFY(workDir.enter());
         w = new MainWidget;
         w->setGeometry(normalGeometry);
         w->show();
@@ -107,7 +104,7 @@ private Q_SLOTS:
     {
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
         delete w;
-        QDir::setCurrent(previousDir);
+        workDir.leave();
     }
 
     void init() { QCursor::setPos(QPoint(200, 200)); }

@@ -3,13 +3,12 @@
 // live stream, the record button and its save dialog.
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <orvane/virtual_camera.h>
 
 #include "display/formatTimestamp.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using viewer::button;
 using Access = MainWidgetAccess;
@@ -53,14 +52,13 @@ bool sameEvents(const std::vector<orvane::Event2D>& a, const std::vector<orvane:
 
 }  // namespace
 
-class LiveCameraTest : public QObject {
+class LiveCameraTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    LiveCameraTest() : ViewerFixture({/*cameraSerial*/ kSerial, /*captureLog*/ true}) {}
 
+private slots:
     void openedCameraStreamsFrames();
     void startStopStartGetsNewCallbackId();
     void emptyRunChangesNothing();
@@ -78,38 +76,10 @@ private slots:
     void unpluggedWhileRecording();
 
 private:
+    // Recordings are saved into the scratch folder.
+    void prepareWindow(MainWidget& w) override { Access::settings(w)->outputRawFilePath = workDir.path(); }
     void openCamera(int row, QStringList* rows = nullptr);
-    void openRecording(const QString& path);
-
-    QTemporaryDir workDir;
-    std::unique_ptr<MainWidget> window;
-    std::unique_ptr<viewer::LogCapture> log;
 };
-
-void LiveCameraTest::initTestCase()
-{
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-}
-
-void LiveCameraTest::init()
-{
-    vc::clear();
-    QVERIFY(vc::addScripted(kSerial));
-    log = std::make_unique<viewer::LogCapture>();
-    window = std::make_unique<MainWidget>();
-    Access::settings(*window)->outputRawFilePath = workDir.path();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void LiveCameraTest::cleanup()
-{
-    modal::cancelAll();
-    window.reset();
-    log.reset();
-    vc::reset();
-}
 
 void LiveCameraTest::openCamera(int row, QStringList* rows)
 {
@@ -118,13 +88,6 @@ void LiveCameraTest::openCamera(int row, QStringList* rows)
     if (rows != nullptr) {
         *rows = *seenRows;
     }
-}
-
-void LiveCameraTest::openRecording(const QString& path)
-{
-    auto seen = viewer::answerFileDialog(path);
-    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
-    QVERIFY(seen->shown);
 }
 
 void LiveCameraTest::openedCameraStreamsFrames()

@@ -2,17 +2,15 @@
 // does, and how opening one source closes the other.
 #include <QMessageBox>
 #include <QSpontaneKeyEvent>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWindow>
 #include <QtTest>
 
-#include <orvane/raw_writer.h>
 #include <orvane/virtual_camera.h>
 
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using viewer::button;
 using Access = MainWidgetAccess;
@@ -33,14 +31,13 @@ QStringList entries(QMenu* menu)
 
 }  // namespace
 
-class OpenActionsTest : public QObject {
+class OpenActionsTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    OpenActionsTest() : ViewerFixture({/*cameraSerial*/ kSerial, /*captureLog*/ true}) {}
 
+private slots:
     void menusHoldTheirEntries_data();
     void menusHoldTheirEntries();
     void fileMenuIsNarrower();
@@ -56,55 +53,8 @@ private slots:
     void openRecordingKeepsIdleCamera();
 
 private:
-    QString writeRecording(const QString& name, uint64_t durationUs);
-    void openRecording(const QString& path);
-
-    QTemporaryDir workDir;
-    std::unique_ptr<MainWidget> window;
-    std::unique_ptr<viewer::LogCapture> log;
+    void tidyUp() override { setBrowserOpenerForTesting(BrowserOpener()); }
 };
-
-void OpenActionsTest::initTestCase()
-{
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-}
-
-void OpenActionsTest::init()
-{
-    vc::clear();
-    QVERIFY(vc::addScripted(kSerial));
-    log = std::make_unique<viewer::LogCapture>();
-    window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void OpenActionsTest::cleanup()
-{
-    modal::cancelAll();
-    window.reset();
-    log.reset();
-    vc::reset();
-    setBrowserOpenerForTesting(BrowserOpener());
-}
-
-QString OpenActionsTest::writeRecording(const QString& name, uint64_t durationUs)
-{
-    const QString path = workDir.filePath(name);
-    const auto events = viewer::evenEvents(0, 1000, int(durationUs / 1000));
-    if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events)) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
-
-void OpenActionsTest::openRecording(const QString& path)
-{
-    auto seen = viewer::answerFileDialog(path);
-    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
-    QVERIFY(seen->shown);
-}
 
 void OpenActionsTest::menusHoldTheirEntries_data()
 {

@@ -1,8 +1,6 @@
 // Recording playback in the real main window: recordings written with the
 // driver's own writer are opened through File > "Open Recording" and played
 // with the transport controls.
-#include <QTemporaryDir>
-
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -11,11 +9,9 @@
 #include <mutex>
 #include <thread>
 
-#include <orvane/raw_writer.h>
-
 #include "display/formatTimestamp.h"
 #include "mainwindow/SeekBarInput.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using viewer::button;
 using viewer::slider;
@@ -105,14 +101,13 @@ bool anyDecrease(const std::vector<uint64_t>& samples)
 
 }  // namespace
 
-class PlaybackTest : public QObject {
+class PlaybackTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    PlaybackTest() : ViewerFixture({}) {}
 
+private slots:
     void noSourcePlayAndControlsDoNothing();
     void openingStartsPlaybackAndPositionFollows();
     void endWithLoopOffPausesAndPlayRestarts();
@@ -137,51 +132,8 @@ private slots:
     void staleEndRequestDoesNotPauseNewPlayback();
 
 private:
-    QString writeRecording(const QString& name, const std::vector<orvane::Event2D>& events);
-    void openRecording(const QString& path);
     void pause();
-
-    QTemporaryDir workDir;
-    std::unique_ptr<MainWidget> window;
 };
-
-void PlaybackTest::initTestCase()
-{
-    QVERIFY(workDir.isValid());
-    // config.ini is written into the working directory.
-    QVERIFY(QDir::setCurrent(workDir.path()));
-}
-
-void PlaybackTest::init()
-{
-    window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void PlaybackTest::cleanup()
-{
-    modal::cancelAll();
-    window.reset();
-}
-
-QString PlaybackTest::writeRecording(const QString& name, const std::vector<orvane::Event2D>& events)
-{
-    const QString path = workDir.filePath(name);
-    if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events)) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
-
-void PlaybackTest::openRecording(const QString& path)
-{
-    auto seen = viewer::answerFileDialog(path);
-    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
-    QVERIFY(seen->shown);
-    QCOMPARE(seen->caption, QString("Select a raw file"));
-    QCOMPARE(seen->filters, QStringList{"RAW files (*.raw)"});
-}
 
 void PlaybackTest::pause()
 {

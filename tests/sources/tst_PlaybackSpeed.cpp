@@ -2,24 +2,21 @@
 // arithmetic of steps, seeks, stop, the end and loop at 1/1000x, 1x and 100x,
 // what a frame shows, the keys [ and ], and the controls' state per source.
 #include <QComboBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <orvane/raw_writer.h>
-#include <orvane/virtual_camera.h>
 
 #include <algorithm>
 #include <thread>
 
 #include "display/formatTimestamp.h"
 #include "render/frameTiming.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using viewer::button;
 using viewer::slider;
 using viewer::timeText;
 using Access = MainWidgetAccess;
-namespace vc = orvane::virtual_camera;
 
 namespace {
 
@@ -57,14 +54,13 @@ QComboBox* accumulationBox(MainWidget& w)
 
 }  // namespace
 
-class PlaybackSpeedTest : public QObject {
+class PlaybackSpeedTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    PlaybackSpeedTest() : ViewerFixture(options()) {}
 
+private slots:
     void controlsOfferEverySpeedAndWindow();
     void timeArithmetic_data();
     void timeArithmetic();
@@ -74,50 +70,21 @@ private slots:
     void liveCameraDisablesTheControls();
 
 private:
-    QString writeRecording(const QString& name, const std::vector<orvane::Event2D>& events);
+    static Options options()
+    {
+        Options o;
+        o.cameraSerial = "ORVSPD01";
+        return o;
+    }
     void openPaused(const QString& path);
     void choose(const QString& speed, const QString& accumulation = "auto");
     // One playback tick on a thread of its own, its queued reports handled.
     bool tick();
-
-    QTemporaryDir workDir;
-    std::unique_ptr<MainWidget> window;
 };
-
-void PlaybackSpeedTest::initTestCase()
-{
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-}
-
-void PlaybackSpeedTest::init()
-{
-    window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void PlaybackSpeedTest::cleanup()
-{
-    modal::cancelAll();
-    window.reset();
-    vc::reset();
-}
-
-QString PlaybackSpeedTest::writeRecording(const QString& name, const std::vector<orvane::Event2D>& events)
-{
-    const QString path = workDir.filePath(name);
-    if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events)) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
 
 void PlaybackSpeedTest::openPaused(const QString& path)
 {
-    auto seen = viewer::answerFileDialog(path);
-    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
-    QVERIFY(seen->shown);
+    openRecording(path);
     QVERIFY(button(*window, "pb_play")->isChecked());
     button(*window, "pb_play")->click();
     QVERIFY(!Access::playing(*window));
@@ -337,8 +304,6 @@ void PlaybackSpeedTest::keysChangeSpeedAndSpeedStaysForTheNextRecording()
 
 void PlaybackSpeedTest::liveCameraDisablesTheControls()
 {
-    vc::clear();
-    QVERIFY(vc::addScripted("ORVSPD01"));
     choose("10x");
     auto rows = viewer::answerCamerasList(0);
     QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));

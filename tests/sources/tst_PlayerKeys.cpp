@@ -4,14 +4,12 @@
 // text field has the focus.
 #include <QLineEdit>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <orvane/raw_writer.h>
 #include <orvane/virtual_camera.h>
 
 #include "dialogs/RecordingInfoDialog.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using viewer::button;
 using viewer::slider;
@@ -61,14 +59,13 @@ void reactivate(QWidget* window)
 
 }  // namespace
 
-class PlayerKeysTest : public QObject {
+class PlayerKeysTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    PlayerKeysTest() : ViewerFixture({/*cameraSerial*/ kSerial, /*captureLog*/ true, /*waitActive*/ true}) {}
 
+private slots:
     void transportKeys_data();
     void transportKeys();
     void zoomKeys_data();
@@ -84,44 +81,15 @@ private slots:
     void everyButtonHasAToolTip();
 
 private:
+    // 3 s of events, one every millisecond, from 200 ms.
+    void prepareFolder() override
+    {
+        recording = writeRecording("keys.raw", viewer::evenEvents(kStart, 1000, 3000));
+    }
     void openPausedAtStart();
 
-    QTemporaryDir workDir;
     QString recording;
-    std::unique_ptr<MainWidget> window;
-    std::unique_ptr<viewer::LogCapture> log;
 };
-
-void PlayerKeysTest::initTestCase()
-{
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-    // 3 s of events, one every millisecond, from 200 ms.
-    recording = workDir.filePath("keys.raw");
-    QVERIFY(
-        orvane::writeRawFile(recording.toLocal8Bit().toStdString(), viewer::evenEvents(kStart, 1000, 3000)));
-}
-
-void PlayerKeysTest::init()
-{
-    vc::clear();
-    QVERIFY(vc::addScripted(kSerial));
-    log = std::make_unique<viewer::LogCapture>();
-    window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-}
-
-void PlayerKeysTest::cleanup()
-{
-    modal::cancelAll();
-    for (auto* dialog : window->findChildren<RecordingInfoDialog*>()) {
-        delete dialog;
-    }
-    window.reset();
-    log.reset();
-    vc::reset();
-}
 
 void PlayerKeysTest::openPausedAtStart()
 {

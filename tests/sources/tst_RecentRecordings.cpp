@@ -2,13 +2,10 @@
 // its key in config.ini beside the two remembered folders.
 #include <QFile>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <orvane/raw_writer.h>
-
 #include "sources/RecentRecordings.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using viewer::button;
 using Access = MainWidgetAccess;
@@ -55,14 +52,17 @@ QByteArray readFile(const QString& path)
 
 }  // namespace
 
-class RecentRecordingsTest : public QObject {
+class RecentRecordingsTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    RecentRecordingsTest()
+        : ViewerFixture(
+              {/*cameraSerial*/ nullptr, /*captureLog*/ true, /*waitActive*/ false, /*freshConfig*/ true})
+    {
+    }
 
+private slots:
     void list_data();
     void list();
     void storedListIsCleaned();
@@ -74,48 +74,13 @@ private slots:
 
 private:
     QString recording(const QString& name);
-    void newWindow();
-
-    QTemporaryDir workDir;
-    std::unique_ptr<MainWidget> window;
-    std::unique_ptr<viewer::LogCapture> log;
 };
 
-void RecentRecordingsTest::initTestCase()
-{
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-}
-
-void RecentRecordingsTest::init()
-{
-    QFile::remove(workDir.filePath("config.ini"));
-    log = std::make_unique<viewer::LogCapture>();
-    newWindow();
-}
-
-void RecentRecordingsTest::newWindow()
-{
-    window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void RecentRecordingsTest::cleanup()
-{
-    modal::cancelAll();
-    window.reset();
-    log.reset();
-}
-
+// The recording of that name in the scratch folder, written on first use.
 QString RecentRecordingsTest::recording(const QString& name)
 {
     const QString path = workDir.filePath(name);
-    if (!QFile::exists(path) &&
-        !orvane::writeRawFile(path.toLocal8Bit().toStdString(), viewer::evenEvents(0, 1000, 2000))) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
+    return QFile::exists(path) ? path : writeRecording(name, 2000000);
 }
 
 void RecentRecordingsTest::list_data()

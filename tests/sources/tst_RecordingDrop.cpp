@@ -2,15 +2,12 @@
 // drag enter, drag move and drop events to the window's native window, which
 // hands them to the widget under the point.
 #include <QMimeData>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QWindow>
 #include <QtTest>
 
-#include <orvane/raw_writer.h>
-
 #include "mainwindow/RecordingDrop.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using Access = MainWidgetAccess;
 
@@ -44,52 +41,31 @@ DropResult dragAndDrop(MainWidget& w, QMimeData* data, const QPoint& at)
 
 }  // namespace
 
-class RecordingDropTest : public QObject {
+class RecordingDropTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    RecordingDropTest() : ViewerFixture({/*cameraSerial*/ nullptr, /*captureLog*/ true}) {}
 
+private slots:
     void drops_data();
     void drops();
     void failedDropIsSaidUntilARecordingOpens();
     void dropWhilePlayingReplacesTheRecording();
 
 private:
-    QTemporaryDir workDir;
-    std::unique_ptr<MainWidget> window;
-    std::unique_ptr<viewer::LogCapture> log;
+    void prepareFolder() override;
 };
 
-void RecordingDropTest::initTestCase()
+void RecordingDropTest::prepareFolder()
 {
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
     for (const char* name : {"first.raw", "second.raw"}) {
-        QVERIFY(orvane::writeRawFile(workDir.filePath(name).toLocal8Bit().toStdString(),
-                                     viewer::evenEvents(0, 1000, 3000)));
+        writeRecording(name, 3000000);
     }
     QFile notes(workDir.filePath("notes.txt"));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("not events\n");
     QVERIFY(QDir(workDir.path()).mkdir("folder"));
-}
-
-void RecordingDropTest::init()
-{
-    log = std::make_unique<viewer::LogCapture>();
-    window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-}
-
-void RecordingDropTest::cleanup()
-{
-    modal::cancelAll();
-    window.reset();
-    log.reset();
 }
 
 void RecordingDropTest::drops_data()

@@ -3,17 +3,15 @@
 // the camera description for a live camera, and the copy to the clipboard.
 #include <QClipboard>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
-#include <orvane/raw_writer.h>
 #include <orvane/virtual_camera.h>
 
 #include <algorithm>
 
 #include "dialogs/RecordingInfoDialog.h"
 #include "sources/RecordingSummary.h"
-#include "viewerHarness.h"
+#include "viewerFixture.h"
 
 using Access = MainWidgetAccess;
 namespace vc = orvane::virtual_camera;
@@ -61,14 +59,15 @@ RecordingInfoDialog* openDialog(MainWidget& w)
 
 }  // namespace
 
-class RecordingInfoTest : public QObject {
+class RecordingInfoTest : public ViewerFixture {
     Q_OBJECT
 
-private slots:
-    void initTestCase();
-    void init();
-    void cleanup();
+public:
+    RecordingInfoTest() : ViewerFixture({/*cameraSerial*/ kSerial, /*captureLog*/ false, /*waitActive*/ true})
+    {
+    }
 
+private slots:
     void summaryFigures_data();
     void summaryFigures();
     void notARecording();
@@ -78,50 +77,7 @@ private slots:
     void liveCameraShowsItsDescription();
     void nothingOpen();
     void playbackGoesOnAndClosingStopsThePass();
-
-private:
-    QString write(const QString& name, const std::vector<orvane::Event2D>& events,
-                  orvane::RawEncoding encoding = orvane::RawEncoding::Evt3, uint16_t width = 1280,
-                  uint16_t height = 720);
-
-    QTemporaryDir workDir;
-    std::unique_ptr<MainWidget> window;
 };
-
-void RecordingInfoTest::initTestCase()
-{
-    QVERIFY(workDir.isValid());
-    QVERIFY(QDir::setCurrent(workDir.path()));
-}
-
-void RecordingInfoTest::init()
-{
-    vc::clear();
-    QVERIFY(vc::addScripted(kSerial));
-    window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(QTest::qWaitForWindowActive(window.get()));
-}
-
-void RecordingInfoTest::cleanup()
-{
-    modal::cancelAll();
-    for (auto* dialog : window->findChildren<RecordingInfoDialog*>()) {
-        delete dialog;
-    }
-    window.reset();
-    vc::reset();
-}
-
-QString RecordingInfoTest::write(const QString& name, const std::vector<orvane::Event2D>& events,
-                                 orvane::RawEncoding encoding, uint16_t width, uint16_t height)
-{
-    const QString path = workDir.filePath(name);
-    if (!orvane::writeRawFile(path.toLocal8Bit().toStdString(), events, encoding, width, height)) {
-        qFatal("cannot write %s", qPrintable(path));
-    }
-    return path;
-}
 
 void RecordingInfoTest::summaryFigures_data()
 {
@@ -141,8 +97,8 @@ void RecordingInfoTest::summaryFigures()
     QFETCH(int, encoding);
     QFETCH(int, width);
     QFETCH(QString, geometry);
-    const QString path = write(name, burstEvents(), orvane::RawEncoding(encoding), uint16_t(width),
-                               uint16_t(width == 0 ? 0 : 720));
+    const QString path = writeRecording(name, burstEvents(), orvane::RawEncoding(encoding), uint16_t(width),
+                                        uint16_t(width == 0 ? 0 : 720));
     const RecordingSummary s = RecordingSummary::of(QFile::encodeName(path).toStdString());
     QVERIFY(s.readable);
     QVERIFY(s.complete);
@@ -186,7 +142,8 @@ void RecordingInfoTest::dialogMatchesTheTool()
 #else
     QFETCH(QString, name);
     QFETCH(int, events);
-    const QString path = write(name, events < 0 ? burstEvents() : viewer::evenEvents(5000, 1000, events));
+    const QString path =
+        writeRecording(name, events < 0 ? burstEvents() : viewer::evenEvents(5000, 1000, events));
     QVERIFY(window->openRecordingFile(path));
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);
@@ -211,7 +168,7 @@ void RecordingInfoTest::dialogMatchesTheTool()
 
 void RecordingInfoTest::copyToClipboard()
 {
-    QVERIFY(window->openRecordingFile(write("copy.raw", burstEvents())));
+    QVERIFY(window->openRecordingFile(writeRecording("copy.raw", burstEvents())));
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);
     QTRY_VERIFY(dialog->isComplete());
@@ -252,7 +209,7 @@ void RecordingInfoTest::nothingOpen()
 void RecordingInfoTest::playbackGoesOnAndClosingStopsThePass()
 {
     // Long enough that the pass takes a while: 60 s at 50 kev/s.
-    const QString path = write("big.raw", viewer::evenEvents(0, 20, 3000000));
+    const QString path = writeRecording("big.raw", viewer::evenEvents(0, 20, 3000000));
     QVERIFY(window->openRecordingFile(path));
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);

@@ -1,5 +1,5 @@
-// The index cache's environment for one test: a scratch folder of its own
-// (or the cache turned off), restored when the object goes.
+// The index cache's environment for tests and benchmarks: the cache in a
+// scratch folder of their own, or turned off.
 #pragma once
 
 #include <cstdlib>
@@ -36,6 +36,14 @@ inline std::string environment(const char* name)
 #endif
 }
 
+// The index cache in `dir` from now on; an empty dir turns the cache off.
+inline void useIndexCache(const std::string& dir)
+{
+    setEnvironment("ORVANE_INDEX_CACHE_DIR", dir);
+    setEnvironment("ORVANE_INDEX_CACHE", dir.empty() ? "0" : "");
+}
+
+// useIndexCache for one test, the environment restored when the object goes.
 class IndexCacheEnv {
 public:
     // The cache in `dir`; an empty dir turns the cache off.
@@ -49,11 +57,7 @@ public:
         setEnvironment("ORVANE_INDEX_CACHE_DIR", savedDir);
         setEnvironment("ORVANE_INDEX_CACHE", savedSwitch);
     }
-    void use(const std::string& dir)
-    {
-        setEnvironment("ORVANE_INDEX_CACHE_DIR", dir);
-        setEnvironment("ORVANE_INDEX_CACHE", dir.empty() ? "0" : "");
-    }
+    void use(const std::string& dir) { useIndexCache(dir); }
 
 private:
     std::string savedDir, savedSwitch;
