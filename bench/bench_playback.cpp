@@ -11,7 +11,7 @@
 // 1/1000x: a frame advances 33 us of the same recording.
 //
 // max_recording_rate is the highest event rate of a recording at which one
-// tick still fits in 33 ms on this core: the measured events per second of
+// tick still fits in 33 ms: the measured events per second of
 // tick work times 33 ms / 33.333 ms. A tick keeps real time while its time
 // stays below the 33.333 ms period.
 #include <benchmark/benchmark.h>
@@ -77,9 +77,6 @@ void playbackTicks(benchmark::State& state, const bench::Input& input, render::S
     state.counters["events_per_tick"] = ticks ? double(events) / double(ticks) : 0.0;
     state.counters["max_recording_rate"] =
         benchmark::Counter(double(events) * 0.033 / 0.033333, benchmark::Counter::kIsRate);
-    // Seconds per tick over the period, reported as a rate of ticks inverted.
-    state.counters["tick_share"] = benchmark::Counter(
-        double(ticks) * 0.033333, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 void BM_PlaybackTick_Dense100M(benchmark::State& state)
