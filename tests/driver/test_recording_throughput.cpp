@@ -1,11 +1,13 @@
 // A scripted camera delivers the street mix at 100 M events/s for 10 s, in
-// real time, while it records: the file must hold every event, exactly, and
+// real time and one run per millisecond, while it records: the file must hold every event, exactly, and
 // the recorder's queue must stay bounded. Takes 20 to 40 s; built without
 // sanitizers only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,39 +24,47 @@ namespace vc = orvane::virtual_camera;
 namespace {
 
 constexpr double kEventsPerSecond = 100e6;
-constexpr uint64_t kRunUs = 10000;  // one run per 10 ms of camera time
-constexpr int kRuns = 1000;         // 10 s
+constexpr uint64_t kPeriodUs = 10000;             // the street mix repeats every 10 ms
+constexpr uint64_t kRunUs = 1000;                 // one run per millisecond, as a camera delivers
+constexpr int kRuns = 10000;                      // 10 s
 constexpr uint64_t kStartUs = uint64_t(7) << 32;  // a camera open for a few hours
 
-// The events of one 10 ms run of the street mix (about a million), from
-// words made by the street-mix generator and read back by the driver.
-std::vector<Event2D> streetMixRun(const ScratchDir& dir)
+// The events of 10 ms of the street mix (about a million), from words made
+// by the street-mix generator and read back by the driver.
+std::vector<Event2D> streetMixPeriod(const ScratchDir& dir)
 {
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = kEventsPerSecond;
     o.seed = 3;
     orvane::testing::StreetMixEvt3 mix(o);
     std::string words;
-    mix.next(kRunUs, words);
-    const std::string path = dir.path("template.raw");
+    mix.next(kPeriodUs, words);
+    const std::string path = dir.path("period.raw");
     writeBytes(path, kEvt3Header + words);
     return readFile(path);
 }
 
-// Run k of the recording: the template moved k runs on.
-void makeRun(const std::vector<Event2D>& templ, int k, std::vector<Event2D>& run)
+// The event at position i of the recording: the period repeated, each time
+// 10 ms later.
+Event2D expectedEvent(const std::vector<Event2D>& period, uint64_t i)
 {
-    run = templ;
-    const uint64_t shift = kStartUs + uint64_t(k) * kRunUs;
-    for (auto& e : run) e.timestamp += shift;
+    const Event2D& e = period[i % period.size()];
+    return Event2D(e.x, e.y, e.polarity, e.timestamp + kStartUs + i / period.size() * kPeriodUs);
 }
 
 TEST(RecordingThroughput, HundredMillionEventsPerSecondForTenSecondsAreAllRecorded)
 {
     ScratchDir dir;
-    const std::vector<Event2D> templ = streetMixRun(dir);
-    ASSERT_GT(templ.size(), 900000u);
-    ASSERT_LT(templ.back().timestamp, kRunUs);
+    const std::vector<Event2D> period = streetMixPeriod(dir);
+    ASSERT_GT(period.size(), 900000u);
+    ASSERT_LT(period.back().timestamp, kPeriodUs);
+    // Where each millisecond of the period starts.
+    std::vector<size_t> runStart;
+    for (uint64_t t = 0; t <= kPeriodUs; t += kRunUs)
+        runStart.push_back(
+            size_t(std::lower_bound(period.begin(), period.end(), t,
+                                    [](const Event2D& e, uint64_t v) { return e.timestamp < v; }) -
+                   period.begin()));
 
     vc::reset();
     ASSERT_TRUE(vc::addScripted("ORV-RATE"));
@@ -68,9 +78,14 @@ TEST(RecordingThroughput, HundredMillionEventsPerSecondForTenSecondsAreAllRecord
     // Each run is handed over when the camera's clock reaches its end.
     using Clock = std::chrono::steady_clock;
     const auto t0 = Clock::now();
-    std::vector<Event2D> run;
+    const std::clock_t cpu0 = std::clock();
+    const int runsPerPeriod = int(kPeriodUs / kRunUs);
     for (int k = 0; k < kRuns; ++k) {
-        makeRun(templ, k, run);
+        const int part = k % runsPerPeriod;
+        const uint64_t shift = kStartUs + uint64_t(k / runsPerPeriod) * kPeriodUs;
+        std::vector<Event2D> run(period.begin() + ptrdiff_t(runStart[size_t(part)]),
+                                 period.begin() + ptrdiff_t(runStart[size_t(part) + 1]));
+        for (auto& e : run) e.timestamp += shift;
         std::this_thread::sleep_until(t0 + std::chrono::microseconds(uint64_t(k + 1) * kRunUs));
         ASSERT_TRUE(vc::pushRun("ORV-RATE", std::move(run)));
     }
@@ -78,17 +93,19 @@ TEST(RecordingThroughput, HundredMillionEventsPerSecondForTenSecondsAreAllRecord
     const double deliverySeconds = std::chrono::duration<double>(Clock::now() - t0).count();
     camera->stopRecording();
     const double recordSeconds = std::chrono::duration<double>(Clock::now() - t0).count();
+    const double cpuSeconds = double(std::clock() - cpu0) / CLOCKS_PER_SEC;
 
-    const uint64_t total = uint64_t(kRuns) * templ.size();
+    const uint64_t total = uint64_t(kRuns / runsPerPeriod) * period.size();
     vc::RecordingReport report;
     ASSERT_TRUE(vc::lastRecording("ORV-RATE", report));
-    std::printf("%llu events delivered in %.2f s (%.1f M events/s), recorded after %.2f s; "
-                "peak queue %llu events (limit %llu), %llu dropped\n",
-                static_cast<unsigned long long>(report.eventsDelivered), deliverySeconds,
-                double(report.eventsDelivered) / deliverySeconds / 1e6, recordSeconds,
-                static_cast<unsigned long long>(report.peakQueuedEvents),
-                static_cast<unsigned long long>(size_t(64) << 20),
-                static_cast<unsigned long long>(report.eventsDropped));
+    std::printf(
+        "%llu events delivered in %.2f s (%.1f M events/s), recorded after %.2f s; peak queue %llu "
+        "events (limit %llu), %llu dropped; %.1f ns of CPU per event\n",
+        static_cast<unsigned long long>(report.eventsDelivered), deliverySeconds,
+        double(report.eventsDelivered) / deliverySeconds / 1e6, recordSeconds,
+        static_cast<unsigned long long>(report.peakQueuedEvents),
+        static_cast<unsigned long long>(report.queueLimitEvents),
+        static_cast<unsigned long long>(report.eventsDropped), cpuSeconds * 1e9 / double(total));
     RecordProperty("delivered_Mev_per_s", std::to_string(double(total) / deliverySeconds / 1e6));
     RecordProperty("peak_queued_events", std::to_string(report.peakQueuedEvents));
     EXPECT_EQ(report.eventsDelivered, total);
@@ -96,7 +113,7 @@ TEST(RecordingThroughput, HundredMillionEventsPerSecondForTenSecondsAreAllRecord
     EXPECT_EQ(report.eventsWritten, total);
     EXPECT_TRUE(report.complete);
     EXPECT_GT(report.peakQueuedEvents, 0u);
-    EXPECT_LE(report.peakQueuedEvents, uint64_t(64) << 20);
+    EXPECT_LE(report.peakQueuedEvents, report.queueLimitEvents);
 
     // The file, read back slice by slice, holds every run in order.
     auto reader = orvane::DvsFileReader::createFileReader(path);
@@ -105,13 +122,10 @@ TEST(RecordingThroughput, HundredMillionEventsPerSecondForTenSecondsAreAllRecord
     EXPECT_EQ(reader->getEventCount(), total);
     uint64_t index = 0;
     uint64_t mismatches = 0;
-    while (auto slice = reader->readNextSlice(kRunUs)) {
+    while (auto slice = reader->readNextSlice(kPeriodUs)) {
         for (const Event2D& e : *slice) {
-            const Event2D& t = templ[index % templ.size()];
-            const uint64_t shift = kStartUs + (index / templ.size()) * kRunUs;
-            if (mismatches == 0 && !sameEvent(e, Event2D(t.x, t.y, t.polarity, t.timestamp + shift)))
-                ADD_FAILURE() << "event " << index << " differs: " << show(e);
-            mismatches += sameEvent(e, Event2D(t.x, t.y, t.polarity, t.timestamp + shift)) ? 0 : 1;
+            const bool same = sameEvent(e, expectedEvent(period, index));
+            if (!same && mismatches++ == 0) ADD_FAILURE() << "event " << index << " differs: " << show(e);
             ++index;
         }
     }
