@@ -94,8 +94,8 @@ public:
         uint32_t row = hasY ? y : kNone;    // kNone: no ADDR_Y yet
         uint32_t vecBase = hasBase ? baseX : kNone;
         uint32_t vecPol = vectorPolarity;
-        uint64_t written = 0;
-        uint64_t altered = 0;
+        uint64_t skipped = 0;  // events that cannot be written
+        uint64_t altered = 0;  // events written with another time
         char* const block = scratch.get();
 
         for (const Event2D* e = first; e != last;) {
@@ -105,22 +105,31 @@ public:
                 const uint32_t x = e->x;
                 const uint32_t ey = e->y;
                 if ((x | ey) > kMaxCoordinate) {
-                    ++altered;
+                    ++skipped;
                     ++e;
                     continue;
                 }
                 const uint64_t ts = e->timestamp;
-                bool exact = true;
+                const uint32_t pol = e->polarity ? 1 : 0;
                 if (((ts ^ now) >> evt3::kTimeLowBits) != 0 || !started) {
                     // A new time high: the general path, straight into the output.
                     bytes.append(block, size_t(p - block));
                     p = block;
                     timeLow = uint16_t(now & evt3::kPayloadMask);
                     const uint64_t t = setTime(ts, bytes);
-                    exact = t == ts;
-                    altered += exact ? 0 : 1;
                     started = true;
                     now = currentTime();
+                    if (t != ts) {
+                        // Written alone, with the time it can get.
+                        ++altered;
+                        put(p, evt3::addrY(uint16_t(ey)));
+                        p += ey != row ? 2 : 0;
+                        row = ey;
+                        put(p, evt3::addrX(uint16_t(x), pol));
+                        p += 2;
+                        ++e;
+                        continue;
+                    }
                 } else {
                     put(p, evt3::timeLow(uint32_t(ts)));
                     p += ts != now ? 2 : 0;
@@ -130,15 +139,13 @@ public:
                 p += ey != row ? 2 : 0;
                 row = ey;
 
-                const uint32_t pol = e->polarity ? 1 : 0;
                 // Polarities are random: one test, no branch per condition.
                 const bool inVector = (vecPol == pol) & (x >= vecBase) & (x < vecBase + evt3::kVect12Width);
                 const uint32_t base = inVector ? vecBase : x;
                 const Event2D* g = e + 1;
-                if (g == last || !exact || !joins(*g, ts, ey, pol, x, base)) {
+                if (g == last || !joins(*g, ts, ey, pol, x, base)) {
                     put(p, evt3::addrX(uint16_t(x), pol));
                     p += 2;
-                    ++written;
                     e = g;
                     continue;
                 }
@@ -155,7 +162,6 @@ public:
                 p += 2;
                 vecBase = base + evt3::kVect12Width;
                 vecPol = pol;
-                written += uint64_t(g - e);
                 // A vector may reach past the block; its words were counted
                 // for its first event.
                 e = g;
@@ -170,8 +176,8 @@ public:
         hasBase = vecBase != kNone;
         baseX = uint16_t(hasBase ? vecBase : 0);
         vectorPolarity = uint8_t(vecPol);
-        eventsWritten += written;
-        eventsAltered += altered;
+        eventsWritten += uint64_t(last - first) - skipped;
+        eventsAltered += skipped + altered;
     }
 
 private:
