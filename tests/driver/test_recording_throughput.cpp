@@ -1,12 +1,15 @@
 // A scripted camera delivers the street mix at 100 M events/s for 10 s, in
-// real time and one run per millisecond, while it records: the file must hold every event, exactly, and
-// the recorder's queue must stay bounded. Takes 20 to 40 s; built without
-// sanitizers only.
+// real time and one run per millisecond, while it records: the file must
+// hold every event, exactly, and the recorder's queue must stay bounded.
+// Takes 20 to 40 s on two free cores; built without sanitizers only. On a
+// machine that cannot give it that, ORVANE_RECORDING_TEST_RATE (events per
+// second) sets a lower rate.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <thread>
@@ -23,18 +26,23 @@ namespace vc = orvane::virtual_camera;
 
 namespace {
 
-constexpr double kEventsPerSecond = 100e6;
 constexpr uint64_t kPeriodUs = 10000;             // the street mix repeats every 10 ms
 constexpr uint64_t kRunUs = 1000;                 // one run per millisecond, as a camera delivers
 constexpr int kRuns = 10000;                      // 10 s
 constexpr uint64_t kStartUs = uint64_t(7) << 32;  // a camera open for a few hours
 
-// The events of 10 ms of the street mix (about a million), from words made
-// by the street-mix generator and read back by the driver.
-std::vector<Event2D> streetMixPeriod(const ScratchDir& dir)
+double eventsPerSecond()
+{
+    const char* rate = std::getenv("ORVANE_RECORDING_TEST_RATE");
+    return rate && std::atof(rate) > 0 ? std::atof(rate) : 100e6;
+}
+
+// The events of 10 ms of the street mix (about a million at 100 M events/s),
+// from words made by the street-mix generator and read back by the driver.
+std::vector<Event2D> streetMixPeriod(const ScratchDir& dir, double rate)
 {
     orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = kEventsPerSecond;
+    o.eventsPerSecond = rate;
     o.seed = 3;
     orvane::testing::StreetMixEvt3 mix(o);
     std::string words;
@@ -55,8 +63,9 @@ Event2D expectedEvent(const std::vector<Event2D>& period, uint64_t i)
 TEST(RecordingThroughput, HundredMillionEventsPerSecondForTenSecondsAreAllRecorded)
 {
     ScratchDir dir;
-    const std::vector<Event2D> period = streetMixPeriod(dir);
-    ASSERT_GT(period.size(), 900000u);
+    const double rate = eventsPerSecond();
+    const std::vector<Event2D> period = streetMixPeriod(dir, rate);
+    ASSERT_GT(double(period.size()), 0.9 * rate * 1e-6 * double(kPeriodUs));
     ASSERT_LT(period.back().timestamp, kPeriodUs);
     // Where each millisecond of the period starts.
     std::vector<size_t> runStart;
@@ -108,6 +117,9 @@ TEST(RecordingThroughput, HundredMillionEventsPerSecondForTenSecondsAreAllRecord
         static_cast<unsigned long long>(report.eventsDropped), cpuSeconds * 1e9 / double(total));
     RecordProperty("delivered_Mev_per_s", std::to_string(double(total) / deliverySeconds / 1e6));
     RecordProperty("peak_queued_events", std::to_string(report.peakQueuedEvents));
+    // The camera kept its pace (or the machine is too busy to show this rate).
+    EXPECT_LT(deliverySeconds, 1.1 * double(kRuns) * double(kRunUs) * 1e-6)
+        << "the scripted camera could not deliver in real time";
     EXPECT_EQ(report.eventsDelivered, total);
     EXPECT_EQ(report.eventsDropped, 0u);
     EXPECT_EQ(report.eventsWritten, total);
