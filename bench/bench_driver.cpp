@@ -208,18 +208,65 @@ void BM_EncodeEvt3Moderate(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
 }
 
-// The same on the street mix: the events of the first 200 ms of the 10 Mev/s
-// input (about two million), as the file holds them.
-void BM_EncodeEvt3Street10M(benchmark::State& state)
+// The events at the start of a street-mix input, as the file holds them.
+std::vector<orvane::Event2D> streetEvents(const Input& in, uint64_t durationUs)
 {
-    auto reader = openInput(state, kStreet10);
-    if (!reader) return;
-    const auto slice = reader->readNextSlice(200000);
-    const std::vector<orvane::Event2D> events(slice->begin(), slice->end());
+    indexCacheOn();
+    const std::string path = prepare(in);
+    auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
+    if (!reader) return {};
+    reader->loadFile();
+    const auto slice = reader->readNextSlice(durationUs);
+    return std::vector<orvane::Event2D>(slice->begin(), slice->end());
+}
+
+void encodeEvt3(benchmark::State& state, const std::vector<orvane::Event2D>& events)
+{
+    if (events.empty()) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
     for (auto _ : state) {
         std::string words = orvane::encodeRawEvents(events, orvane::RawEncoding::Evt3);
         benchmark::DoNotOptimize(words.data());
     }
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
+}
+
+// The same on the street mix: the events of the first 200 ms of the 10 Mev/s
+// input (about two million), and of the first 20 ms at 100 Mev/s.
+void BM_EncodeEvt3Street10M(benchmark::State& state)
+{
+    encodeEvt3(state, streetEvents(kStreet10, 200000));
+}
+void BM_EncodeEvt3Street100M(benchmark::State& state)
+{
+    encodeEvt3(state, streetEvents(kStreet100, 20000));
+}
+
+// What a recording's writer thread does: the street mix at 100 Mev/s written
+// to a file through RawFileWriter in runs of one millisecond (encoding and
+// writing; the page cache takes the file).
+void BM_RecordEvt3Street100M(benchmark::State& state)
+{
+    const std::vector<orvane::Event2D> events = streetEvents(kStreet100, 20000);
+    if (events.empty()) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    std::vector<size_t> runStart{0};
+    for (size_t i = 1; i < events.size(); ++i)
+        if (events[i].timestamp / 1000 != events[i - 1].timestamp / 1000) runStart.push_back(i);
+    runStart.push_back(events.size());
+    const std::string path = (std::filesystem::temp_directory_path() / "orvane-bench-record.raw").string();
+    orvane::RawFileWriter writer;
+    for (auto _ : state) {
+        writer.open(path, orvane::RawEncoding::Evt3);
+        for (size_t r = 0; r + 1 < runStart.size(); ++r)
+            writer.write(events.data() + runStart[r], events.data() + runStart[r + 1]);
+        writer.close();
+    }
+    std::filesystem::remove(path);
     state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(events.size()));
 }
 
@@ -256,5 +303,7 @@ BENCHMARK_CAPTURE(BM_SeekAndSlice, Street4GB, kStreetBig)->Unit(benchmark::kMicr
 BENCHMARK(BM_FirstSliceAfterOpen_Street4GB)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_EncodeEvt3Moderate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeEvt3Street10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EncodeEvt3Street100M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordEvt3Street100M)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -117,6 +117,16 @@ bool waitUntilDelivered(const std::string& serial, int timeoutMs)
                                   [&] { return slot->runs.empty() && !slot->delivering; });
 }
 
+bool lastRecording(const std::string& serial, RecordingReport& report)
+{
+    auto slot = CameraRegistry::instance().find(serial);
+    if (!slot) return false;
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    if (!slot->recorded) return false;
+    report = slot->lastRecording;
+    return true;
+}
+
 bool setOpenFails(const std::string& serial, bool fails)
 {
     auto slot = CameraRegistry::instance().find(serial);

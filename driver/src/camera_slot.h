@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "orvane/driver.h"
+#include "orvane/virtual_camera.h"
 
 namespace orvane::detail {
 
@@ -27,6 +28,8 @@ public:
     bool delivering = false;                // a run taken from `runs` is being delivered
     bool openFails = false;                 // openCamera gives an empty handle
     std::weak_ptr<DvsCamera> opened;        // the camera while a handle to it exists
+    bool recorded = false;                  // a recording has finished
+    virtual_camera::RecordingReport lastRecording;  // what it did
 };
 
 class CameraRegistry {

@@ -75,61 +75,150 @@ const Event2D* gatherRow(const Event2D* e, const Event2D* last, uint16_t base, b
 
 // EVT 3.0: 16-bit words; single events as ADDR_X, rows of nearby events of
 // the same time, row and polarity as VECT_12.
+//
+// The words of a block of events go to a small buffer with room for all of
+// them, appended to the output block by block, and the decoder's mirror
+// lives in locals meanwhile. A word that may or may not be needed (TIME_LOW,
+// ADDR_Y, VECT_BASE_X) is stored always and kept by moving the write
+// position only when it changes the decoder's state, so that the common
+// event costs no unpredictable branch but the one that asks whether the next
+// event joins it in a vector. A new time high (every 4 ms) takes the general
+// path.
 class Evt3Encoder final : public RawEncoder {
 public:
     void encode(const Event2D* first, const Event2D* last, std::string& bytes) override
     {
-        WordWriter out(bytes);
+        // Decoder state in locals; written back at the end.
+        bool started = timeHigh.started();  // a time high has been written
+        uint64_t now = currentTime();       // the decoder's time (when started)
+        uint32_t row = hasY ? y : kNone;    // kNone: no ADDR_Y yet
+        uint32_t vecBase = hasBase ? baseX : kNone;
+        uint32_t vecPol = vectorPolarity;
+        uint64_t skipped = 0;  // events that cannot be written
+        uint64_t altered = 0;  // events written with another time
+        char* const block = scratch.get();
+
         for (const Event2D* e = first; e != last;) {
-            if (!encodable(*e)) {
-                ++eventsAltered;
-                ++e;
-                continue;
+            const Event2D* blockEnd = last - e > kBlock ? e + kBlock : last;
+            char* p = block;
+            while (e != blockEnd) {
+                const uint32_t x = e->x;
+                const uint32_t ey = e->y;
+                if ((x | ey) > kMaxCoordinate) {
+                    ++skipped;
+                    ++e;
+                    continue;
+                }
+                const uint64_t ts = e->timestamp;
+                const uint32_t pol = e->polarity ? 1 : 0;
+                if (((ts ^ now) >> evt3::kTimeLowBits) != 0 || !started) {
+                    // A new time high: the general path, straight into the output.
+                    bytes.append(block, size_t(p - block));
+                    p = block;
+                    timeLow = uint16_t(now & evt3::kPayloadMask);
+                    const uint64_t t = setTime(ts, bytes);
+                    started = true;
+                    now = currentTime();
+                    if (t != ts) {
+                        // Written alone, with the time it can get.
+                        ++altered;
+                        put(p, evt3::addrY(uint16_t(ey)));
+                        p += ey != row ? 2 : 0;
+                        row = ey;
+                        put(p, evt3::addrX(uint16_t(x), pol));
+                        p += 2;
+                        ++e;
+                        continue;
+                    }
+                } else {
+                    put(p, evt3::timeLow(uint32_t(ts)));
+                    p += ts != now ? 2 : 0;
+                    now = ts;
+                }
+                put(p, evt3::addrY(uint16_t(ey)));
+                p += ey != row ? 2 : 0;
+                row = ey;
+
+                // Polarities are random: one test, no branch per condition.
+                const bool inVector = (vecPol == pol) & (x >= vecBase) & (x < vecBase + evt3::kVect12Width);
+                const uint32_t base = inVector ? vecBase : x;
+                const Event2D* g = e + 1;
+                if (g == last || !joins(*g, ts, ey, pol, x, base)) {
+                    put(p, evt3::addrX(uint16_t(x), pol));
+                    p += 2;
+                    e = g;
+                    continue;
+                }
+                // A vector word: gather the rest of the row that fits it.
+                uint32_t mask = (1u << (x - base)) | (1u << (g->x - base));
+                uint32_t lastX = g->x;
+                for (++g; g != last && joins(*g, ts, ey, pol, lastX, base); ++g) {
+                    mask |= 1u << (g->x - base);
+                    lastX = g->x;
+                }
+                put(p, evt3::vectBaseX(uint16_t(base), pol));
+                p += inVector ? 0 : 2;
+                put(p, evt3::vect12(mask));
+                p += 2;
+                vecBase = base + evt3::kVect12Width;
+                vecPol = pol;
+                // A vector may reach past the block; its words were counted
+                // for its first event.
+                e = g;
+                if (e > blockEnd) blockEnd = e;
             }
-            const uint64_t t = setTime(e->timestamp, out);
-            if (t != e->timestamp) ++eventsAltered;
-            if (!hasY || y != e->y) {
-                out.put16(evt3::addrY(e->y));
-                y = e->y;
-                hasY = true;
-            }
-            const uint8_t pol = e->polarity ? 1 : 0;
-            // Gather the following events that fit one vector word.
-            const bool needBase =
-                !(hasBase && vectorPolarity == pol && e->x >= baseX && e->x < baseX + evt3::kVect12Width);
-            const uint16_t base = needBase ? e->x : baseX;
-            uint32_t mask = 0;
-            const Event2D* g = gatherRow<evt3::kVect12Width>(e, last, base, t == e->timestamp, mask);
-            const size_t count = size_t(g - e);
-            if (count == 1) {
-                out.put16(evt3::addrX(e->x, pol));
-            } else {
-                if (needBase) out.put16(evt3::vectBaseX(base, pol));
-                out.put16(evt3::vect12(mask));
-                baseX = uint16_t(base + evt3::kVect12Width);
-                vectorPolarity = pol;
-                hasBase = true;
-            }
-            eventsWritten += count;
-            e = g;
+            bytes.append(block, size_t(p - block));
         }
+
+        timeLow = uint16_t(now & evt3::kPayloadMask);
+        hasY = row != kNone;
+        y = uint16_t(hasY ? row : 0);
+        hasBase = vecBase != kNone;
+        baseX = uint16_t(hasBase ? vecBase : 0);
+        vectorPolarity = uint8_t(vecPol);
+        eventsWritten += uint64_t(last - first) - skipped;
+        eventsAltered += skipped + altered;
     }
 
 private:
+    static constexpr uint32_t kNone = 0x10000;  // above every coordinate and base
+    static constexpr ptrdiff_t kBlock = 4096;
+    // TIME_LOW, ADDR_Y, VECT_BASE_X and VECT_12 (or ADDR_X); the words of a
+    // new time high go straight to the output.
+    static constexpr size_t kMaxBytesPerEvent = 8;
+    // The words of one block, made here and appended to the output at once.
+    const std::unique_ptr<char[]> scratch{new char[kBlock * kMaxBytesPerEvent]};
+
+    static void put(char* p, uint16_t w)
+    {
+        p[0] = char(w & 0xFF);
+        p[1] = char(w >> 8);
+    }
+    // The event g can join a vector word of (t, y, pol) from base, after the pixel at lastX.
+    static bool joins(const Event2D& g, uint64_t t, uint32_t y, uint32_t pol, uint32_t lastX, uint32_t base)
+    {
+        // One test over all conditions, no branch per condition.
+        return (g.timestamp == t) & (g.y == y) & ((g.polarity != 0) == (pol != 0)) & (g.x > lastX) &
+               (g.x < base + evt3::kVect12Width);
+    }
     // Makes the decoder's time equal to t if it can; returns the time events now get.
-    uint64_t setTime(uint64_t t, WordWriter& out)
+    uint64_t setTime(uint64_t t, std::string& bytes)
     {
         if (timeHigh.started() && t == currentTime()) return t;
-        auto put = [&](uint64_t v) { out.put16(evt3::timeHigh(uint32_t(v))); };
-        const bool ok = timeHigh.moveTo(t >> evt3::kTimeLowBits, put);
+        auto putWord = [&](uint16_t w) {
+            bytes.push_back(char(w & 0xFF));
+            bytes.push_back(char(w >> 8));
+        };
+        auto putHigh = [&](uint64_t v) { putWord(evt3::timeHigh(uint32_t(v))); };
+        const bool ok = timeHigh.moveTo(t >> evt3::kTimeLowBits, putHigh);
         if (!ok) {
             // Nothing can be expressed yet: start the time base at zero.
-            if (!timeHigh.started()) timeHigh.moveTo(0, put);
+            if (!timeHigh.started()) timeHigh.moveTo(0, putHigh);
             return currentTime();
         }
         if ((t & evt3::kPayloadMask) != timeLow) {
             timeLow = uint16_t(t & evt3::kPayloadMask);
-            out.put16(evt3::timeLow(timeLow));
+            putWord(evt3::timeLow(timeLow));
         }
         return t;
     }

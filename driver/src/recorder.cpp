@@ -1,5 +1,6 @@
 #include "recorder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace orvane::detail {
@@ -22,43 +23,58 @@ std::unique_ptr<Recorder> Recorder::start(const std::string& path, const CameraD
 
 Recorder::~Recorder()
 {
+    finish();
+}
+
+virtual_camera::RecordingReport Recorder::finish()
+{
     {
         std::lock_guard<std::mutex> lock(mutex);
         finishing = true;
     }
     wake.notify_all();
     if (thread.joinable()) thread.join();
+    return report;
 }
 
 void Recorder::push(const Event2D* first, const Event2D* last)
 {
     if (first == last) return;
-    std::lock_guard<std::mutex> lock(mutex);
     const size_t n = size_t(last - first);
-    if (queuedEvents + n > kMaxQueuedEvents) {
-        if (droppedEvents == 0)
-            std::fprintf(stderr, "OrvaneDriver: recording to \"%s\" falls behind; events are dropped\n",
-                         path.c_str());
-        droppedEvents += n;
-        return;
-    }
     std::vector<Event2D> run;
-    if (!spare.empty()) {
-        run = std::move(spare.back());
-        spare.pop_back();
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        pushedEvents += n;
+        if (queuedEvents + n > kMaxQueuedEvents) {
+            if (droppedEvents == 0)
+                std::fprintf(stderr, "OrvaneDriver: recording to \"%s\" falls behind; events are dropped\n",
+                             path.c_str());
+            droppedEvents += n;
+            return;
+        }
+        // Counted from now on, so that the bound holds while the copy is made.
+        queuedEvents += n;
+        peakQueuedEvents = std::max(peakQueuedEvents, queuedEvents);
+        if (!spare.empty()) {
+            run = std::move(spare.back());
+            spare.pop_back();
+        }
     }
+    // The copy is made without the lock: the writer thread never waits for it.
     run.assign(first, last);
+    std::lock_guard<std::mutex> lock(mutex);
     queue.push_back(std::move(run));
-    queuedEvents += n;
     wake.notify_one();
 }
 
 void Recorder::writerMain()
 {
     std::deque<std::vector<Event2D>> batch;
+    size_t written = 0;  // events of `batch`, written
     for (;;) {
         {
             std::unique_lock<std::mutex> lock(mutex);
+            queuedEvents -= written;
             for (auto& run : batch) {
                 run.clear();
                 if (spare.size() < 16) spare.push_back(std::move(run));
@@ -67,16 +83,30 @@ void Recorder::writerMain()
             wake.wait(lock, [&] { return finishing || !queue.empty(); });
             if (queue.empty()) break;  // finishing and everything written
             batch.swap(queue);
-            queuedEvents = 0;
         }
-        for (const auto& run : batch) writer.write(run);
+        // Encoded run after run into the writer's buffer, which goes to the
+        // file in large blocks.
+        written = 0;
+        for (const auto& run : batch) {
+            writer.write(run);
+            written += run.size();
+        }
     }
-    if (!writer.close())
+    const bool complete = writer.close();
+    if (!complete)
         std::fprintf(stderr, "OrvaneDriver: recording to \"%s\" is incomplete: %s\n", path.c_str(),
                      writer.error().c_str());
+    std::lock_guard<std::mutex> lock(mutex);
     if (droppedEvents)
-        std::fprintf(stderr, "OrvaneDriver: %llu events were not recorded to \"%s\"\n",
-                     static_cast<unsigned long long>(droppedEvents), path.c_str());
+        std::fprintf(stderr, "OrvaneDriver: %llu of %llu events were not recorded to \"%s\"\n",
+                     static_cast<unsigned long long>(droppedEvents),
+                     static_cast<unsigned long long>(pushedEvents), path.c_str());
+    report.eventsDelivered = pushedEvents;
+    report.eventsWritten = writer.eventsWritten();
+    report.eventsDropped = droppedEvents;
+    report.peakQueuedEvents = peakQueuedEvents;
+    report.queueLimitEvents = kMaxQueuedEvents;
+    report.complete = complete && droppedEvents == 0;
 }
 
 }  // namespace orvane::detail

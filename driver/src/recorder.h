@@ -12,6 +12,7 @@
 
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "orvane/virtual_camera.h"
 
 namespace orvane::detail {
 
@@ -25,14 +26,18 @@ public:
 
     // Queues a copy of one run.
     void push(const Event2D* first, const Event2D* last);
+    // Writes everything queued, closes the file, ends the thread and says
+    // what the recording did. Nothing may be pushed after it.
+    virtual_camera::RecordingReport finish();
+
+    // Queued events beyond which runs are dropped (and reported) rather than
+    // letting memory grow without bound when the disk cannot keep up. The
+    // runs the writer thread is encoding count until they are written.
+    static constexpr size_t kMaxQueuedEvents = size_t(64) << 20;
 
 private:
     explicit Recorder(std::string path);
     void writerMain();
-
-    // Queued events beyond which runs are dropped (and reported) rather than
-    // letting memory grow without bound when the disk cannot keep up.
-    static constexpr size_t kMaxQueuedEvents = size_t(64) << 20;
 
     const std::string path;
     RawFileWriter writer;
@@ -40,10 +45,13 @@ private:
     std::condition_variable wake;
     std::deque<std::vector<Event2D>> queue;   // runs waiting for the writer thread
     std::vector<std::vector<Event2D>> spare;  // emptied run buffers for reuse
-    size_t queuedEvents = 0;
+    size_t queuedEvents = 0;                  // in `queue` and being written
+    size_t peakQueuedEvents = 0;
+    uint64_t pushedEvents = 0;
     uint64_t droppedEvents = 0;
     bool finishing = false;
     std::thread thread;
+    virtual_camera::RecordingReport report;  // complete once the thread has ended
 };
 
 }  // namespace orvane::detail

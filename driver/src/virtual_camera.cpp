@@ -143,7 +143,12 @@ void VirtualCamera::stopRecording()
         std::lock_guard<std::mutex> lock(slot->mutex);
         recording = false;
     }
-    r.reset();  // writes out the queue and closes the file
+    if (!r) return;
+    const virtual_camera::RecordingReport report = r->finish();  // writes out the queue, closes the file
+    r.reset();
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    slot->recorded = true;
+    slot->lastRecording = report;
 }
 
 void VirtualCamera::deliver(const std::vector<Event2D>& run)

@@ -1,6 +1,9 @@
 // Files written by the driver's writers read back exactly.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "raw_test_util.h"
@@ -76,6 +79,28 @@ INSTANTIATE_TEST_SUITE_P(Table, WriterRoundTrip,
                                             ::testing::Values(RawEncoding::Evt3, RawEncoding::Evt2,
                                                               RawEncoding::Evt21, RawEncoding::Evt21Legacy)),
                          caseName);
+
+// A recording arrives in runs of any size: written run by run, cut inside
+// rows, at and around the encoders' internal block sizes and into single
+// events, the file still reads back exactly.
+TEST_P(WriterRoundTrip, RunByRunReadsBackTheSameEvents)
+{
+    const auto& [c, encoding] = GetParam();
+    ScratchDir dir;
+    const std::string path = dir.path("runs.raw");
+    orvane::RawFileWriter w;
+    ASSERT_TRUE(w.open(path, encoding));
+    const size_t cuts[] = {1, 2, 3, 7, 4095, 4096, 4097, 12, 13, 1, 8191, 100000};
+    size_t done = 0;
+    for (size_t i = 0; done < c.events.size(); ++i) {
+        const size_t n = std::min(cuts[i % std::size(cuts)], c.events.size() - done);
+        w.write(c.events.data() + done, c.events.data() + done + n);
+        done += n;
+    }
+    ASSERT_TRUE(w.close());
+    EXPECT_EQ(w.eventsWritten(), c.events.size());
+    EXPECT_TRUE(sameEvents(readFile(path), c.events));
+}
 
 TEST(Writer, HeaderNamesEncodingGeometryAndExtraKeys)
 {

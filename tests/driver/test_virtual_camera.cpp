@@ -271,6 +271,42 @@ TEST_F(Cameras, RecordingGivesBackExactlyTheDeliveredEvents)
     EXPECT_EQ(reader->getWidth(), 640);
 }
 
+TEST_F(Cameras, TheLastRecordingReportsWhatItWrote)
+{
+    vc::RecordingReport report;
+    EXPECT_FALSE(vc::lastRecording("NO-SUCH-CAMERA", report));
+    EXPECT_FALSE(vc::lastRecording("ORV-TEST-A", report));  // nothing recorded yet
+    auto a = manager.openCamera("ORV-TEST-A");
+    const auto runs = scriptedRuns(1000, 5);  // 2,000 events each
+
+    a->startRecording(dir.path("clean.raw"));
+    for (const auto& r : runs) ASSERT_TRUE(vc::pushRun("ORV-TEST-A", r));
+    ASSERT_TRUE(vc::waitUntilDelivered("ORV-TEST-A"));
+    EXPECT_FALSE(vc::lastRecording("ORV-TEST-A", report));  // still recording
+    a->stopRecording();
+    ASSERT_TRUE(vc::lastRecording("ORV-TEST-A", report));
+    EXPECT_EQ(report.eventsDelivered, 10000u);
+    EXPECT_EQ(report.eventsWritten, 10000u);
+    EXPECT_EQ(report.eventsDropped, 0u);
+    EXPECT_TRUE(report.complete);
+    EXPECT_GE(report.peakQueuedEvents, 2000u);
+    EXPECT_LE(report.peakQueuedEvents, 10000u);
+    EXPECT_GE(report.queueLimitEvents, report.peakQueuedEvents);
+
+    // A second recording replaces the report; an event beyond the sensor's
+    // coordinates cannot be written, so it is not complete.
+    a->startRecording(dir.path("altered.raw"));
+    ASSERT_TRUE(vc::pushRun("ORV-TEST-A", runs[0]));
+    ASSERT_TRUE(vc::pushRun("ORV-TEST-A", {{4000, 1, 1, 9000}}));
+    ASSERT_TRUE(vc::waitUntilDelivered("ORV-TEST-A"));
+    a->stopRecording();
+    ASSERT_TRUE(vc::lastRecording("ORV-TEST-A", report));
+    EXPECT_EQ(report.eventsDelivered, 2001u);
+    EXPECT_EQ(report.eventsWritten, 2000u);
+    EXPECT_EQ(report.eventsDropped, 0u);
+    EXPECT_FALSE(report.complete);
+}
+
 TEST_F(Cameras, StopDoesNotEndARecording)
 {
     auto a = manager.openCamera("ORV-TEST-A");

@@ -38,6 +38,21 @@ ORVANE_DRIVER_API bool pushRun(const std::string& serial, std::vector<Event2D> r
 // callbacks and to a recording). False after timeoutMs or for an unknown serial.
 ORVANE_DRIVER_API bool waitUntilDelivered(const std::string& serial, int timeoutMs = 5000);
 
+// What a camera's last finished recording did.
+struct RecordingReport {
+    uint64_t eventsDelivered = 0;   // events the camera handed to the recording
+    uint64_t eventsWritten = 0;     // events in the file
+    uint64_t eventsDropped = 0;     // events left out because the writer fell behind
+    uint64_t peakQueuedEvents = 0;  // most events waiting for the writer at one time
+    uint64_t queueLimitEvents = 0;  // waiting events beyond which runs are dropped
+    bool complete = false;          // every delivered event is in the file, exactly
+};
+
+// The report of the camera's last recording, once stopRecording (or the
+// release of the camera) has completed it. False for an unknown serial or a
+// camera that has not finished a recording.
+ORVANE_DRIVER_API bool lastRecording(const std::string& serial, RecordingReport& report);
+
 // While set, openCamera on that serial gives an empty handle.
 ORVANE_DRIVER_API bool setOpenFails(const std::string& serial, bool fails);
 // Unplugs the camera: it leaves the list, an open handle reports
