@@ -11,6 +11,7 @@
 #include "mainwindow/SeekBarInput.h"
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "timeline/EventRateTimeline.h"
 
 MainWidget::MainWidget(QWidget* parent)
     : QWidget(parent),
@@ -83,6 +84,7 @@ MainWidget::MainWidget(QWidget* parent)
 
     settingsStore = new SettingsStore("config.ini");
     initPlayerHabits();
+    initEventRateTimeline();
 
     applyFramelessFlags(this, false, false, true);
 }
@@ -93,6 +95,7 @@ MainWidget::~MainWidget()
     // running playback, stop a running live stream. Closing the window or
     // quitting does not stop either, so this is the one place that always
     // runs before the members are released.
+    eventRateTimeline->cancel();
     if (playbackThread.joinable()) {
         playing = false;
         playbackThread.join();

@@ -24,6 +24,7 @@
 #include "mainwindow/ui_MainWidget.h"
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
+#include "timeline/EventRateTimeline.h"
 
 void MainWidget::openActionSlot(QAction* action)
 {
@@ -50,6 +51,7 @@ void MainWidget::openCamera()
         ui->pb_play->click();
     }
     fileReader.reset();
+    eventRateTimeline->cancel();
 
     qDebug() << "Search cameras ...";
     const std::vector<orvane::CameraDescription> descriptions = cameraManager.getCameraDescs();
@@ -90,6 +92,7 @@ bool MainWidget::openRecordingFile(const QString& fileName)
         ui->pb_play->click();
         camera.reset();
     }
+    eventRateTimeline->cancel();
     fileReader.reset();
     fileReader = orvane::DvsFileReader::createFileReader(fileName.toLocal8Bit().toStdString());
     if (!fileReader) {
