@@ -160,9 +160,9 @@ void BM_DecodePass_1GB(benchmark::State& state)
 
 // Playback at its real pace: each iteration is 30 ticks, one frame period
 // apart as the playback thread paces them (read and draw a slice, then sleep
-// what is left of the period), looping over the street recording at 10 Mev/s.
-// With state.range(0) set, timeline passes over the 1 GB recording run one
-// after another on a low-priority thread meanwhile, as the viewer runs them.
+// what is left of the period), looping over the street recording at 10 Mev/s
+// (state.range(1) = 10) or 100 Mev/s (100). With state.range(0) set, timeline passes over the 1 GB recording
+// run one after another on a low-priority thread meanwhile, as the viewer runs them.
 //
 // realtime_ratio is the recording time played over the wall-clock time it
 // took: 1.0 is real time, below 1 playback falls behind. late_ticks counts
@@ -170,7 +170,7 @@ void BM_DecodePass_1GB(benchmark::State& state)
 void BM_PacedPlayback(benchmark::State& state)
 {
     const bool withPass = state.range(0) != 0;
-    const std::string playPath = prepare(kStreet10);
+    const std::string playPath = prepare(state.range(1) == 100 ? kStreet100 : kStreet10);
     const std::string passPath = prepare(kLarge);
     auto reader = openLoaded(playPath);
     if (!reader || passPath.empty()) {
@@ -241,9 +241,8 @@ BENCHMARK(BM_DecodePass_Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0)
 BENCHMARK(BM_TimelinePass_1GB)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
 BENCHMARK(BM_DecodePass_1GB)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
 BENCHMARK(BM_PacedPlayback)
-    ->ArgName("with_pass")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"with_pass", "playback_Mev_s"})
+    ->ArgsProduct({{0, 1}, {10, 100}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(10)
     ->UseRealTime();

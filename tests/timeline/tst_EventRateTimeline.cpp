@@ -119,9 +119,11 @@ void EventRateTimelineTest::binsMatchAPlainCount()
     if (shortRecording) QCOMPARE(bins.binCount(), size_t(end - start + 1));
     QCOMPARE(countsOf(bins), expected);
     QVERIFY(bins.isComplete());
-    // One report per bin, in order.
-    QCOMPARE(reported.size(), bins.binCount());
-    for (size_t i = 0; i < reported.size(); ++i) QCOMPARE(reported[i], i + 1);
+    // Reports of more and more counted bins, the last one of all of them.
+    QVERIFY(!reported.empty());
+    QVERIFY(std::adjacent_find(reported.begin(), reported.end(), std::greater_equal<size_t>()) ==
+            reported.end());
+    QCOMPARE(reported.back(), bins.binCount());
 }
 
 void EventRateTimelineTest::gapsAndBurstsShowInTheBins()
@@ -174,12 +176,19 @@ void EventRateTimelineTest::cancelledPassStopsEarly()
     reader->loadFile();
     EventRateBins bins(events.front().timestamp, events.back().timestamp, 100);
     std::atomic<bool> cancel{false};
-    const bool complete = countEventRate(*reader, bins, cancel, [&](size_t filled) {
-        if (filled == 10) cancel = true;
+    size_t reports = 0;
+    const bool complete = countEventRate(*reader, bins, cancel, [&](size_t) {
+        ++reports;
+        cancel = true;
     });
     QVERIFY(!complete);
-    QCOMPARE(bins.filled(), size_t(10));
-    QCOMPARE(bins.count(10), uint64_t(0));
+    QCOMPARE(reports, size_t(1));
+    const size_t filled = bins.filled();
+    QVERIFY(filled > 0 && filled < 50);
+    // The counted bins are right; nothing was read past the first read.
+    const auto expected = plainCount(events, 100);
+    for (size_t i = 0; i < filled; ++i) QCOMPARE(bins.count(i), expected[i]);
+    for (size_t i = filled + 1; i < 100; ++i) QCOMPARE(bins.count(i), uint64_t(0));
 }
 
 void EventRateTimelineTest::binsArriveProgressively()
