@@ -59,6 +59,7 @@ void EventRateStrip::alignWith(QSlider* aligned)
 void EventRateStrip::setBins(const EventRateBins& bins)
 {
     shown = bins;
+    columnRates.clear();
     if (shown.isEmpty()) QToolTip::hideText();
     update();
 }
@@ -70,79 +71,83 @@ void EventRateStrip::setPosition(uint64_t timestamp)
     update();
 }
 
-int EventRateStrip::trackLeft() const
+EventRateStrip::Track EventRateStrip::track() const
 {
-    if (!slider) return 0;
+    if (!slider) return {0, width() - 1};
     const QStyleOptionSlider option = styleOption(slider);
     const QRect groove =
         slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
     const QRect handle =
         slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    const QPoint left(groove.x() + handle.width() / 2, 0);
-    return mapFromGlobal(slider->mapToGlobal(left)).x();
+    // The slider's values run along the travel of the handle's centre.
+    const int left = groove.x() + handle.width() / 2;
+    const int right = left + groove.width() - handle.width();
+    const QPoint origin = mapFromGlobal(slider->mapToGlobal(QPoint(0, 0)));
+    return {origin.x() + left, origin.x() + right};
+}
+
+int EventRateStrip::trackLeft() const
+{
+    return track().left;
 }
 
 int EventRateStrip::trackRight() const
 {
-    if (!slider) return width() - 1;
-    const QStyleOptionSlider option = styleOption(slider);
-    const QRect groove =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-    const QRect handle =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
-    const QPoint right(groove.x() + handle.width() / 2 + groove.width() - handle.width(), 0);
-    return mapFromGlobal(slider->mapToGlobal(right)).x();
+    return track().right;
 }
 
 uint64_t EventRateStrip::timeAt(int x) const
 {
-    const int left = trackLeft();
-    const int right = trackRight();
-    if (shown.isEmpty() || x <= left || right <= left) return shown.startTime();
-    if (x >= right) return shown.endTime();
-    const uint64_t range = shown.endTime() - shown.startTime();
-    const uint64_t pixels = static_cast<uint64_t>(right - left);
-    // Rounded to the nearest microsecond, as the slider rounds its values.
-    return shown.startTime() + (range * static_cast<uint64_t>(x - left) + pixels / 2) / pixels;
+    return timeAt(x, track());
 }
 
 int EventRateStrip::columnOf(uint64_t timestamp) const
 {
-    const int left = trackLeft();
-    const int right = trackRight();
-    if (shown.isEmpty() || timestamp <= shown.startTime() || right <= left) return left;
-    if (timestamp >= shown.endTime()) return right;
-    const uint64_t range = shown.endTime() - shown.startTime();
-    const uint64_t pixels = static_cast<uint64_t>(right - left);
-    return left + static_cast<int>(((timestamp - shown.startTime()) * pixels + range / 2) / range);
-}
-
-bool EventRateStrip::binsAt(int x, size_t& first, size_t& last) const
-{
-    const int left = trackLeft();
-    const int right = trackRight();
-    if (shown.isEmpty() || x < left || x > right) return false;
-    // Column x reaches from its own time to the time of the next column.
-    const uint64_t from = timeAt(x);
-    const uint64_t next = x >= right ? shown.endTime() + 1 : timeAt(x + 1);
-    first = shown.binOf(from);
-    last = std::max(first, shown.binOf(next > from ? next - 1 : from));
-    return true;
+    return columnOf(timestamp, track());
 }
 
 double EventRateStrip::rateAt(int x) const
 {
-    size_t first = 0;
-    size_t last = 0;
-    if (!binsAt(x, first, last) || first >= shown.filled()) return -1.0;
+    return rateAt(x, track());
+}
+
+uint64_t EventRateStrip::timeAt(int x, const Track& t) const
+{
+    if (shown.isEmpty() || x <= t.left || t.right <= t.left) return shown.startTime();
+    if (x >= t.right) return shown.endTime();
+    const uint64_t range = shown.endTime() - shown.startTime();
+    const uint64_t pixels = static_cast<uint64_t>(t.right - t.left);
+    // Rounded to the nearest microsecond, as the slider rounds its values.
+    return shown.startTime() + (range * static_cast<uint64_t>(x - t.left) + pixels / 2) / pixels;
+}
+
+int EventRateStrip::columnOf(uint64_t timestamp, const Track& t) const
+{
+    if (shown.isEmpty() || timestamp <= shown.startTime() || t.right <= t.left) return t.left;
+    if (timestamp >= shown.endTime()) return t.right;
+    const uint64_t range = shown.endTime() - shown.startTime();
+    const uint64_t pixels = static_cast<uint64_t>(t.right - t.left);
+    return t.left + static_cast<int>(((timestamp - shown.startTime()) * pixels + range / 2) / range);
+}
+
+double EventRateStrip::rateAt(int x, const Track& t) const
+{
+    if (shown.isEmpty() || x < t.left || x > t.right) return -1.0;
+    // Column x reaches from its own time to the time of the next column.
+    const uint64_t from = timeAt(x, t);
+    const uint64_t next = x >= t.right ? shown.endTime() + 1 : timeAt(x + 1, t);
+    const size_t first = shown.binOf(from);
+    const size_t last = std::max(first, shown.binOf(next > from ? next - 1 : from));
+    if (first >= shown.filled()) return -1.0;
     return shown.rate(first, std::min(last, shown.filled() - 1));
 }
 
 QString EventRateStrip::textAt(int x) const
 {
-    if (shown.isEmpty() || x < trackLeft() || x > trackRight()) return QString();
-    const QString time = QString::fromStdString(formatTimestamp(timeAt(x)));
-    const double rate = rateAt(x);
+    const Track t = track();
+    if (shown.isEmpty() || x < t.left || x > t.right) return QString();
+    const QString time = QString::fromStdString(formatTimestamp(timeAt(x, t)));
+    const double rate = rateAt(x, t);
     if (rate < 0) return time + "\ncounting events...";
     return time + "\n" + QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(rate))) +
            " ev/s";
@@ -151,26 +156,25 @@ QString EventRateStrip::textAt(int x) const
 void EventRateStrip::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    const int left = std::max(0, trackLeft());
-    const int right = std::min(width() - 1, trackRight());
+    const Track t = track();
+    const int left = std::max(0, t.left);
+    const int right = std::min(width() - 1, t.right);
     if (right < left) return;
-    const QRect track(left, 0, right - left + 1, height());
-    painter.fillRect(track, kBackground);
+    painter.fillRect(QRect(left, 0, right - left + 1, height()), kBackground);
     if (shown.isEmpty()) return;
 
-    std::vector<double> rates(static_cast<size_t>(track.width()), -1.0);
-    double maxRate = 0;
-    for (int x = left; x <= right; ++x) {
-        const double rate = rateAt(x);
-        rates[static_cast<size_t>(x - left)] = rate;
-        maxRate = std::max(maxRate, rate);
+    if (!(ratesTrack == t) || columnRates.empty()) {
+        columnRates.assign(static_cast<size_t>(right - left + 1), -1.0);
+        for (int x = left; x <= right; ++x) columnRates[static_cast<size_t>(x - left)] = rateAt(x, t);
+        ratesTrack = t;
     }
+    const double maxRate = *std::max_element(columnRates.begin(), columnRates.end());
     // Logarithmic heights: a column with any event is at least a pixel high,
     // one without is a gap.
-    const double top = std::log1p(maxRate);
+    const double top = std::log1p(std::max(0.0, maxRate));
     const int barSpace = height() - 2;
     for (int x = left; x <= right; ++x) {
-        const double rate = rates[static_cast<size_t>(x - left)];
+        const double rate = columnRates[static_cast<size_t>(x - left)];
         if (rate < 0) {
             painter.fillRect(QRect(x, 0, 1, height()), kPending);
             continue;
@@ -179,7 +183,7 @@ void EventRateStrip::paintEvent(QPaintEvent*)
         const int h = std::max(1, static_cast<int>(std::lround(barSpace * std::log1p(rate) / top)));
         painter.fillRect(QRect(x, height() - h, 1, h), kBar);
     }
-    const int marker = columnOf(positionUs);
+    const int marker = columnOf(positionUs, t);
     painter.fillRect(QRect(marker - 1, 0, 2, height()), kMarker);
 }
 
@@ -198,9 +202,9 @@ void EventRateStrip::mouseMoveEvent(QMouseEvent* event)
 void EventRateStrip::mousePressEvent(QMouseEvent* event)
 {
     const int x = event->position().toPoint().x();
-    if (event->button() == Qt::LeftButton && isEnabled() && !shown.isEmpty() && x >= trackLeft() &&
-        x <= trackRight()) {
-        emit seekRequested(timeAt(x));
+    const Track t = track();
+    if (event->button() == Qt::LeftButton && isEnabled() && !shown.isEmpty() && x >= t.left && x <= t.right) {
+        emit seekRequested(timeAt(x, t));
         event->accept();
         return;
     }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <vector>
 
 #include "timeline/EventRateBins.h"
 
@@ -57,10 +58,22 @@ protected:
     void leaveEvent(QEvent* event) override;
 
 private:
-    // The bins [first, last] under column x; false when x is off the track.
-    bool binsAt(int x, size_t& first, size_t& last) const;
+    // The first and last column of the time axis.
+    struct Track {
+        int left;
+        int right;
+        bool operator==(const Track& o) const { return left == o.left && right == o.right; }
+    };
+    Track track() const;
+    uint64_t timeAt(int x, const Track& t) const;
+    int columnOf(uint64_t timestamp, const Track& t) const;
+    double rateAt(int x, const Track& t) const;
 
     EventRateBins shown;
     uint64_t positionUs = 0;
     QPointer<QSlider> slider;
+    // The rate of each column of the track as last painted (-1: not counted
+    // yet), kept until the bins or the track change.
+    std::vector<double> columnRates;
+    Track ratesTrack{0, -1};
 };
