@@ -8,4 +8,5 @@ git ls-files -- \
   'app/*.cpp' 'app/*.h' 'display/*.cpp' 'display/*.h' 'sources/*.cpp' 'sources/*.h' \
   'mainwindow/*.cpp' 'mainwindow/*.h' 'dialogs/*.cpp' 'dialogs/*.h' \
   'base/*.cpp' 'base/*.h' 'driver/*.cpp' 'driver/*.h' 'tools/*.cpp' 'tools/*.h' \
-  'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h'
+  'tests/*.cpp' 'tests/*.h' 'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h' \
+  'timeline/*.cpp' 'timeline/*.h'

@@ -40,8 +40,8 @@ public:
     double rate(size_t i) const { return rate(i, i); }
 
 private:
-    uint64_t start = 0;           // time of the first event, microseconds
-    uint64_t end = 0;             // time of the last event, microseconds
+    uint64_t start = 0;            // time of the first event, microseconds
+    uint64_t end = 0;              // time of the last event, microseconds
     std::vector<uint64_t> counts;  // events per bin
-    size_t filledBins = 0;        // leading bins already counted
+    size_t filledBins = 0;         // leading bins already counted
 };

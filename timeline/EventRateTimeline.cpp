@@ -56,7 +56,8 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
 
     const quint64 generation = pass->generation;
     QMetaObject::invokeMethod(
-        owner, [owner, generation, start, end] { owner->begin(generation, start, end); }, Qt::QueuedConnection);
+        owner, [owner, generation, start, end] { owner->begin(generation, start, end); },
+        Qt::QueuedConnection);
 
     EventRateBins bins(start, end, kBinCount);
     size_t delivered = 0;

@@ -17,8 +17,8 @@ constexpr uint64_t kLongestReadUs = 33333;
 uint64_t readDuration(orvane::DvsFileReader& reader, const EventRateBins& bins)
 {
     const uint64_t events = std::max<uint64_t>(1, reader.getEventCount());
-    const double us = static_cast<double>(kEventsPerRead) * static_cast<double>(bins.span()) /
-                      static_cast<double>(events);
+    const double us =
+        static_cast<double>(kEventsPerRead) * static_cast<double>(bins.span()) / static_cast<double>(events);
     return static_cast<uint64_t>(std::clamp(us, double(kShortestReadUs), double(kLongestReadUs)));
 }
 
