@@ -1,23 +1,42 @@
 #include "timeline/EventRateTimeline.h"
 
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
 #include "orvane/driver.h"
 #include "timeline/countEventRate.h"
 #include "timeline/lowerThreadPriority.h"
 
-// What the pass thread reads: set before the thread starts, except the
-// cancel flag.
+// One delivery of a pass: the bins' time range (the first one), or counts of
+// the bins from `first` on.
+struct EventRateTimeline::Delivery {
+    bool begins = false;
+    uint64_t start = 0;
+    uint64_t end = 0;
+    size_t first = 0;
+    std::vector<uint64_t> counts;
+};
+
+// What the pass thread reads is set before the thread starts, except the
+// cancel flag. Deliveries go through the queue under the pass's own lock;
+// the queued call that follows each one carries only the generation.
 struct EventRateTimeline::Pass {
     std::string path;
     quint64 generation = 0;
     std::chrono::milliseconds deliveryInterval{0};
     std::atomic<bool> cancel{false};
+
+    std::mutex mutex;
+    std::deque<Delivery> deliveries;  // guarded by mutex
 };
 
 EventRateTimeline::EventRateTimeline(QObject* parent) : QObject(parent) {}
 
 EventRateTimeline::~EventRateTimeline()
 {
-    cancel();
+    stop();
 }
 
 void EventRateTimeline::start(const QString& path)
@@ -32,14 +51,19 @@ void EventRateTimeline::start(const QString& path)
 
 void EventRateTimeline::cancel()
 {
-    if (running) running->cancel = true;
-    if (thread.joinable()) thread.join();
-    running.reset();
-    // Deliveries already queued by the pass carry the old generation.
-    ++passGeneration;
+    stop();
     const bool hadBins = !current.isEmpty();
     current = EventRateBins();
     if (hadBins) emit binsChanged();
+}
+
+void EventRateTimeline::stop()
+{
+    if (running) running->cancel = true;
+    if (thread.joinable()) thread.join();
+    running.reset();
+    // Calls already queued by the pass carry the old generation.
+    ++passGeneration;
 }
 
 void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> pass)
@@ -54,22 +78,28 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
     reader->getEndTimestamp(end);
     if (reader->getEventCount() == 0 || pass->cancel) return;
 
-    const quint64 generation = pass->generation;
-    QMetaObject::invokeMethod(
-        owner, [owner, generation, start, end] { owner->begin(generation, start, end); },
-        Qt::QueuedConnection);
+    const auto post = [&](Delivery delivery) {
+        {
+            std::lock_guard<std::mutex> lock(pass->mutex);
+            pass->deliveries.push_back(std::move(delivery));
+        }
+        QMetaObject::invokeMethod(owner, "takeDelivery", Qt::QueuedConnection,
+                                  Q_ARG(quint64, pass->generation));
+    };
+    Delivery first;
+    first.begins = true;
+    first.start = start;
+    first.end = end;
+    post(std::move(first));
 
     EventRateBins bins(start, end, kBinCount);
     size_t delivered = 0;
     auto lastDelivery = std::chrono::steady_clock::now();
     const auto deliver = [&](size_t filled) {
-        QVector<quint64> counts;
-        counts.reserve(static_cast<qsizetype>(filled - delivered));
-        for (size_t i = delivered; i < filled; ++i) counts.append(bins.count(i));
-        const size_t first = delivered;
-        QMetaObject::invokeMethod(
-            owner, [owner, generation, first, counts] { owner->fill(generation, first, counts); },
-            Qt::QueuedConnection);
+        Delivery delivery;
+        delivery.first = delivered;
+        for (size_t i = delivered; i < filled; ++i) delivery.counts.push_back(bins.count(i));
+        post(std::move(delivery));
         delivered = filled;
         lastDelivery = std::chrono::steady_clock::now();
     };
@@ -79,18 +109,26 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
     if (complete && delivered < bins.binCount()) deliver(bins.binCount());
 }
 
-void EventRateTimeline::begin(quint64 generation, quint64 start, quint64 end)
+void EventRateTimeline::takeDelivery(quint64 generation)
 {
-    if (generation != passGeneration) return;
-    current = EventRateBins(start, end, kBinCount);
-    emit binsChanged();
-}
-
-void EventRateTimeline::fill(quint64 generation, size_t first, const QVector<quint64>& counts)
-{
-    if (generation != passGeneration || current.isEmpty()) return;
-    for (qsizetype i = 0; i < counts.size(); ++i) current.add(first + static_cast<size_t>(i), counts[i]);
-    current.setFilled(first + static_cast<size_t>(counts.size()));
+    // A call queued by a pass cancelled since finds another generation (and
+    // that pass's deliveries gone with it).
+    if (generation != passGeneration || !running) return;
+    Delivery delivery;
+    {
+        std::lock_guard<std::mutex> lock(running->mutex);
+        if (running->deliveries.empty()) return;
+        delivery = std::move(running->deliveries.front());
+        running->deliveries.pop_front();
+    }
+    if (delivery.begins) {
+        current = EventRateBins(delivery.start, delivery.end, kBinCount);
+        emit binsChanged();
+        return;
+    }
+    if (current.isEmpty()) return;
+    for (size_t i = 0; i < delivery.counts.size(); ++i) current.add(delivery.first + i, delivery.counts[i]);
+    current.setFilled(delivery.first + delivery.counts.size());
     emit binsChanged();
     if (current.isComplete()) emit finished();
 }

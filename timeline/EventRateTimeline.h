@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QString>
-#include <QVector>
 
 #include <atomic>
 #include <chrono>
@@ -30,7 +29,7 @@ public:
     static constexpr size_t kBinCount = 4096;
 
     explicit EventRateTimeline(QObject* parent = nullptr);
-    ~EventRateTimeline() override;  // cancels a running pass
+    ~EventRateTimeline() override;  // stops a running pass
 
     EventRateTimeline(const EventRateTimeline&) = delete;
     EventRateTimeline& operator=(const EventRateTimeline&) = delete;
@@ -52,12 +51,16 @@ Q_SIGNALS:
     void binsChanged();
     void finished();
 
+private Q_SLOTS:
+    // Queued by the pass after each delivery: applies the oldest one.
+    void takeDelivery(quint64 generation);
+
 private:
+    struct Delivery;
     struct Pass;
     static void runPass(EventRateTimeline* owner, std::shared_ptr<Pass> pass);
-    // GUI thread: what a pass delivers.
-    void begin(quint64 generation, quint64 start, quint64 end);
-    void fill(quint64 generation, size_t first, const QVector<quint64>& counts);
+    // Stops and joins a running pass; its deliveries are dropped.
+    void stop();
 
     EventRateBins current;
     quint64 passGeneration = 0;
