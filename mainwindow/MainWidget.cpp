@@ -13,6 +13,7 @@
 #include "mainwindow/ui_MainWidget.h"
 #include "sources/FrameDecodeAhead.h"
 #include "sources/TimeControls.h"
+#include "timeline/EventRateTimeline.h"
 
 MainWidget::MainWidget(QWidget* parent)
     : QWidget(parent),
@@ -90,6 +91,7 @@ MainWidget::MainWidget(QWidget* parent)
 
     settingsStore = new SettingsStore("config.ini");
     initPlayerHabits();
+    initEventRateTimeline();
 
     applyFramelessFlags(this, false, false, true);
 }
@@ -100,6 +102,7 @@ MainWidget::~MainWidget()
     // running playback, stop a running live stream. Closing the window or
     // quitting does not stop either, so this is the one place that always
     // runs before the members are released.
+    eventRateTimeline->cancel();
     if (playbackThread.joinable()) {
         playing = false;
         playbackThread.join();

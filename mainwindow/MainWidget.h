@@ -16,6 +16,7 @@
 #include "display/EventFrameCanvas.h"
 #include "orvane/driver.h"
 
+class EventRateTimeline;
 class NoticeLabel;
 class PlayerShortcuts;
 class QAction;
@@ -146,6 +147,9 @@ private:
     void initPlayerHabits();
     // File > Recording information (mainwindow/mainwidget_player.cpp).
     void showRecordingInformation();
+    // The event-rate strip along the seek slider and the pass that fills it
+    // (mainwindow/mainwidget_timeline.cpp).
+    void initEventRateTimeline();
 
     // Source opening (sources/mainwidget_open.cpp).
     void openCamera();
@@ -230,6 +234,8 @@ private:
     QTimer* frameTimer = nullptr;
     int sourceMode;
     SeekBarInput* seekBarInput = nullptr;  // clicks, keys and wheel on slider_time
+    // Fills strip_event_rate (mainwindow/mainwidget_timeline.cpp).
+    EventRateTimeline* eventRateTimeline = nullptr;
 
     // Frameless window state.
     int shadowMargin;

@@ -24,6 +24,7 @@
 #include "mainwindow/ui_MainWidget.h"
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
+#include "timeline/EventRateTimeline.h"
 
 void MainWidget::openActionSlot(QAction* action)
 {
@@ -49,6 +50,7 @@ void MainWidget::openCamera()
     if (ui->pb_play->isChecked()) {
         ui->pb_play->click();
     }
+    eventRateTimeline->cancel();
     releaseRecording();
 
     qDebug() << "Search cameras ...";
@@ -90,6 +92,7 @@ bool MainWidget::openRecordingFile(const QString& fileName)
         ui->pb_play->click();
         camera.reset();
     }
+    eventRateTimeline->cancel();
     releaseRecording();
     fileReader = orvane::DvsFileReader::createFileReader(fileName.toLocal8Bit().toStdString());
     if (!fileReader) {

@@ -122,7 +122,8 @@ class Viewer(Program):
 
     def bar(self, from_centre, from_bottom):
         """Frame offsets of a point of the control bar, which stays centred
-        at the bottom of the frame."""
+        at the bottom of the frame: the buttons' centres 132 px above the
+        bottom, the seek bar's groove 64 px, the event-rate strip under it."""
         return (self.fw // 2 + from_centre, self.fh - from_bottom)
 
     def click(self, dx, dy):
@@ -216,10 +217,10 @@ def main():
 
         # 4. Seek bar: pause, click the groove at a quarter.
         v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
-        v.click(*v.bar(-15, 110))  # pause
+        v.click(*v.bar(-15, 132))  # pause
         time.sleep(0.3)
         x, y, w, h = v.display.geometry(v.main)
-        groove_y = v.fy + v.bar(0, 42)[1]
+        groove_y = v.fy + v.bar(0, 64)[1]
         row = screen.grab(v.display, x, groove_y, w, 1)
         # Grey right of the handle, blue left of it.
         groove = [i for i in range(x, x + w) if row.at(i, groove_y) in (GROOVE, TITLE_BAR)]
@@ -252,7 +253,7 @@ def main():
         screen.key(v.display, "Next")  # Page Down: one second back
         time.sleep(0.3)
         for _ in range(35):
-            v.click(*v.bar(105, 110))  # step forward
+            v.click(*v.bar(105, 132))  # step forward
         time.sleep(0.3)
         v.shot("steps-past-the-end")
         end = v.band_x()
@@ -320,12 +321,12 @@ def main():
               "the serial ends %d px before ' | Time: ' (not cut)" % (time_start - max(serial)))
 
         # 6. Record: not red while asking; 5. a name without extension gets .raw.
-        v.click(*v.bar(-166, 110))
+        v.click(*v.bar(-166, 132))
         saving = x11.wait_until(lambda: v.window("Save As"), 10, "the Save As dialog")
         time.sleep(0.8)
         v.shot("save-as")
         check_readable(v, saving, "Save As dialog")
-        rx, ry = v.bar(-186, 130)
+        rx, ry = v.bar(-186, 152)
         rec = screen.grab(v.display, v.fx + rx, v.fy + ry, 40, 40)
         check(RECORDING_RED not in rec.colours(rec.x, rec.y, 40, 40),
               "the record button is not red while the name is asked for")
@@ -337,7 +338,7 @@ def main():
         time.sleep(0.8)
         rec = screen.grab(v.display, v.fx + rx, v.fy + ry, 40, 40)
         check(RECORDING_RED in rec.colours(rec.x, rec.y, 40, 40), "the record button is red while recording")
-        v.click(*v.bar(-166, 110))
+        v.click(*v.bar(-166, 132))
         time.sleep(0.5)
         check(os.path.exists(take + ".raw") and os.path.getsize(take + ".raw") > 1000,
               "the recording was saved as take_one.raw")

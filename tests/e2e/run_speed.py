@@ -15,6 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_new_user as nu  # noqa: E402
 import run_player_keys as pk  # noqa: E402
+import run_timeline as tl  # noqa: E402
 import screen  # noqa: E402
 import x11  # noqa: E402
 
@@ -39,7 +40,7 @@ def slow_band_recording(path):
 def time_text_left(v):
     """Screen x where the time text (right of the bar's centre, on the row
     above the seek bar) begins."""
-    top = v.fy + v.fh - 75
+    top = v.fy + v.fh - 108
     left = v.fx + v.fw // 2
     s = screen.grab(v.display, left, top, v.fw // 2, 30)
     xs = [i for j in range(top, top + 30) for i in range(left, left + v.fw // 2 - 20)
@@ -89,6 +90,13 @@ def main():
         slow = pace(v, 3.0)
         check(slow is not None and abs(slow - PACE / 10) < PACE / 10 * 0.4,
               "at 1/10x the band moves %.1f px/s (recorded pace %.1f px/s)" % (slow or 0, PACE))
+
+        # The strip under the seek bar: the band's steady rate fills every
+        # column of its track.
+        strip = x11.wait_until(lambda: tl.Strip(v) if tl.Strip(v).found else None, 10, "the event-rate strip")
+        row = strip.row()
+        filled = sum(1 for c in row if c == tl.BAR)
+        check(filled > 0.95 * len(row), "the event-rate strip is filled (%d of %d columns)" % (filled, len(row)))
 
         # 10x: six steps faster (1/4, 1/2, 1, 2, 4, 10).
         for _ in range(6):

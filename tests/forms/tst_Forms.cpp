@@ -15,6 +15,7 @@
 #include "dialogs/ui_WaitingWin.h"
 #include "display/ui_ShowImageForm.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "timeline/EventRateStrip.h"
 
 namespace {
 
@@ -57,6 +58,21 @@ QStringList describe(QObject* root)
     return lines;
 }
 
+// Designer's loader, which also knows the viewer's own widgets that forms
+// name (as Designer knows them from a plugin).
+class FormLoader : public QUiLoader {
+public:
+    QWidget* createWidget(const QString& className, QWidget* parent, const QString& name) override
+    {
+        if (className == "EventRateStrip") {
+            auto* strip = new EventRateStrip(parent);
+            strip->setObjectName(name);
+            return strip;
+        }
+        return QUiLoader::createWidget(className, parent, name);
+    }
+};
+
 template <typename Root, typename Form>
 std::unique_ptr<QWidget> compiled()
 {
@@ -95,7 +111,7 @@ private slots:
         QFETCH(void*, build);
         QFile ui(qEnvironmentVariable("ORVANE_SOURCE_DIR") + "/" + file);
         QVERIFY2(ui.open(QIODevice::ReadOnly), qPrintable(ui.fileName()));
-        QUiLoader loader;
+        FormLoader loader;
         std::unique_ptr<QWidget> loaded(loader.load(&ui));
         QVERIFY2(loaded, qPrintable(loader.errorString()));
         QCOMPARE(loaded->objectName(), rootName);

@@ -1,0 +1,250 @@
+// The event-rate timeline: the whole pass over a recording (bytes of event
+// data per second, and its time beside one plain decode pass of the same
+// file), and playback ticks at their real pace while the pass runs on its
+// low-priority thread.
+//
+// Inputs are the recordings the driver's benchmarks write, under the same
+// names and with the same generator (/tmp/orvane-bench-*.raw): the word mix
+// of a street recording at 10 and 100 Mev/s, and 1 GB of EVT 3.0 at 10 Mev/s.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "display/EventFrameCanvas.h"
+#include "orvane/driver.h"
+#include "orvane/raw_writer.h"
+#include "synthetic_stream.h"
+#include "timeline/EventRateBins.h"
+#include "timeline/EventRateTimeline.h"
+#include "timeline/countEventRate.h"
+#include "timeline/lowerThreadPriority.h"
+
+namespace {
+
+constexpr uint64_t kFramePeriodUs = 33333;
+
+struct Input {
+    const char* name;
+    double eventsPerSecond;
+    double seconds;
+    bool streetMix;
+};
+
+const Input kStreet10{"evt3-street-10M", 10e6, 10.0, true};
+const Input kStreet100{"evt3-street-100M", 100e6, 2.0, true};
+const Input kLarge{"evt3-large-1GB", 10e6, 26.0, false};
+
+// Writes the recording unless it is already there; returns its path.
+std::string prepare(const Input& in)
+{
+    const std::string path =
+        (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
+    if (std::filesystem::exists(path)) return path;
+    const std::string part = path + ".part";
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = in.eventsPerSecond;
+    o.seed = 11;
+    const uint64_t total = uint64_t(in.seconds * 1e6);
+    if (in.streetMix) {
+        std::ofstream f(part, std::ios::binary | std::ios::trunc);
+        const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
+        f.write(header.data(), std::streamsize(header.size()));
+        orvane::testing::StreetMixEvt3 mix(o);
+        std::string words;
+        for (uint64_t done = 0; done < total; done += 10000) {
+            words.clear();
+            mix.next(10000, words);
+            f.write(words.data(), std::streamsize(words.size()));
+        }
+        if (!f.flush()) return {};
+    } else {
+        orvane::RawFileWriter writer;
+        if (!writer.open(part, orvane::RawEncoding::Evt3)) return {};
+        orvane::testing::SyntheticStream stream(o);
+        std::vector<orvane::Event2D> run;
+        for (uint64_t done = 0; done < total; done += 10000) {
+            run.clear();
+            stream.next(10000, run);
+            writer.write(run);
+        }
+        if (!writer.close()) return {};
+    }
+    std::filesystem::rename(part, path);
+    return path;
+}
+
+std::unique_ptr<orvane::DvsFileReader> openLoaded(const std::string& path)
+{
+    auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
+    if (reader) reader->loadFile();
+    return reader;
+}
+
+void reportFile(benchmark::State& state, orvane::DvsFileReader& reader)
+{
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(reader.getDataSize()));
+    state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(reader.getEventCount()));
+    state.counters["file_MB"] = double(reader.getDataSize()) / 1e6;
+}
+
+// The whole timeline pass, as the viewer's worker makes it: a reader of its
+// own, opened and loaded, then every bin counted.
+void timelinePass(benchmark::State& state, const Input& in)
+{
+    const std::string path = prepare(in);
+    auto probe = openLoaded(path);
+    if (!probe) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    for (auto _ : state) {
+        auto reader = openLoaded(path);
+        uint64_t start = 0;
+        uint64_t end = 0;
+        reader->getStartTimestamp(start);
+        reader->getEndTimestamp(end);
+        EventRateBins bins(start, end, EventRateTimeline::kBinCount);
+        std::atomic<bool> cancel{false};
+        benchmark::DoNotOptimize(countEventRate(*reader, bins, cancel));
+        benchmark::DoNotOptimize(bins.count(0));
+    }
+    reportFile(state, *probe);
+}
+
+// One plain decode pass of the same file in playback's slices, for
+// comparison.
+void decodePass(benchmark::State& state, const Input& in)
+{
+    const std::string path = prepare(in);
+    auto probe = openLoaded(path);
+    if (!probe) {
+        state.SkipWithError("cannot prepare the input");
+        return;
+    }
+    for (auto _ : state) {
+        auto reader = openLoaded(path);
+        while (auto slice = reader->readNextSlice(kFramePeriodUs)) benchmark::DoNotOptimize(slice->data());
+    }
+    reportFile(state, *probe);
+}
+
+void BM_TimelinePass_Street10M(benchmark::State& state)
+{
+    timelinePass(state, kStreet10);
+}
+void BM_TimelinePass_Street100M(benchmark::State& state)
+{
+    timelinePass(state, kStreet100);
+}
+void BM_TimelinePass_1GB(benchmark::State& state)
+{
+    timelinePass(state, kLarge);
+}
+void BM_DecodePass_Street10M(benchmark::State& state)
+{
+    decodePass(state, kStreet10);
+}
+void BM_DecodePass_Street100M(benchmark::State& state)
+{
+    decodePass(state, kStreet100);
+}
+void BM_DecodePass_1GB(benchmark::State& state)
+{
+    decodePass(state, kLarge);
+}
+
+// Playback at its real pace: each iteration is 30 ticks, one frame period
+// apart as the playback thread paces them (read and draw a slice, then sleep
+// what is left of the period), looping over the street recording at 10 Mev/s
+// (state.range(1) = 10) or 100 Mev/s (100). With state.range(0) set, timeline passes over the 1 GB recording
+// run one after another on a low-priority thread meanwhile, as the viewer runs them.
+//
+// realtime_ratio is the recording time played over the wall-clock time it
+// took: 1.0 is real time, below 1 playback falls behind. late_ticks counts
+// ticks whose work did not fit the period.
+void BM_PacedPlayback(benchmark::State& state)
+{
+    const bool withPass = state.range(0) != 0;
+    const std::string playPath = prepare(state.range(1) == 100 ? kStreet100 : kStreet10);
+    const std::string passPath = prepare(kLarge);
+    auto reader = openLoaded(playPath);
+    if (!reader || passPath.empty()) {
+        state.SkipWithError("cannot prepare the inputs");
+        return;
+    }
+    uint64_t start = 0;
+    reader->getStartTimestamp(start);
+    EventFrameCanvas canvas;
+
+    std::atomic<bool> stop{false};
+    std::atomic<uint64_t> passes{0};
+    std::thread pass;
+    if (withPass) {
+        pass = std::thread([&] {
+            lowerThreadPriority();
+            while (!stop) {
+                auto passReader = openLoaded(passPath);
+                uint64_t from = 0;
+                uint64_t to = 0;
+                passReader->getStartTimestamp(from);
+                passReader->getEndTimestamp(to);
+                EventRateBins bins(from, to, EventRateTimeline::kBinCount);
+                if (countEventRate(*passReader, bins, stop)) ++passes;
+            }
+        });
+    }
+
+    using Clock = std::chrono::steady_clock;
+    constexpr int kTicks = 30;
+    double played = 0;
+    double wall = 0;
+    int64_t late = 0;
+    for (auto _ : state) {
+        const Clock::time_point begin = Clock::now();
+        for (int i = 0; i < kTicks; ++i) {
+            const Clock::time_point t0 = Clock::now();
+            auto slice = reader->readNextSlice(kFramePeriodUs);
+            if (!slice) {
+                reader->seekTime(start);
+                slice = reader->readNextSlice(kFramePeriodUs);
+            }
+            canvas.drawEvents(slice->data(), slice->data() + slice->size());
+            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - t0);
+            const int64_t remaining = int64_t(kFramePeriodUs) - elapsed.count();
+            if (remaining > 0) {
+                std::this_thread::sleep_for(std::chrono::microseconds(remaining));
+            } else {
+                ++late;
+            }
+        }
+        wall += std::chrono::duration<double>(Clock::now() - begin).count();
+        played += kTicks * double(kFramePeriodUs) / 1e6;
+    }
+    stop = true;
+    if (pass.joinable()) pass.join();
+    state.counters["realtime_ratio"] = played / wall;
+    state.counters["late_ticks"] = double(late);
+    state.counters["timeline_passes"] = double(passes.load());
+}
+
+}  // namespace
+
+BENCHMARK(BM_TimelinePass_Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecodePass_Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TimelinePass_Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_DecodePass_Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
+BENCHMARK(BM_TimelinePass_1GB)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK(BM_DecodePass_1GB)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK(BM_PacedPlayback)
+    ->ArgNames({"with_pass", "playback_Mev_s"})
+    ->ArgsProduct({{0, 1}, {10, 100}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(10)
+    ->UseRealTime();
+
+BENCHMARK_MAIN();

@@ -1,0 +1,134 @@
+#include "timeline/EventRateTimeline.h"
+
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "orvane/driver.h"
+#include "timeline/countEventRate.h"
+#include "timeline/lowerThreadPriority.h"
+
+// One delivery of a pass: the bins' time range (the first one), or counts of
+// the bins from `first` on.
+struct EventRateTimeline::Delivery {
+    bool begins = false;
+    uint64_t start = 0;
+    uint64_t end = 0;
+    size_t first = 0;
+    std::vector<uint64_t> counts;
+};
+
+// What the pass thread reads is set before the thread starts, except the
+// cancel flag. Deliveries go through the queue under the pass's own lock;
+// the queued call that follows each one carries only the generation.
+struct EventRateTimeline::Pass {
+    std::string path;
+    quint64 generation = 0;
+    std::chrono::milliseconds deliveryInterval{0};
+    std::atomic<bool> cancel{false};
+
+    std::mutex mutex;
+    std::deque<Delivery> deliveries;  // guarded by mutex
+};
+
+EventRateTimeline::EventRateTimeline(QObject* parent) : QObject(parent) {}
+
+EventRateTimeline::~EventRateTimeline()
+{
+    stop();
+}
+
+void EventRateTimeline::start(const QString& path)
+{
+    cancel();
+    running = std::make_shared<Pass>();
+    running->path = path.toLocal8Bit().toStdString();
+    running->generation = passGeneration;
+    running->deliveryInterval = deliveryInterval;
+    thread = std::thread(&EventRateTimeline::runPass, this, running);
+}
+
+void EventRateTimeline::cancel()
+{
+    stop();
+    const bool hadBins = !current.isEmpty();
+    current = EventRateBins();
+    if (hadBins) emit binsChanged();
+}
+
+void EventRateTimeline::stop()
+{
+    if (running) running->cancel = true;
+    if (thread.joinable()) thread.join();
+    running.reset();
+    // Calls already queued by the pass carry the old generation.
+    ++passGeneration;
+}
+
+void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> pass)
+{
+    lowerThreadPriority();
+    auto reader = orvane::DvsFileReader::createFileReader(pass->path);
+    if (!reader || pass->cancel) return;
+    reader->loadFile();
+    uint64_t start = 0;
+    uint64_t end = 0;
+    reader->getStartTimestamp(start);
+    reader->getEndTimestamp(end);
+    if (reader->getEventCount() == 0 || pass->cancel) return;
+
+    const auto post = [&](Delivery delivery) {
+        {
+            std::lock_guard<std::mutex> lock(pass->mutex);
+            pass->deliveries.push_back(std::move(delivery));
+        }
+        QMetaObject::invokeMethod(owner, "takeDelivery", Qt::QueuedConnection,
+                                  Q_ARG(quint64, pass->generation));
+    };
+    Delivery first;
+    first.begins = true;
+    first.start = start;
+    first.end = end;
+    post(std::move(first));
+
+    EventRateBins bins(start, end, kBinCount);
+    size_t delivered = 0;
+    auto lastDelivery = std::chrono::steady_clock::now();
+    const auto deliver = [&](size_t filled) {
+        Delivery delivery;
+        delivery.first = delivered;
+        for (size_t i = delivered; i < filled; ++i) delivery.counts.push_back(bins.count(i));
+        post(std::move(delivery));
+        delivered = filled;
+        lastDelivery = std::chrono::steady_clock::now();
+    };
+    const bool complete = countEventRate(*reader, bins, pass->cancel, [&](size_t filled) {
+        if (std::chrono::steady_clock::now() - lastDelivery >= pass->deliveryInterval) deliver(filled);
+    });
+    if (complete && delivered < bins.binCount()) deliver(bins.binCount());
+}
+
+void EventRateTimeline::takeDelivery(quint64 generation)
+{
+    // A call queued by a pass cancelled since finds another generation (and
+    // that pass's deliveries gone with it).
+    if (generation != passGeneration || !running) return;
+    Delivery delivery;
+    {
+        std::lock_guard<std::mutex> lock(running->mutex);
+        if (running->deliveries.empty()) return;
+        delivery = std::move(running->deliveries.front());
+        running->deliveries.pop_front();
+    }
+    if (delivery.begins) {
+        current = EventRateBins(delivery.start, delivery.end, kBinCount);
+        emit binsChanged();
+        return;
+    }
+    if (current.isEmpty()) return;
+    for (size_t i = 0; i < delivery.counts.size(); ++i) current.add(delivery.first + i, delivery.counts[i]);
+    current.setFilled(delivery.first + delivery.counts.size());
+    emit binsChanged();
+    if (current.isComplete()) emit finished();
+}
