@@ -16,6 +16,7 @@
 #include "display/EventFrameCanvas.h"
 #include "orvane/driver.h"
 
+class ExportVideoDialog;
 class NoticeLabel;
 class PlayerShortcuts;
 class QAction;
@@ -142,6 +143,13 @@ private:
     void initPlayerHabits();
     // File > Recording information (mainwindow/mainwidget_player.cpp).
     void showRecordingInformation();
+    // File > Export frame and Export video (mainwindow/mainwidget_export.cpp).
+    void exportFrame();
+    void exportVideo();
+    // Saves the frame on screen, at the sensor's size, as a PNG file; false
+    // with `error` set when no source was opened yet or the file cannot be
+    // written.
+    bool saveShownFrame(const QString& path, QString& error);
 
     // Source opening (sources/mainwidget_open.cpp).
     void openCamera();
@@ -243,4 +251,7 @@ private:
     uint64_t playbackRun = 0;              // counts playback starts; tags end-of-recording requests
     uint64_t positionEpoch = 0;            // counts stops, steps and seeks; tags queued positions
     bool clearViewOnHandOff = false;       // the next hand-off shows the frame even if nothing was drawn
+
+    // File > Export video's dialog, made on first use.
+    ExportVideoDialog* exportVideoDialog = nullptr;
 };

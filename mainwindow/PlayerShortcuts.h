@@ -39,6 +39,7 @@ public:
         QAction* openRecording = nullptr;
         QAction* openCamera = nullptr;
         QAction* recordingInformation = nullptr;
+        QAction* exportFrame = nullptr;
         QAction* quit = nullptr;
         CustomGraphicsView* view = nullptr;  // +, -, 0: zoom
     };
