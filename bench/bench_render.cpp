@@ -8,7 +8,7 @@
 // renders without encoding (reading, drawing) to split the cost.
 //
 // The input is written once into the temporary directory
-// (/tmp/orvane-bench-evt3-10M-10s.raw, about 300 MB).
+// (/tmp/orvane-bench-evt3-10M-10s.raw, about 400 MB).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -39,10 +39,11 @@ std::string prepareRecording()
     options.seed = 5;
     orvane::testing::SyntheticStream stream(options);
     std::vector<orvane::Event2D> run;
-    const uint64_t total = uint64_t(kRecordingSeconds * kEventsPerSecond);
-    for (uint64_t done = 0; done < total; done += 100000) {
+    // The stream advances by microseconds of recording.
+    const uint64_t totalUs = uint64_t(kRecordingSeconds * 1e6);
+    for (uint64_t doneUs = 0; doneUs < totalUs; doneUs += 10000) {
         run.clear();
-        stream.next(100000, run);
+        stream.next(10000, run);
         writer.write(run);
     }
     if (!writer.close()) return {};

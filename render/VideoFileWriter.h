@@ -9,9 +9,9 @@
 
 namespace render {
 
-// A video file through OpenCV's video writer (FFmpeg). MP4 is H.264 where
+// A video file through OpenCV's video writers. MP4 is H.264 (FFmpeg) where
 // the system has an encoder for it and MPEG-4 Part 2 otherwise; AVI is
-// Motion-JPEG. finish() reopens the finished file and checks its frame count
+// Motion-JPEG (OpenCV's own writer, FFmpeg's where that is missing). finish() reopens the finished file and checks its frame count
 // before it takes the chosen name, which catches a full disk or any other
 // write the video library did not report.
 class VideoFileWriter : public FrameWriter {
@@ -39,9 +39,6 @@ private:
     uint64_t framesWritten = 0;
     bool open_ = false;  // a temporary file exists and is ours
 };
-
-// The codecs tried for a kind of video, in order of preference.
-const char* const* codecCandidates(OutputKind kind);
 
 // Whether an H.264 MP4 can be written here (found once by opening one in the
 // temporary folder, then remembered).
