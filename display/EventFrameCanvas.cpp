@@ -2,35 +2,29 @@
 
 #include <QImage>
 
-EventFrameCanvas::EventFrameCanvas()
-    : drawingImage(kHeight, kWidth, CV_8UC3),
-      finishedImage(kHeight, kWidth, CV_8UC3),
-      backgroundColor{0x70, 0x70, 0x70},
-      onColor{0xBF, 0xBC, 0xB4},
-      offColor{0x40, 0x3D, 0x33}
+#include "render/eventColours.h"
+
+namespace {
+
+cv::Scalar backgroundScalar()
 {
-    drawingImage.setTo(cv::Scalar(backgroundColor[0], backgroundColor[1], backgroundColor[2]));
+    return cv::Scalar(render::kBackgroundColour.blue, render::kBackgroundColour.green,
+                      render::kBackgroundColour.red);
+}
+
+}  // namespace
+
+EventFrameCanvas::EventFrameCanvas()
+    : drawingImage(kHeight, kWidth, CV_8UC3), finishedImage(kHeight, kWidth, CV_8UC3)
+{
+    drawingImage.setTo(backgroundScalar());
 }
 
 void EventFrameCanvas::drawEvents(const orvane::Event2D* first, const orvane::Event2D* last)
 {
     std::lock_guard<std::mutex> lock(canvasMutex);
-    uint8_t* const data = drawingImage.data;
-    const size_t rowStep = drawingImage.step[0];
-    // Indexed by (polarity != 0): a data-dependent load instead of a branch,
-    // since polarities in real streams are close to random.
-    const uint8_t* const colours[2] = {offColor, onColor};
     runDrawn = true;
-    for (const orvane::Event2D* e = first; e != last; ++e) {
-        const unsigned x = e->x;
-        const unsigned y = e->y;
-        if (x >= unsigned(kWidth) || y >= unsigned(kHeight)) continue;
-        const uint8_t* c = colours[e->polarity != 0];
-        uint8_t* p = data + y * rowStep + x * 3;
-        p[0] = c[0];
-        p[1] = c[1];
-        p[2] = c[2];
-    }
+    render::drawEvents(drawingImage.data, drawingImage.step[0], first, last);
 }
 
 void EventFrameCanvas::exchangeLocked()
@@ -38,7 +32,7 @@ void EventFrameCanvas::exchangeLocked()
     cv::Mat ended = std::move(drawingImage);
     drawingImage = std::move(finishedImage);
     finishedImage = std::move(ended);
-    drawingImage.setTo(cv::Scalar(backgroundColor[0], backgroundColor[1], backgroundColor[2]));
+    drawingImage.setTo(backgroundScalar());
     runDrawn = false;
 }
 

@@ -7,8 +7,10 @@
 #include <opencv2/core.hpp>
 
 #include "orvane/driver.h"
+#include "render/drawEvents.h"
 
-// The double-buffered 1280 x 720 event frame.
+// The double-buffered 1280 x 720 event frame, drawn in the colours of
+// render/eventColours.h.
 //
 // Producers on any thread draw runs of events into `drawingImage`; the GUI
 // thread takes the finished frame with takeFrame(), which starts a new grey
@@ -17,8 +19,8 @@
 // caller whose hand-offs can outnumber its runs keeps the last frame it showed.
 class EventFrameCanvas {
 public:
-    static constexpr int kWidth = 1280;
-    static constexpr int kHeight = 720;
+    static constexpr int kWidth = render::kFrameWidth;
+    static constexpr int kHeight = render::kFrameHeight;
 
     EventFrameCanvas();
     EventFrameCanvas(const EventFrameCanvas&) = delete;
@@ -41,10 +43,6 @@ private:
     cv::Mat finishedImage;   // the last finished frame, read only by takeFrame
     std::mutex canvasMutex;  // guards both images and their exchange
     bool runDrawn = false;   // a run was drawn since the last hand-off (guarded)
-    // Colours in pixel byte order (blue, green, red).
-    const uint8_t backgroundColor[3];
-    const uint8_t onColor[3];   // polarity not 0
-    const uint8_t offColor[3];  // polarity 0
 
     // Exchanges the images and clears the new drawing image; canvasMutex held.
     void exchangeLocked();

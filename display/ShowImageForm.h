@@ -24,6 +24,9 @@ public:
     ~ShowImageForm() override;
 
     CustomGraphicsView* graphicsView() const { return view; }
+    // The frame shown, at its own size (not the view's zoom); null before
+    // the first frame.
+    const QPixmap& shownPixmap() const { return pixmap; }
 
 public Q_SLOTS:
     void setShowTitleInfo(bool en);

@@ -17,6 +17,7 @@
 #include "orvane/driver.h"
 
 class EventRateTimeline;
+class ExportVideoDialog;
 class NoticeLabel;
 class PlayerShortcuts;
 class QAction;
@@ -150,6 +151,13 @@ private:
     // The event-rate strip along the seek slider and the pass that fills it
     // (mainwindow/mainwidget_timeline.cpp).
     void initEventRateTimeline();
+    // File > Export frame and Export video (mainwindow/mainwidget_export.cpp).
+    void exportFrame();
+    void exportVideo();
+    // Saves the frame on screen, at the sensor's size, as a PNG file; false
+    // with `error` set when no source was opened yet or the file cannot be
+    // written.
+    bool saveShownFrame(const QString& path, QString& error);
 
     // Source opening (sources/mainwidget_open.cpp).
     void openCamera();
@@ -268,4 +276,7 @@ private:
     TimeControls* timeControls = nullptr;
     uint64_t frameSpanUs;    // recording time one frame advances
     uint64_t frameWindowUs;  // the window of events one frame shows
+
+    // File > Export video's dialog, made on first use.
+    ExportVideoDialog* exportVideoDialog = nullptr;
 };

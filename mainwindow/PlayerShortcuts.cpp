@@ -53,6 +53,7 @@ PlayerShortcuts::PlayerShortcuts(QWidget* window, const Targets& t) : QObject(wi
     bind(Qt::CTRL | Qt::Key_O, "Open Recording", [a = t.openRecording] { triggerAction(a); });
     bind(Qt::CTRL | Qt::SHIFT | Qt::Key_O, "Open Camera", [a = t.openCamera] { triggerAction(a); });
     bind(Qt::CTRL | Qt::Key_I, "Recording information", [a = t.recordingInformation] { triggerAction(a); });
+    bind(Qt::CTRL | Qt::Key_S, "Export frame", [a = t.exportFrame] { triggerAction(a); });
     bind(
         Qt::Key_Plus, "Zoom in", [v = t.view] { v->zoomIn(); }, true);
     // "+" is Shift+"=" on many layouts; "=" alone zooms in too.

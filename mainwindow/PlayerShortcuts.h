@@ -40,6 +40,7 @@ public:
         QAction* openRecording = nullptr;
         QAction* openCamera = nullptr;
         QAction* recordingInformation = nullptr;
+        QAction* exportFrame = nullptr;
         QAction* quit = nullptr;
         CustomGraphicsView* view = nullptr;  // +, -, 0: zoom
         TimeControls* time = nullptr;        // [, ]: slower, faster

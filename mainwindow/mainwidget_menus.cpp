@@ -74,14 +74,22 @@ void MainWidget::initFileMenu()
     roundCornersWhereComposited(fileMenu);
     auto* openRecordingAction = new QAction(menu_text::kOpenRecording, fileMenu);
     auto* recordingInfoAction = new QAction(menu_text::kRecordingInformation, fileMenu);
+    auto* exportFrameAction = new QAction(menu_text::kExportFrame, fileMenu);
+    auto* exportVideoAction = new QAction(menu_text::kExportVideo, fileMenu);
     auto* quitAction = new QAction(menu_text::kQuit, fileMenu);
     fileMenu->addAction(openRecordingAction);
     fileMenu->addAction(recordingInfoAction);
+    fileMenu->addSeparator();
+    fileMenu->addAction(exportFrameAction);
+    fileMenu->addAction(exportVideoAction);
     fileMenu->addSeparator();
     fileMenu->addAction(quitAction);
     ui->pb_menu_file->setMenu(fileMenu);
     leaveButtonAfterMenu(ui->pb_menu_file, fileMenu);
     connect(fileMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
+    // A video comes from a recording only.
+    connect(fileMenu, &QMenu::aboutToShow, this,
+            [this, exportVideoAction] { exportVideoAction->setEnabled(sourceMode == kRecording); });
 }
 
 void MainWidget::initDeviceMenu()

@@ -55,6 +55,7 @@ void MainWidget::initPlayerHabits()
     targets.openRecording = actionNamed(fileMenu, "Open Recording");
     targets.openCamera = actionNamed(deviceMenu, "Open Camera");
     targets.recordingInformation = actionNamed(fileMenu, "Recording information");
+    targets.exportFrame = actionNamed(fileMenu, "Export frame...");
     targets.quit = actionNamed(fileMenu, "Quit");
     targets.view = showImageForm->graphicsView();
     targets.time = timeControls;

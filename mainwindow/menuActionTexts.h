@@ -5,6 +5,8 @@
 namespace menu_text {
 inline constexpr const char* kOpenRecording = "Open Recording";
 inline constexpr const char* kRecordingInformation = "Recording information";
+inline constexpr const char* kExportFrame = "Export frame...";
+inline constexpr const char* kExportVideo = "Export video...";
 inline constexpr const char* kQuit = "Quit";
 inline constexpr const char* kOpenCamera = "Open Camera";
 inline constexpr const char* kAboutUs = "About us";

@@ -35,6 +35,10 @@ void MainWidget::openActionSlot(QAction* action)
         openRecording();
     } else if (text == menu_text::kRecordingInformation) {
         showRecordingInformation();
+    } else if (text == menu_text::kExportFrame) {
+        exportFrame();
+    } else if (text == menu_text::kExportVideo) {
+        exportVideo();
     } else if (text == menu_text::kQuit) {
         close();
     } else if (text == menu_text::kAboutUs) {

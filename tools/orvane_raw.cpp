@@ -1,8 +1,9 @@
-// orvane-raw: information about raw event files, CSV export and synthetic
-// recordings, all through the driver.
+// orvane-raw: information about raw event files, CSV export, rendering to
+// video or PNG files and synthetic recordings, all through the driver.
 //
 //   orvane-raw info FILE
-//   orvane-raw csv FILE [--from US] [--to US]
+//   orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]
+//   orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] [--accumulate US]
 //   orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] [--seed N]
 #include <algorithm>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -17,8 +19,20 @@
 
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "render/FrameWriter.h"
+#include "render/renderRecording.h"
 #include "sources/RecordingSummary.h"
 #include "synthetic_stream.h"
+
+#ifdef _WIN32
+#include <io.h>
+#define ORVANE_ISATTY _isatty
+#define ORVANE_FILENO _fileno
+#else
+#include <unistd.h>
+#define ORVANE_ISATTY isatty
+#define ORVANE_FILENO fileno
+#endif
 
 namespace {
 
@@ -26,7 +40,10 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: orvane-raw info FILE\n"
-                 "       orvane-raw csv FILE [--from US] [--to US]\n"
+                 "       orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]\n"
+                 "       orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] "
+                 "[--accumulate US]\n"
+                 "         (OUT: NAME.mp4, NAME.avi or a folder for numbered PNG files)\n"
                  "       orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] "
                  "[--seed N]\n");
     return 2;
@@ -106,7 +123,9 @@ void appendCsv(std::string& out, const orvane::Event2D& e)
 int csv(const std::string& path, int argc, char** argv)
 {
     uint64_t from = 0, to = std::numeric_limits<uint64_t>::max();
+    uint64_t limit = std::numeric_limits<uint64_t>::max();
     bool hasFrom = false;
+    bool header = false;
     for (int i = 0; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--from" && i + 1 < argc && parseUnsigned(argv[i + 1], from)) {
@@ -114,6 +133,10 @@ int csv(const std::string& path, int argc, char** argv)
             ++i;
         } else if (a == "--to" && i + 1 < argc && parseUnsigned(argv[i + 1], to)) {
             ++i;
+        } else if (a == "--limit" && i + 1 < argc && parseUnsigned(argv[i + 1], limit)) {
+            ++i;
+        } else if (a == "--header") {
+            header = true;
         } else {
             std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", a.c_str());
             return usage();
@@ -125,11 +148,12 @@ int csv(const std::string& path, int argc, char** argv)
     }
     auto reader = openReader(path);
     if (!reader) return 1;
-    if (hasFrom && !reader->seekTime(from)) return 0;  // nothing at or after --from
     std::string out;
     out.reserve(1 << 20);
-    // Slices up to and including --to.
-    for (;;) {
+    if (header) out += "x,y,p,t\n";
+    uint64_t written = 0;
+    // Slices up to and including --to, at most --limit events.
+    for (bool more = !hasFrom || reader->seekTime(from); more && written < limit;) {
         const uint64_t pos = reader->getCurrentTimestamp();
         if (pos > to) break;
         const uint64_t left = to - pos;
@@ -137,6 +161,8 @@ int csv(const std::string& path, int argc, char** argv)
         auto slice = reader->readNextSlice(step);
         if (!slice) break;
         for (const auto& e : *slice) {
+            if (written == limit) break;
+            ++written;
             appendCsv(out, e);
             if (out.size() >= (1 << 20)) {
                 std::fwrite(out.data(), 1, out.size(), stdout);
@@ -147,6 +173,96 @@ int csv(const std::string& path, int argc, char** argv)
     }
     std::fwrite(out.data(), 1, out.size(), stdout);
     return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+// Prints "frame N of M" over itself on a terminal, nothing otherwise.
+class RenderProgressLine {
+public:
+    RenderProgressLine() : terminal(ORVANE_ISATTY(ORVANE_FILENO(stderr)) != 0) {}
+
+    bool operator()(uint64_t done, uint64_t total)
+    {
+        if (!terminal) return true;
+        const int percent = int(done * 100 / total);
+        if (percent != lastPercent || done == total) {
+            lastPercent = percent;
+            std::fprintf(stderr, "\rrendering: frame %" PRIu64 " of %" PRIu64 " (%d%%)%s", done, total,
+                         percent, done == total ? "\n" : "");
+            std::fflush(stderr);
+        }
+        return true;
+    }
+
+private:
+    bool terminal;
+    int lastPercent = -1;
+};
+
+int renderCommand(const std::string& path, int argc, char** argv)
+{
+    if (argc < 1 || argv[0][0] == '-') {
+        std::fprintf(stderr, "orvane-raw: render needs an output (NAME.mp4, NAME.avi or a folder)\n");
+        return usage();
+    }
+    const std::string output = argv[0];
+    render::RenderSettings settings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        uint64_t number = 0;
+        bool ok = v != nullptr;
+        if (a == "--from")
+            ok = ok && parseUnsigned(v, settings.fromUs);
+        else if (a == "--to")
+            ok = ok && parseUnsigned(v, settings.toUs);
+        else if (a == "--fps") {
+            ok = ok && parseUnsigned(v, number) && number >= 1 && number <= 1000;
+            settings.framesPerSecond = uint32_t(number);
+        } else if (a == "--speed")
+            ok = ok && render::parseSpeed(v, settings.speed);
+        else if (a == "--accumulate")
+            ok = ok && parseUnsigned(v, settings.accumulationSetting) && settings.accumulationSetting > 0;
+        else
+            ok = false;
+        if (!ok) {
+            std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", a.c_str());
+            return usage();
+        }
+        ++i;
+    }
+    if (settings.toUs < settings.fromUs) {
+        std::fprintf(stderr, "orvane-raw: --to is before --from\n");
+        return 2;
+    }
+    render::OutputKind kind;
+    if (!render::outputKindFor(output, kind)) {
+        std::fprintf(stderr, "orvane-raw: %s: use NAME.mp4, NAME.avi or a folder name\n", output.c_str());
+        return 2;
+    }
+    auto reader = openReader(path);
+    if (!reader) return 1;
+    uint64_t start = 0, end = 0;
+    reader->getStartTimestamp(start);
+    reader->getEndTimestamp(end);
+    const render::RenderPlan plan = render::planRender(settings, start, end);
+    if (reader->getEventCount() == 0 || plan.frameCount == 0) {
+        std::fprintf(stderr, "orvane-raw: %s: no events in the chosen time range\n", path.c_str());
+        return 1;
+    }
+    std::string error;
+    auto writer = render::openFrameWriter(output, double(settings.framesPerSecond), error);
+    if (!writer) {
+        std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
+        return 1;
+    }
+    RenderProgressLine progress;
+    const render::RenderOutcome outcome =
+        render::renderRecording(*reader, plan, start, *writer, std::ref(progress), error);
+    if (outcome != render::RenderOutcome::Finished) {
+        std::fprintf(stderr, "orvane-raw: rendering %s failed: %s\n", output.c_str(), error.c_str());
+        return 1;
+    }
+    return 0;
 }
 
 int generate(const std::string& path, int argc, char** argv)
@@ -220,6 +336,7 @@ int main(int argc, char** argv)
     const std::string path = argv[2];
     if (command == "info" && argc == 3) return info(path);
     if (command == "csv") return csv(path, argc - 3, argv + 3);
+    if (command == "render") return renderCommand(path, argc - 3, argv + 3);
     if (command == "generate") return generate(path, argc - 3, argv + 3);
     return usage();
 }

@@ -95,6 +95,58 @@ TEST(OrvaneRawTool, CsvRangeIsInclusive)
     EXPECT_EQ(beyond.out, "");
 }
 
+TEST(OrvaneRawTool, CsvLimitAndHeader)
+{
+    ScratchDir dir;
+    const std::string file = dir.path("r.raw");
+    ASSERT_TRUE(orvane::writeRawFile(file, {{1, 2, 1, 10}, {3, 4, 0, 20}, {5, 6, 1, 30}, {7, 8, 0, 40}}));
+    struct Case {
+        std::string args;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"--limit 2", "1,2,1,10\n3,4,0,20\n"},
+        {"--limit 0", ""},
+        {"--limit 9", "1,2,1,10\n3,4,0,20\n5,6,1,30\n7,8,0,40\n"},
+        {"--from 20 --limit 1", "3,4,0,20\n"},
+        {"--from 20 --to 30 --limit 5", "3,4,0,20\n5,6,1,30\n"},
+        {"--header --limit 1", "x,y,p,t\n1,2,1,10\n"},
+        {"--limit 1 --header --from 40", "x,y,p,t\n7,8,0,40\n"},
+        {"--header --from 41", "x,y,p,t\n"},
+    };
+    for (const Case& c : cases) {
+        const Result r = run("csv " + file + " " + c.args, dir);
+        EXPECT_EQ(r.exitCode, 0) << c.args << ": " << r.err;
+        EXPECT_EQ(r.out, c.expected) << c.args;
+    }
+}
+
+// --limit stops in the middle of a dense slice, in every encoding.
+TEST(OrvaneRawTool, CsvLimitIsExactInEveryEncoding)
+{
+    ScratchDir dir;
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = 1e6;
+    o.seed = 3;
+    const std::vector<orvane::Event2D> events = orvane::testing::syntheticEvents(o, 30000);
+    ASSERT_GT(events.size(), 12345u);
+    std::string expected = "x,y,p,t\n";
+    for (size_t i = 0; i < 12345; ++i)
+        expected += std::to_string(events[i].x) + "," + std::to_string(events[i].y) + "," +
+                    std::to_string(events[i].polarity ? 1 : 0) + "," + std::to_string(events[i].timestamp) +
+                    "\n";
+    for (const auto& [name, encoding] :
+         {std::pair<const char*, orvane::RawEncoding>{"evt3", orvane::RawEncoding::Evt3},
+          {"evt2", orvane::RawEncoding::Evt2},
+          {"evt21", orvane::RawEncoding::Evt21}}) {
+        const std::string file = dir.path(std::string("d-") + name + ".raw");
+        ASSERT_TRUE(orvane::writeRawFile(file, events, encoding));
+        const Result r = run("csv " + file + " --header --limit 12345", dir);
+        EXPECT_EQ(r.exitCode, 0) << name;
+        EXPECT_EQ(r.out, expected) << name;
+    }
+}
+
 double rateOn(const std::string& text, const std::string& key)
 {
     const std::string line = lineWith(text, key);
@@ -192,6 +244,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"info_not_raw", "info {dir}text.raw"},
         ErrorCase{"csv_bad_option", "csv {dir}text.raw --since 5"},
         ErrorCase{"csv_to_before_from", "csv {dir}text.raw --from 9 --to 3"},
+        ErrorCase{"csv_limit_without_number", "csv {dir}text.raw --limit"},
+        ErrorCase{"csv_negative_limit", "csv {dir}text.raw --limit -3"},
+        ErrorCase{"render_without_output", "render {dir}text.raw"},
+        ErrorCase{"render_unknown_extension", "render {dir}text.raw {dir}out.mkv"},
+        ErrorCase{"render_not_raw", "render {dir}text.raw {dir}out.avi"},
+        ErrorCase{"render_zero_fps", "render {dir}text.raw {dir}out.avi --fps 0"},
+        ErrorCase{"render_bad_speed", "render {dir}text.raw {dir}out.avi --speed fast"},
+        ErrorCase{"render_zero_accumulation", "render {dir}text.raw {dir}out.avi --accumulate 0"},
+        ErrorCase{"render_to_before_from", "render {dir}text.raw {dir}out.avi --from 9 --to 3"},
         ErrorCase{"generate_without_rate", "generate {dir}g.raw --seconds 1"},
         ErrorCase{"generate_bad_format", "generate {dir}g.raw --seconds 1 --rate 5 --format evt4"},
         ErrorCase{"generate_negative_seconds", "generate {dir}g.raw --seconds -1 --rate 5"},

@@ -43,7 +43,8 @@ if(NOT fields MATCHES "Package: orvaneview\n" OR NOT fields MATCHES "Version: ${
   message(FATAL_ERROR "wrong package name or version:\n${fields}")
 endif()
 # Debian's packages of the libraries the programs load.
-foreach(dep libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libopencv-core[0-9]+ "libspdlog[0-9.]+(-fmt[0-9]+)?"
+foreach(dep libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libopencv-core[0-9]+ libopencv-videoio[0-9]+
+            libopencv-imgcodecs[0-9]+ "libspdlog[0-9.]+(-fmt[0-9]+)?"
             libfmt[0-9]+ libstdc\\+\\+6 libc6)
   if(NOT fields MATCHES "Depends:([^\n]*[ ,])?${dep}( |,|\n)")
     message(FATAL_ERROR "the package does not depend on ${dep}:\n${fields}")

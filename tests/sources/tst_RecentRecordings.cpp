@@ -12,7 +12,7 @@ using Access = MainWidgetAccess;
 
 namespace {
 
-// The recent entries of the File menu (between "Recording information"'s
+// The recent entries of the File menu (between the export entries'
 // separator and "Quit"): text and tooltip.
 QList<QPair<QString, QString>> recentEntries(MainWidget& w)
 {
@@ -140,7 +140,8 @@ void RecentRecordingsTest::configWithoutTheKey()
     config.write("[Setting]\ninput_raw_file_path_=/in\noutput_raw_file_path=/out\n");
     config.close();
     newWindow();
-    QCOMPARE(menuTexts(*window), (QStringList{"Open Recording", "Recording information", "--", "Quit"}));
+    QCOMPARE(menuTexts(*window), (QStringList{"Open Recording", "Recording information", "--",
+                                              "Export frame...", "Export video...", "--", "Quit"}));
     QCOMPARE(Access::settings(*window)->inputRawFilePath, QString("/in"));
     window.reset();
     // Nothing was opened: no key is added.
@@ -160,8 +161,9 @@ void RecentRecordingsTest::openedRecordingsAreListedNewestFirst()
     };
     QCOMPARE(recentEntries(*window), expected);
     QStringList texts = menuTexts(*window);
-    QCOMPARE(texts.mid(0, 3), (QStringList{"Open Recording", "Recording information", "--"}));
-    QCOMPARE(texts.mid(8), (QStringList{"--", "Quit"}));
+    QCOMPARE(texts.mid(0, 6), (QStringList{"Open Recording", "Recording information", "--", "Export frame...",
+                                           "Export video...", "--"}));
+    QCOMPARE(texts.mid(11), (QStringList{"--", "Quit"}));
     QVERIFY(button(*window, "pb_menu_file")->menu()->toolTipsVisible());
 
     // A failed open is not listed.

@@ -38,6 +38,10 @@ struct MainWidgetAccess {
     static uint64_t lastLiveTimestamp(MainWidget& w) { return w.lastLiveTimestamp.load(); }
     static void setLastLiveTimestamp(MainWidget& w, uint64_t t) { w.lastLiveTimestamp = t; }
     static QString recordingPath(MainWidget& w) { return w.recordingPath; }
+    static bool saveShownFrame(MainWidget& w, const QString& path, QString& error)
+    {
+        return w.saveShownFrame(path, error);
+    }
     static std::shared_ptr<orvane::DvsCamera> connectCamera(MainWidget& w, const QString& serial)
     {
         return w.connectCamera(serial);

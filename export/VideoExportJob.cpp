@@ -1,0 +1,78 @@
+#include "export/VideoExportJob.h"
+
+#include <QDebug>
+
+#include <memory>
+
+#include "orvane/driver.h"
+#include "render/FrameWriter.h"
+
+VideoExportJob::VideoExportJob(QObject* parent) : QObject(parent)
+{
+    connect(this, &VideoExportJob::threadEnded, this, &VideoExportJob::joinFinishedThread,
+            Qt::QueuedConnection);
+}
+
+VideoExportJob::~VideoExportJob()
+{
+    cancelRequested = true;
+    if (worker.joinable()) worker.join();
+}
+
+bool VideoExportJob::start(const QString& recordingPath, const QString& outputPath,
+                           const render::RenderSettings& settings)
+{
+    if (busy) return false;
+    if (worker.joinable()) worker.join();
+    busy = true;
+    cancelRequested = false;
+    worker = std::thread(&VideoExportJob::run, this, recordingPath.toStdString(), outputPath.toStdString(),
+                         settings);
+    return true;
+}
+
+void VideoExportJob::cancel()
+{
+    cancelRequested = true;
+}
+
+void VideoExportJob::run(std::string recordingPath, std::string outputPath, render::RenderSettings settings)
+{
+    std::string error;
+    render::RenderOutcome outcome = render::RenderOutcome::Failed;
+    auto reader = orvane::DvsFileReader::createFileReader(recordingPath);
+    if (!reader) {
+        error = "cannot read the recording " + recordingPath;
+    } else {
+        reader->loadFile();
+        uint64_t start = 0, end = 0;
+        reader->getStartTimestamp(start);
+        reader->getEndTimestamp(end);
+        const render::RenderPlan plan = render::planRender(settings, start, end);
+        auto writer = render::openFrameWriter(outputPath, double(settings.framesPerSecond), error);
+        if (cancelRequested) {
+            outcome = render::RenderOutcome::Cancelled;
+        } else if (writer) {
+            outcome = render::renderRecording(
+                *reader, plan, start, *writer,
+                [this](uint64_t done, uint64_t total) {
+                    emit progressed(done, total);
+                    return !cancelRequested.load();
+                },
+                error);
+        }
+    }
+    emit threadEnded(int(outcome), QString::fromStdString(error));
+}
+
+void VideoExportJob::joinFinishedThread(int outcome, const QString& error)
+{
+    if (worker.joinable()) worker.join();
+    busy = false;
+    if (outcome == kFailed) {
+        qWarning().noquote() << "Export video failed:" << error;
+    } else {
+        qDebug().noquote() << (outcome == kFinished ? "Export video finished" : "Export video cancelled");
+    }
+    emit finished(outcome, error);
+}

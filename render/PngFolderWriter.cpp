@@ -1,0 +1,99 @@
+#include "render/PngFolderWriter.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+#include <opencv2/imgcodecs.hpp>
+
+#include "render/temporaryPath.h"
+
+namespace render {
+
+namespace fs = std::filesystem;
+
+bool writePng(const std::string& path, const cv::Mat& frame, std::string& error)
+{
+    try {
+        if (cv::imwrite(path, frame)) return true;
+    } catch (const cv::Exception&) {
+    }
+    error = "cannot write " + path;
+    return false;
+}
+
+PngFolderWriter::~PngFolderWriter()
+{
+    discard();
+}
+
+std::string PngFolderWriter::frameFileName(uint64_t index)
+{
+    char name[40];
+    std::snprintf(name, sizeof name, "frame_%06llu.png", static_cast<unsigned long long>(index));
+    return name;
+}
+
+bool PngFolderWriter::open(const std::string& path)
+{
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && (trimmed.back() == '/' || trimmed.back() == '\\')) trimmed.pop_back();
+    finalPath = trimmed;
+    std::error_code failure;
+    const fs::path target = fs::u8path(finalPath);
+    if (fs::exists(target, failure) &&
+        !(fs::is_directory(target, failure) && fs::is_empty(target, failure))) {
+        errorText = finalPath + " exists and is not an empty folder";
+        return false;
+    }
+    temporaryPath = temporaryPathBeside(finalPath);
+    if (!fs::create_directory(fs::u8path(temporaryPath), failure)) {
+        errorText = "cannot create a folder beside " + finalPath +
+                    (failure ? ": " + failure.message() : std::string());
+        return false;
+    }
+    open_ = true;
+    return true;
+}
+
+bool PngFolderWriter::write(const cv::Mat& frame)
+{
+    if (!open_) {
+        if (errorText.empty()) errorText = "the folder is not open";
+        return false;
+    }
+    const std::string file = (fs::u8path(temporaryPath) / frameFileName(framesWritten)).u8string();
+    if (!writePng(file, frame, errorText)) return false;
+    ++framesWritten;
+    return true;
+}
+
+bool PngFolderWriter::finish()
+{
+    if (!open_) {
+        if (errorText.empty()) errorText = "the folder is not open";
+        return false;
+    }
+    std::error_code failure;
+    const fs::path target = fs::u8path(finalPath);
+    // An empty folder under the chosen name gives way to the filled one.
+    if (fs::is_directory(target, failure)) fs::remove(target, failure);
+    fs::rename(fs::u8path(temporaryPath), target, failure);
+    if (failure) {
+        errorText = "cannot save " + finalPath + ": " + failure.message();
+        discard();
+        return false;
+    }
+    open_ = false;
+    return true;
+}
+
+void PngFolderWriter::discard()
+{
+    if (!open_) return;
+    std::error_code ignored;
+    fs::remove_all(fs::u8path(temporaryPath), ignored);
+    open_ = false;
+}
+
+}  // namespace render

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <opencv2/videoio.hpp>
+
+#include "render/FrameWriter.h"
+
+namespace render {
+
+// A video file through OpenCV's video writers. MP4 is H.264 (FFmpeg) where
+// the system has an encoder for it and MPEG-4 Part 2 otherwise; AVI is
+// Motion-JPEG (OpenCV's own writer, FFmpeg's where that is missing). finish() reopens the finished file and
+// checks its frame count before it takes the chosen name, which catches a full disk or any other write the
+// video library did not report.
+class VideoFileWriter : public FrameWriter {
+public:
+    VideoFileWriter() = default;
+    ~VideoFileWriter() override;
+    VideoFileWriter(const VideoFileWriter&) = delete;
+    VideoFileWriter& operator=(const VideoFileWriter&) = delete;
+
+    // False with error() set when no encoder opens the temporary file.
+    bool open(const std::string& path, OutputKind kind, double framesPerSecond);
+
+    bool write(const cv::Mat& frame) override;
+    bool finish() override;
+    void discard() override;
+
+    // The four-character code of the codec in use ("avc1", "MJPG", ...).
+    const std::string& codec() const { return codecName; }
+
+private:
+    cv::VideoWriter writer;
+    std::string finalPath;
+    std::string temporaryPath;
+    std::string codecName;
+    uint64_t framesWritten = 0;
+    bool open_ = false;  // a temporary file exists and is ours
+};
+
+// Whether an H.264 MP4 can be written here (found once by opening one in the
+// temporary folder, then remembered).
+bool hasH264Encoder();
+
+}  // namespace render

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "orvane/driver.h"
+
+namespace render {
+
+// The size of an event frame: the sensor's 1280 x 720.
+constexpr int kFrameWidth = 1280;
+constexpr int kFrameHeight = 720;
+
+// Draws [first, last) in the polarity colours into a kFrameWidth x
+// kFrameHeight image of 3-byte pixels (blue, green, red) whose rows are
+// `rowStep` bytes apart. In order: the later event at a pixel wins. Events
+// outside the frame are skipped.
+void drawEvents(uint8_t* image, size_t rowStep, const orvane::Event2D* first, const orvane::Event2D* last);
+
+}  // namespace render

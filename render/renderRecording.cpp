@@ -1,0 +1,73 @@
+#include "render/renderRecording.h"
+
+#include <algorithm>
+
+#include <opencv2/core.hpp>
+
+#include "render/drawEvents.h"
+#include "render/eventColours.h"
+#include "render/readFrame.h"
+
+namespace render {
+
+RenderPlan planRender(const RenderSettings& settings, uint64_t startUs, uint64_t endUs)
+{
+    RenderPlan plan;
+    const uint32_t fps = std::max<uint32_t>(settings.framesPerSecond, 1);
+    plan.periodUs = std::max<uint64_t>(1000000 / fps, 1);
+    plan.spanUs = frameSpanUs(plan.periodUs, settings.speed);
+    plan.accumulationUs = accumulationUs(settings.accumulationSetting, plan.periodUs, settings.speed);
+    plan.fromUs = std::max(settings.fromUs, startUs);
+    plan.toUs = std::min(settings.toUs, endUs);
+    if (plan.toUs < plan.fromUs) return plan;
+    // Enough frames to reach toUs itself.
+    const uint64_t covered = plan.toUs - plan.fromUs + 1;
+    plan.frameCount = covered / plan.spanUs + (covered % plan.spanUs != 0 ? 1 : 0);
+    return plan;
+}
+
+RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& plan,
+                              uint64_t recordingStartUs, FrameWriter& writer, const RenderProgress& progress,
+                              std::string& error)
+{
+    if (plan.frameCount == 0 || !reader.seekTime(plan.fromUs)) {
+        error = "the chosen time range holds no part of the recording";
+        writer.discard();
+        return RenderOutcome::Failed;
+    }
+    const cv::Scalar background(kBackgroundColour.blue, kBackgroundColour.green, kBackgroundColour.red);
+    cv::Mat frame(kFrameHeight, kFrameWidth, CV_8UC3);
+    bool ended = false;  // the reader is past the last event
+    for (uint64_t i = 0; i < plan.frameCount; ++i) {
+        frame.setTo(background);
+        if (!ended) {
+            const auto events = readFrame(reader, plan.spanUs, plan.accumulationUs, recordingStartUs);
+            if (!events) {
+                ended = true;
+            } else {
+                // The last frame stops at toUs.
+                const auto last =
+                    std::upper_bound(events->begin(), events->end(), plan.toUs,
+                                     [](uint64_t t, const orvane::Event2D& e) { return t < e.timestamp; });
+                drawEvents(frame.data, frame.step[0], events->data(),
+                           events->data() + (last - events->begin()));
+            }
+        }
+        if (!writer.write(frame)) {
+            error = writer.error();
+            writer.discard();
+            return RenderOutcome::Failed;
+        }
+        if (progress && !progress(i + 1, plan.frameCount)) {
+            writer.discard();
+            return RenderOutcome::Cancelled;
+        }
+    }
+    if (!writer.finish()) {
+        error = writer.error();
+        return RenderOutcome::Failed;
+    }
+    return RenderOutcome::Finished;
+}
+
+}  // namespace render

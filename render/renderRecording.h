@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <string>
+
+#include "orvane/driver.h"
+#include "render/FrameWriter.h"
+#include "render/frameTiming.h"
+
+namespace render {
+
+// What to render from a recording.
+struct RenderSettings {
+    uint64_t fromUs = 0;                                   // first time shown
+    uint64_t toUs = std::numeric_limits<uint64_t>::max();  // last time shown
+    uint32_t framesPerSecond = 30;                         // of the video
+    Speed speed;                                           // recording time per video time
+    uint64_t accumulationSetting = kAutoAccumulation;      // as the viewer offers it
+};
+
+// The frames a render makes: the range clipped to the recording, the
+// recording time each frame advances and shows, and how many frames there
+// are. Frame i shows the events of its accumulation window ending at
+// fromUs + (i + 1) x spanUs, none after toUs.
+struct RenderPlan {
+    uint64_t fromUs = 0;
+    uint64_t toUs = 0;
+    uint64_t periodUs = 0;
+    uint64_t spanUs = 0;
+    uint64_t accumulationUs = 0;
+    uint64_t frameCount = 0;  // 0: the range holds no recording time
+};
+
+// The plan for a recording whose events lie in [startUs, endUs].
+RenderPlan planRender(const RenderSettings& settings, uint64_t startUs, uint64_t endUs);
+
+enum class RenderOutcome { Finished, Cancelled, Failed };
+
+// Called after each frame with the frames done and the total; returning
+// false cancels the render.
+using RenderProgress = std::function<bool(uint64_t done, uint64_t total)>;
+
+// Renders the plan from a loaded reader (whose position it moves) into the
+// writer: finished under the chosen name, or cancelled or failed with the
+// writer's output discarded and `error` saying why (for a failure).
+RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& plan,
+                              uint64_t recordingStartUs, FrameWriter& writer, const RenderProgress& progress,
+                              std::string& error);
+
+}  // namespace render

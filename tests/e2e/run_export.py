@@ -1,0 +1,192 @@
+"""Export as a user does it, in the real OrvaneView on an X server (run under
+xvfb-run), through real clicks and keys:
+
+  - File > Export video... opens the export dialog; Return starts the export with its defaults (the whole recording, MP4,
+    30 fps); the file appears when it is complete and ffprobe reads it as
+    1280 x 720 at 30 fps with one frame per 33,333 us; a decoded frame
+    shows the events in the polarity colours where the recording has them;
+  - Ctrl+S saves the frame on screen as a 1280 x 720 PNG.
+
+Needs ffprobe and ffmpeg (scripts/install-deps.sh). Set E2E_SHOTS to a
+folder to keep a screenshot of each step.
+"""
+
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen  # noqa: E402
+import x11  # noqa: E402
+from run_main_window import check  # noqa: E402
+from run_new_user import SECONDS, Viewer, band_at, band_recording  # noqa: E402
+
+GREY = (0x70, 0x70, 0x70)
+ON = (0xB4, 0xBC, 0xBF)   # red, green, blue
+OFF = (0x33, 0x3D, 0x40)
+
+
+def close_to(rgb, colour, tolerance=16):
+    return all(abs(a - b) <= tolerance for a, b in zip(rgb, colour))
+
+
+def probe(path):
+    out = subprocess.run(["ffprobe", "-v", "error", "-select_streams", "v:0", "-count_frames",
+                          "-show_entries", "stream=codec_name,width,height,r_frame_rate,nb_read_frames",
+                          "-of", "default=noprint_wrappers=1", path],
+                         capture_output=True, text=True, check=True).stdout
+    return dict(line.split("=", 1) for line in out.split())
+
+
+def decoded_frame(path, index):
+    """Frame `index` of the video as rows of (r, g, b), decoded by ffmpeg."""
+    raw = subprocess.run(["ffmpeg", "-v", "error", "-i", path, "-vf", "select=eq(n\\,%d)" % index,
+                          "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"],
+                         capture_output=True, check=True).stdout
+    check(len(raw) == 1280 * 720 * 3, "ffmpeg decodes frame %d of the video" % index)
+    return lambda x, y: tuple(raw[(y * 1280 + x) * 3:(y * 1280 + x) * 3 + 3])
+
+
+def png_size(path):
+    with open(path, "rb") as f:
+        head = f.read(33)
+    check(head[:8] == b"\x89PNG\r\n\x1a\n" and head[12:16] == b"IHDR", "%s is a PNG file" % path)
+    return struct.unpack(">II", head[16:24])
+
+
+def png_pixels(path):
+    """(r, g, b) of an 8-bit RGB (or RGBA) PNG without interlace, decoded here."""
+    with open(path, "rb") as f:
+        data = f.read()
+    pos, idat, width, height, kind = 8, b"", 0, 0, 0
+    while pos < len(data):
+        length, name = struct.unpack(">I4s", data[pos:pos + 8])
+        body = data[pos + 8:pos + 8 + length]
+        if name == b"IHDR":
+            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
+            check(depth == 8 and kind in (2, 6), "the PNG is 8-bit RGB")
+        elif name == b"IDAT":
+            idat += body
+        pos += 12 + length
+    bpp = 3 if kind == 2 else 4
+    raw = zlib.decompress(idat)
+    rows, prev, stride = [], bytearray(width * bpp), width * bpp
+    for j in range(height):
+        f = raw[j * (stride + 1)]
+        line = bytearray(raw[j * (stride + 1) + 1:(j + 1) * (stride + 1)])
+        for i in range(stride):
+            a = line[i - bpp] if i >= bpp else 0
+            b = prev[i]
+            c = prev[i - bpp] if i >= bpp else 0
+            if f == 1:
+                line[i] = (line[i] + a) & 0xFF
+            elif f == 2:
+                line[i] = (line[i] + b) & 0xFF
+            elif f == 3:
+                line[i] = (line[i] + (a + b) // 2) & 0xFF
+            elif f == 4:
+                p = a + b - c
+                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
+                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
+        rows.append(bytes(line))
+        prev = line
+    return lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+
+
+def main():
+    executable = sys.argv[1]
+    shots = os.environ.get("E2E_SHOTS")
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    with tempfile.TemporaryDirectory() as workdir:
+        band = os.path.join(workdir, "band.raw")
+        band_recording(band)
+        v = Viewer(executable, workdir, shots)
+        v.open_recording(band)
+        v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
+
+        # Home: stop, back to the start, so that the export covers the whole
+        # recording (from a later position it starts there).
+        v.click(*v.bar(-15, 110))  # pause (and the window has the keys)
+        screen.key(v.display, "Home")
+        time.sleep(0.3)
+
+        # File > Export video..., by the keys of the open menu: the fourth entry.
+        v.click(63, 21)
+        time.sleep(0.4)
+        for _ in range(4):
+            screen.key(v.display, "Down")
+        screen.key(v.display, "Return")
+        dialog = x11.wait_until(lambda: v.window("Export video"), 10, "the Export video dialog")
+        time.sleep(0.8)
+        v.shot("export-dialog")
+        check(True, "File > Export video... opens the dialog")
+
+        # Return: Export with the defaults.
+        output = os.path.join(workdir, "band.mp4")
+        started = time.monotonic()
+        screen.key(v.display, "Return")
+        time.sleep(0.3)
+        v.shot("export-running")
+        x11.wait_until(lambda: os.path.exists(output), 60, "the video to be saved")
+        elapsed = time.monotonic() - started
+        time.sleep(0.5)
+        v.shot("export-done")
+        check(not [n for n in os.listdir(workdir) if n.startswith(".")],
+              "no temporary file is left beside the video")
+        facts = probe(output)
+        frames = (SECONDS * 1000000 - 1000 + 1 + 33332) // 33333
+        check(facts.get("width") == "1280" and facts.get("height") == "720", "the video is 1280 x 720 (%s)" % facts)
+        check(facts.get("r_frame_rate") == "30/1", "the video runs at 30 fps")
+        check(facts.get("nb_read_frames") == str(frames),
+              "the video has %s frames (expected %d), rendered in %.1f s" % (facts.get("nb_read_frames"),
+                                                                              frames, elapsed))
+        # Frame 60 ends at 2 s: the band is at band_at(2 s) (3 px wide, rows 300-359).
+        frame = decoded_frame(output, 60)
+        bx = band_at(60 * 33333)
+        band_pixel = frame(bx + 1, 330)
+        check(close_to(band_pixel, ON) or close_to(band_pixel, OFF),
+              "frame 60 shows the band in a polarity colour at x %d: %s" % (bx + 1, band_pixel))
+        check(close_to(frame(bx + 1, 200), GREY) and close_to(frame(bx + 200, 330), GREY),
+              "and grey around it: %s %s" % (frame(bx + 1, 200), frame(bx + 200, 330)))
+
+        # Close the dialog (Escape), then Ctrl+S on the paused viewer.
+        screen.key(v.display, "Escape")
+        x11.wait_until(lambda: not v.window("Export video"), 10, "the dialog to close")
+        v.click(*v.bar(-15, 110))  # play
+        time.sleep(1.0)
+        v.click(*v.bar(-15, 110))  # pause
+        time.sleep(0.5)
+        screen.key(v.display, "s", ("Control_L",))
+        x11.wait_until(lambda: v.window("Export frame"), 10, "the Export frame dialog")
+        time.sleep(0.8)
+        v.shot("export-frame-dialog")
+        shot_path = os.path.join(workdir, "shot.png")
+        screen.key(v.display, "a", ("Control_L",))
+        screen.type_text(v.display, shot_path)
+        screen.key(v.display, "Return")
+        x11.wait_until(lambda: os.path.exists(shot_path), 10, "the frame to be saved")
+        time.sleep(0.3)
+        check(png_size(shot_path) == (1280, 720), "Ctrl+S saved the frame as a 1280 x 720 PNG")
+        pixel = png_pixels(shot_path)
+        found = [x for x in range(0, 1280, 1) if pixel(x, 330) in (ON, OFF)]
+        check(found, "the saved frame shows the band in the polarity colours (x %s)" % found[:3])
+        check(pixel(5, 5) == GREY, "and the grey background elsewhere")
+        v.shot("after-export")
+
+        # Close.
+        x, y, w, h = v.display.geometry(v.main)
+        right = next(i for i in range(x + w - 1, x, -1) if v.pixel(i - v.fx, 21) == 0x004B6A)
+        v.display.click(right - 8 - 15, v.fy + 20)
+        code, log = v.finish()
+        check(code == 0, "exit code 0")
+        check("Export video finished" in log, "the export is in the log")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

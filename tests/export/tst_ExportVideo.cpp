@@ -1,0 +1,377 @@
+// File > Export frame and File > Export video in the real main window: the
+// frame on screen as a PNG, the dialog's defaults, a video read back by
+// ffprobe, cancel and failures, and the viewer's own playback left alone.
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <orvane/raw_writer.h>
+
+#include "../sources/viewerHarness.h"
+#include "export/ExportVideoDialog.h"
+#include "mainwindow/ui_MainWidget.h"
+#include "export/VideoExportJob.h"
+#include "render/videoProbe.h"
+
+using Access = MainWidgetAccess;
+
+namespace {
+
+// Events every `stepUs` for `seconds`, on a diagonal of on events.
+std::vector<orvane::Event2D> steadyEvents(double seconds, uint64_t stepUs)
+{
+    std::vector<orvane::Event2D> events;
+    for (uint64_t t = 0, i = 0; t < uint64_t(seconds * 1e6); t += stepUs, ++i) {
+        events.emplace_back(uint16_t(200 + i % 400), uint16_t(100 + i % 400), uint8_t(1), t);
+    }
+    return events;
+}
+
+QStringList entries(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+template <typename T>
+T* field(QWidget* dialog, const char* name)
+{
+    T* found = dialog->findChild<T*>(name);
+    if (!found) qFatal("no field %s", name);
+    return found;
+}
+
+// The progress reports of a dialog's export job, received on the GUI thread
+// (the job emits them on its worker thread).
+class ProgressLog {
+public:
+    explicit ProgressLog(ExportVideoDialog* dialog)
+    {
+        QObject::connect(
+            dialog->findChild<VideoExportJob*>(), &VideoExportJob::progressed, &context,
+            [this](quint64 done, quint64 total) {
+                reports.append({done, total});
+            },
+            Qt::QueuedConnection);
+    }
+    QList<QPair<quint64, quint64>> reports;
+
+private:
+    QObject context;
+};
+
+QString status(ExportVideoDialog* dialog)
+{
+    return field<QLabel>(dialog, "label_status")->text();
+}
+
+}  // namespace
+
+class ExportVideoTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void menuEntries();
+    void exportFrameSavesTheSensorFrame();
+    void exportFrameWithoutAFrame();
+    void dialogDefaults();
+    void videoIsWrittenAndPlaybackUntouched();
+    void cancelRemovesThePartialFile();
+    void failuresAreShownAndLogged_data();
+    void failuresAreShownAndLogged();
+
+private:
+    QString write(const QString& name, const std::vector<orvane::Event2D>& events);
+    // Opens the recording and stops its playback at the start.
+    bool openPaused(const QString& recording);
+    ExportVideoDialog* openExportDialog();
+    bool waitForEnd(ExportVideoDialog* dialog, int timeoutMs = 60000);
+
+    QTemporaryDir workDir;
+    std::unique_ptr<MainWidget> window;
+};
+
+void ExportVideoTest::initTestCase()
+{
+    QVERIFY(workDir.isValid());
+    QVERIFY(QDir::setCurrent(workDir.path()));
+}
+
+void ExportVideoTest::init()
+{
+    window = std::make_unique<MainWidget>();
+    window->show();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+}
+
+void ExportVideoTest::cleanup()
+{
+    modal::cancelAll();
+    window.reset();
+}
+
+QString ExportVideoTest::write(const QString& name, const std::vector<orvane::Event2D>& events)
+{
+    // One folder per test function, so that a test sees only its own files.
+    const QString folder = workDir.filePath(QTest::currentTestFunction());
+    QDir().mkpath(folder);
+    const QString path = folder + "/" + name;
+    if (!orvane::writeRawFile(path.toStdString(), events)) qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+bool ExportVideoTest::openPaused(const QString& recording)
+{
+    if (!window->openRecordingFile(recording)) return false;
+    if (Access::playing(*window)) viewer::button(*window, "pb_play")->click();
+    viewer::button(*window, "pb_stop")->click();
+    return !Access::playing(*window);
+}
+
+ExportVideoDialog* ExportVideoTest::openExportDialog()
+{
+    if (!viewer::trigger(*window, "pb_menu_file", "Export video...")) return nullptr;
+    auto* dialog = window->findChild<ExportVideoDialog*>();
+    return dialog && dialog->isVisible() ? dialog : nullptr;
+}
+
+bool ExportVideoTest::waitForEnd(ExportVideoDialog* dialog, int timeoutMs)
+{
+    QSignalSpy ended(dialog, &ExportVideoDialog::exportEnded);
+    return !dialog->exporting() || ended.wait(timeoutMs);
+}
+
+void ExportVideoTest::menuEntries()
+{
+    QMenu* menu = Access::fileMenu(*window);
+    QAction* frame = nullptr;
+    QAction* video = nullptr;
+    for (QAction* action : menu->actions()) {
+        if (action->text() == "Export frame...") frame = action;
+        if (action->text() == "Export video...") video = action;
+    }
+    QVERIFY(frame && video);
+    const auto enabledWhenShown = [&] {
+        emit menu->aboutToShow();
+        return video->isEnabled();
+    };
+    QVERIFY(!enabledWhenShown());  // nothing open
+    // Paused: the playback thread reads sourceMode, which the test sets.
+    QVERIFY(openPaused(write("a.raw", steadyEvents(0.2, 1000))));
+    QVERIFY(enabledWhenShown());
+    Access::sourceMode(*window) = MainWidget::kLiveCamera;
+    QVERIFY(!enabledWhenShown());
+    QVERIFY(frame->isEnabled());
+    Access::sourceMode(*window) = MainWidget::kRecording;
+}
+
+void ExportVideoTest::exportFrameSavesTheSensorFrame()
+{
+    // One on event at (5, 6) and one off event at (1270, 700) in the first
+    // frame period.
+    const QString recording = write("frame.raw", {{5, 6, 1, 0}, {1270, 700, 0, 10}, {20, 20, 1, 500000}});
+    QVERIFY(openPaused(recording));
+    viewer::button(*window, "pb_next")->click();
+    // Zoomed in: the export is still the whole frame at 1280 x 720.
+    Access::imageView(*window)->graphicsView()->zoomIn();
+    QTRY_VERIFY(!viewer::shownFrame(*window).isNull());
+    const QImage shown = viewer::shownFrame(*window);
+    QCOMPARE(shown.size(), QSize(1280, 720));
+    QCOMPARE(shown.pixelColor(5, 6), viewer::kOn);
+    QCOMPARE(shown.pixelColor(1270, 700), viewer::kOff);
+
+    // Ctrl+S, as the user presses it, answered by the file dialog.
+    const QString path = QFileInfo(recording).dir().filePath("shot.png");
+    auto seen = viewer::answerFileDialog(path);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY(seen->shown);
+    QVERIFY(seen->selected.value(0).endsWith("frame_33333us.png"));
+    QTRY_VERIFY(QFileInfo::exists(path));
+    QImage saved(path);
+    QCOMPARE(saved.size(), QSize(1280, 720));
+    saved = saved.convertToFormat(QImage::Format_RGB888);
+    QCOMPARE(saved, shown);
+    QCOMPARE(saved.pixelColor(0, 0), viewer::kBackground);
+    // Only the image beside the recording: no temporary file is left.
+    QCOMPARE(entries(QFileInfo(recording).path()), QStringList({"frame.raw", "shot.png"}));
+
+    // An unwritable path fails with a reason and leaves nothing.
+    QString error;
+    QVERIFY(!Access::saveShownFrame(*window, workDir.filePath("missing/shot.png"), error));
+    QVERIFY2(error.contains("Cannot write"), qPrintable(error));
+}
+
+void ExportVideoTest::exportFrameWithoutAFrame()
+{
+    QString error;
+    QVERIFY(!Access::saveShownFrame(*window, workDir.filePath("none.png"), error));
+    QVERIFY(error.contains("no frame"));
+    QVERIFY(!QFileInfo::exists(workDir.filePath("none.png")));
+    // From the menu: a notice, no file dialog.
+    auto seen = viewer::answerFileDialog(workDir.filePath("none.png"));
+    QVERIFY(viewer::trigger(*window, "pb_menu_file", "Export frame..."));
+    QVERIFY(!seen->shown);
+    modal::cancelAll();
+}
+
+void ExportVideoTest::dialogDefaults()
+{
+    const QString recording = write("defaults.raw", steadyEvents(2.0, 1000));
+    QVERIFY(openPaused(recording));
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->isModal());
+    // The whole recording (0 .. 1.999 s), beside it, 30 fps, 1x, auto.
+    QCOMPARE(field<QDoubleSpinBox>(dialog, "spin_from")->value(), 0.0);
+    QCOMPARE(field<QDoubleSpinBox>(dialog, "spin_to")->value(), 1.999);
+    QCOMPARE(dialog->outputPath(), QFileInfo(recording).dir().filePath("defaults.mp4"));
+    QCOMPARE(field<QSpinBox>(dialog, "spin_fps")->value(), 30);
+    QCOMPARE(field<QComboBox>(dialog, "combo_speed")->currentText(), QString("1x"));
+    QCOMPARE(field<QComboBox>(dialog, "combo_accumulation")->currentText(), QString("auto"));
+    render::RenderSettings settings = dialog->settings();
+    QCOMPARE(settings.fromUs, uint64_t(0));
+    QCOMPARE(settings.toUs, uint64_t(1999000));
+    QCOMPARE(settings.framesPerSecond, 30u);
+    QVERIFY(settings.speed == render::Speed{});
+    QCOMPARE(settings.accumulationSetting, render::kAutoAccumulation);
+    dialog->hide();
+
+    // After three steps: from the current position to the end.
+    for (int i = 0; i < 3; ++i) viewer::button(*window, "pb_next")->click();
+    dialog = openExportDialog();
+    QVERIFY(dialog);
+    QCOMPARE(field<QDoubleSpinBox>(dialog, "spin_from")->value(), 0.099999);
+    QCOMPARE(dialog->settings().fromUs, uint64_t(99999));
+    dialog->hide();
+
+    // The speed and accumulation time the viewer plays with.
+    Access::ui(*window)->combo_speed->setCurrentText("10x");
+    Access::ui(*window)->combo_accumulation->setCurrentText("5 ms");
+    dialog = openExportDialog();
+    QVERIFY(dialog);
+    QCOMPARE(field<QComboBox>(dialog, "combo_speed")->currentText(), QString("10x"));
+    QCOMPARE(field<QComboBox>(dialog, "combo_accumulation")->currentText(), QString("5 ms"));
+    QVERIFY(dialog->settings().speed == (render::Speed{10, 1}));
+    QCOMPARE(dialog->settings().accumulationSetting, uint64_t(5000));
+}
+
+void ExportVideoTest::videoIsWrittenAndPlaybackUntouched()
+{
+    const QString recording = write("video.raw", steadyEvents(1.0, 500));
+    QVERIFY(openPaused(recording));
+    viewer::button(*window, "pb_next")->click();
+    viewer::button(*window, "pb_next")->click();
+    const uint64_t readerBefore = Access::fileReader(*window)->getCurrentTimestamp();
+    const QString timeBefore = viewer::timeText(*window);
+
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    field<QDoubleSpinBox>(dialog, "spin_from")->setValue(0);
+    field<QSpinBox>(dialog, "spin_fps")->setValue(20);
+    const QString output = QFileInfo(recording).dir().filePath("out.avi");
+    field<QLineEdit>(dialog, "edit_output")->setText(output);
+    ProgressLog progressed(dialog);
+    viewer::LogCapture log;
+    field<QPushButton>(dialog, "pb_export")->click();
+    QVERIFY(dialog->exporting());
+    QVERIFY(!field<QPushButton>(dialog, "pb_export")->isEnabled());
+    QCOMPARE(field<QPushButton>(dialog, "pb_cancel")->text(), QString("Cancel"));
+    QVERIFY(waitForEnd(dialog));
+    QVERIFY2(status(dialog).startsWith("Saved"), qPrintable(status(dialog)));
+    QVERIFY(log.contains("Export video finished"));
+    QCOMPARE(field<QProgressBar>(dialog, "progress")->value(),
+             field<QProgressBar>(dialog, "progress")->maximum());
+    // 0 .. 999500 us at 20 fps: 20 frames, each reported.
+    QCOMPARE(progressed.reports.size(), 20);
+    QCOMPARE(progressed.reports.last(), (QPair<quint64, quint64>(20, 20)));
+
+    render_test::VideoFacts facts;
+    QVERIFY(render_test::probeVideo(output.toStdString(), facts));
+    QCOMPARE(facts.frames, 20L);
+    QCOMPARE(facts.width, 1280);
+    QCOMPARE(facts.height, 720);
+    QCOMPARE(QString::fromStdString(facts.frameRate), QString("20/1"));
+    QCOMPARE(entries(QFileInfo(recording).path()), QStringList({"out.avi", "video.raw"}));
+
+    // The viewer's reader and position did not move.
+    QCOMPARE(Access::fileReader(*window)->getCurrentTimestamp(), readerBefore);
+    QCOMPARE(viewer::timeText(*window), timeBefore);
+    QVERIFY(field<QPushButton>(dialog, "pb_export")->isEnabled());
+    QCOMPARE(field<QPushButton>(dialog, "pb_cancel")->text(), QString("Close"));
+}
+
+void ExportVideoTest::cancelRemovesThePartialFile()
+{
+    // 20 s at 240 fps: 4800 frames, long enough to cancel in the middle.
+    const QString recording = write("long.raw", steadyEvents(20.0, 2000));
+    QVERIFY(openPaused(recording));
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    field<QSpinBox>(dialog, "spin_fps")->setValue(240);
+    const QString output = QFileInfo(recording).dir().filePath("long.avi");
+    field<QLineEdit>(dialog, "edit_output")->setText(output);
+    ProgressLog progressed(dialog);
+    field<QPushButton>(dialog, "pb_export")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(progressed.reports.size() >= 3, 30000);
+    QTRY_VERIFY(status(dialog).contains("left"));
+    // A partial file exists under a temporary name, none under the chosen one.
+    QCOMPARE(entries(QFileInfo(recording).path()).size(), 2);
+    QVERIFY(!QFileInfo::exists(output));
+    // The viewer stays usable: playback runs while the export does.
+    viewer::button(*window, "pb_play")->click();
+    QVERIFY(Access::playing(*window));
+    field<QPushButton>(dialog, "pb_cancel")->click();
+    QVERIFY(waitForEnd(dialog));
+    QCOMPARE(status(dialog), QString("Cancelled; nothing was saved."));
+    QVERIFY(progressed.reports.last().first < 4800);
+    QCOMPARE(entries(QFileInfo(recording).path()), QStringList({"long.raw"}));
+    QVERIFY(Access::playing(*window));
+    viewer::button(*window, "pb_play")->click();
+}
+
+void ExportVideoTest::failuresAreShownAndLogged_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("logged");
+    QTest::newRow("missing folder") << "missing/clip.mp4"
+                                    << "Export failed: cannot write in the folder" << true;
+    QTest::newRow("unknown extension") << "clip.mkv"
+                                       << "ending in .mp4 or .avi" << false;
+    QTest::newRow("no file name") << ""
+                                  << "ending in .mp4 or .avi" << false;
+}
+
+void ExportVideoTest::failuresAreShownAndLogged()
+{
+    QFETCH(QString, output);
+    QFETCH(QString, shown);
+    QFETCH(bool, logged);
+    const QString recording = write("fail.raw", steadyEvents(0.5, 1000));
+    QVERIFY(openPaused(recording));
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    const QString folder = QFileInfo(recording).path();
+    field<QLineEdit>(dialog, "edit_output")->setText(output.isEmpty() ? QString() : folder + "/" + output);
+    viewer::LogCapture log;
+    field<QPushButton>(dialog, "pb_export")->click();
+    QVERIFY(waitForEnd(dialog));
+    QVERIFY2(status(dialog).contains(shown), qPrintable(status(dialog)));
+    bool inLog = false;
+    for (const QString& line : log.lines()) inLog = inLog || line.startsWith("Export video failed:");
+    QCOMPARE(inLog, logged);
+    QCOMPARE(entries(folder), QStringList({"fail.raw"}));
+    QVERIFY(dialog->isVisible());
+}
+
+QTEST_MAIN(ExportVideoTest)
+#include "tst_ExportVideo.moc"
