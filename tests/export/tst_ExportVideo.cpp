@@ -13,8 +13,8 @@
 
 #include "../sources/viewerHarness.h"
 #include "export/ExportVideoDialog.h"
-#include "mainwindow/ui_MainWidget.h"
 #include "export/VideoExportJob.h"
+#include "mainwindow/ui_MainWidget.h"
 #include "render/videoProbe.h"
 
 using Access = MainWidgetAccess;
