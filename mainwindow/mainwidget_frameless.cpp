@@ -139,7 +139,12 @@ bool MainWidget::eventFilter(QObject* watched, QEvent* event)
             break;
         }
         case QEvent::HoverMove: {
-            const QPoint p = static_cast<QHoverEvent*>(event)->position().toPoint();
+            // The pointer in the window's coordinates as they are now. The
+            // event's own window position was taken when the pointer moved;
+            // if the window moved or resized since (an earlier move still
+            // queued on a busy machine), that position would count the
+            // window's change twice and the drag would overshoot.
+            const QPoint p = mapFromGlobal(static_cast<QHoverEvent*>(event)->globalPosition().toPoint());
             if (resizeByEdges) {
                 Qt::CursorShape shape = Qt::ArrowCursor;
                 for (int i = 0; i < RegionCount; ++i) {
