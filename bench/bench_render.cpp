@@ -8,47 +8,27 @@
 // renders without encoding (reading, drawing) to split the cost.
 //
 // The input is written once into the temporary directory
-// (/tmp/orvane-bench-evt3-10M-10s.raw, about 400 MB).
+// (/tmp/orvane-bench-evt3-moderate-10M.raw, about 400 MB).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "benchInputs.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "render/FrameWriter.h"
 #include "render/renderRecording.h"
-#include "synthetic_stream.h"
 
 namespace {
 
+// 10 s of recording at 10 Mev/s, shared with the driver's benchmarks.
 constexpr double kRecordingSeconds = 10;
-constexpr double kEventsPerSecond = 10e6;
 
 std::string prepareRecording()
 {
-    const std::filesystem::path folder = std::filesystem::temp_directory_path();
-    const std::string path = (folder / "orvane-bench-evt3-10M-10s.raw").string();
-    if (std::filesystem::exists(path)) return path;
-    const std::string part = path + ".part";
-    orvane::RawFileWriter writer;
-    if (!writer.open(part, orvane::RawEncoding::Evt3)) return {};
-    orvane::testing::SyntheticStreamOptions options;
-    options.eventsPerSecond = kEventsPerSecond;
-    options.seed = 5;
-    orvane::testing::SyntheticStream stream(options);
-    std::vector<orvane::Event2D> run;
-    // The stream advances by microseconds of recording.
-    const uint64_t totalUs = uint64_t(kRecordingSeconds * 1e6);
-    for (uint64_t doneUs = 0; doneUs < totalUs; doneUs += 10000) {
-        run.clear();
-        stream.next(10000, run);
-        writer.write(run);
-    }
-    if (!writer.close()) return {};
-    std::filesystem::rename(part, path);
-    return path;
+    return bench::prepare(bench::kModerate3);
 }
 
 // Frames dropped after drawing: the reading and drawing cost alone.

@@ -8,6 +8,8 @@
 // of a street recording at 10 and 100 Mev/s, and 1 GB of EVT 3.0 at 10 Mev/s.
 #include <benchmark/benchmark.h>
 
+#include "benchInputs.h"
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -28,55 +30,11 @@ namespace {
 
 constexpr uint64_t kFramePeriodUs = 33333;
 
-struct Input {
-    const char* name;
-    double eventsPerSecond;
-    double seconds;
-    bool streetMix;
-};
-
-const Input kStreet10{"evt3-street-10M", 10e6, 10.0, true};
-const Input kStreet100{"evt3-street-100M", 100e6, 2.0, true};
-const Input kLarge{"evt3-large-1GB", 10e6, 26.0, false};
-
-// Writes the recording unless it is already there; returns its path.
-std::string prepare(const Input& in)
-{
-    const std::string path =
-        (std::filesystem::temp_directory_path() / (std::string("orvane-bench-") + in.name + ".raw")).string();
-    if (std::filesystem::exists(path)) return path;
-    const std::string part = path + ".part";
-    orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = in.eventsPerSecond;
-    o.seed = 11;
-    const uint64_t total = uint64_t(in.seconds * 1e6);
-    if (in.streetMix) {
-        std::ofstream f(part, std::ios::binary | std::ios::trunc);
-        const std::string header = orvane::makeRawHeader(orvane::RawEncoding::Evt3, 1280, 720);
-        f.write(header.data(), std::streamsize(header.size()));
-        orvane::testing::StreetMixEvt3 mix(o);
-        std::string words;
-        for (uint64_t done = 0; done < total; done += 10000) {
-            words.clear();
-            mix.next(10000, words);
-            f.write(words.data(), std::streamsize(words.size()));
-        }
-        if (!f.flush()) return {};
-    } else {
-        orvane::RawFileWriter writer;
-        if (!writer.open(part, orvane::RawEncoding::Evt3)) return {};
-        orvane::testing::SyntheticStream stream(o);
-        std::vector<orvane::Event2D> run;
-        for (uint64_t done = 0; done < total; done += 10000) {
-            run.clear();
-            stream.next(10000, run);
-            writer.write(run);
-        }
-        if (!writer.close()) return {};
-    }
-    std::filesystem::rename(part, path);
-    return path;
-}
+using bench::Input;
+using bench::kStreet10;
+using bench::kStreet100;
+using bench::prepare;
+const Input& kLarge = bench::kLarge3;
 
 std::unique_ptr<orvane::DvsFileReader> openLoaded(const std::string& path)
 {
