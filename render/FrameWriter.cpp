@@ -4,6 +4,9 @@
 #include <cctype>
 
 #include "render/PngFolderWriter.h"
+#ifdef ORVANE_HAVE_LIBAVFORMAT
+#include "render/MjpegAviWriter.h"
+#endif
 #include "render/VideoFileWriter.h"
 
 namespace render {
@@ -59,6 +62,16 @@ std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double fra
         }
         return folder;
     }
+#ifdef ORVANE_HAVE_LIBAVFORMAT
+    if (kind == OutputKind::Avi) {
+        auto avi = std::make_unique<MjpegAviWriter>();
+        if (!avi->open(path, framesPerSecond)) {
+            error = avi->error();
+            return nullptr;
+        }
+        return avi;
+    }
+#endif
     auto video = std::make_unique<VideoFileWriter>();
     if (!video->open(path, kind, framesPerSecond)) {
         error = video->error();

@@ -6,6 +6,7 @@
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "render/finishVideoFile.h"
 #include "render/temporaryPath.h"
 
 namespace render {
@@ -74,13 +75,7 @@ bool PngFolderWriter::finish()
         if (errorText.empty()) errorText = "the folder is not open";
         return false;
     }
-    std::error_code failure;
-    const fs::path target = fs::u8path(finalPath);
-    // An empty folder under the chosen name gives way to the filled one.
-    if (fs::is_directory(target, failure)) fs::remove(target, failure);
-    fs::rename(fs::u8path(temporaryPath), target, failure);
-    if (failure) {
-        errorText = "cannot save " + finalPath + ": " + failure.message();
+    if (!moveToChosenName(temporaryPath, finalPath, errorText)) {
         discard();
         return false;
     }

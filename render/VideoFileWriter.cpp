@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "render/drawEvents.h"
+#include "render/finishVideoFile.h"
 #include "render/temporaryPath.h"
 
 namespace render {
@@ -18,8 +19,8 @@ struct Codec {
 };
 
 // H.264 through FFmpeg's libx264, else MPEG-4 Part 2. Motion-JPEG through
-// OpenCV's own AVI writer: it encodes in parallel strips and takes a fifth
-// less processor time per frame than FFmpeg's Motion-JPEG encoder.
+// OpenCV's own AVI writer: it takes a fifth less processor time per frame
+// than FFmpeg's Motion-JPEG encoder.
 constexpr Codec kMp4Codecs[] = {{"avc1", cv::CAP_FFMPEG}, {"mp4v", cv::CAP_FFMPEG}, {nullptr, 0}};
 constexpr Codec kAviCodecs[] = {{"MJPG", cv::CAP_OPENCV_MJPEG}, {"MJPG", cv::CAP_FFMPEG}, {nullptr, 0}};
 
@@ -111,28 +112,8 @@ bool VideoFileWriter::finish()
         return false;
     }
     writer.release();
-    // The writer reports no failed write: read back what reached the disk.
-    double frames = -1;
-    try {
-        cv::VideoCapture check(temporaryPath, cv::CAP_FFMPEG);
-        if (check.isOpened()) frames = check.get(cv::CAP_PROP_FRAME_COUNT);
-    } catch (const cv::Exception&) {
-    }
-    if (frames < 0 || uint64_t(frames + 0.5) != framesWritten) {
-        errorText = "the video could not be written completely to " + finalPath + " (is the disk full?)";
-        discard();
-        return false;
-    }
-    std::error_code failure;
-    std::filesystem::rename(std::filesystem::u8path(temporaryPath), std::filesystem::u8path(finalPath),
-                            failure);
-    if (failure) {
-        errorText = "cannot save " + finalPath + ": " + failure.message();
-        discard();
-        return false;
-    }
     open_ = false;
-    return true;
+    return finishVideoFile(temporaryPath, finalPath, framesWritten, errorText);
 }
 
 void VideoFileWriter::discard()

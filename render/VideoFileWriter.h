@@ -10,10 +10,11 @@
 namespace render {
 
 // A video file through OpenCV's video writers. MP4 is H.264 (FFmpeg) where
-// the system has an encoder for it and MPEG-4 Part 2 otherwise; AVI is
-// Motion-JPEG (OpenCV's own writer, FFmpeg's where that is missing). finish() reopens the finished file and
-// checks its frame count before it takes the chosen name, which catches a full disk or any other write the
-// video library did not report.
+// the system has an encoder for it and MPEG-4 Part 2 otherwise. AVI files
+// (Motion-JPEG) go to MjpegAviWriter where FFmpeg's muxer was found at
+// build time; otherwise to OpenCV's own AVI writer here (FFmpeg's where that
+// is missing). finish() checks the finished file (finishVideoFile) before it
+// takes the chosen name.
 class VideoFileWriter : public FrameWriter {
 public:
     VideoFileWriter() = default;
