@@ -6,6 +6,7 @@
 
 #include "orvane/driver.h"
 #include "render/FrameWriter.h"
+#include "timeline/lowerThreadPriority.h"
 
 VideoExportJob::VideoExportJob(QObject* parent) : QObject(parent)
 {
@@ -38,6 +39,9 @@ void VideoExportJob::cancel()
 
 void VideoExportJob::run(std::string recordingPath, std::string outputPath, render::RenderSettings settings)
 {
+    // The export yields to playback and the window; on Linux the threads that
+    // compress its frames inherit the lower priority.
+    lowerThreadPriority();
     std::string error;
     render::RenderOutcome outcome = render::RenderOutcome::Failed;
     auto reader = orvane::DvsFileReader::createFileReader(recordingPath);

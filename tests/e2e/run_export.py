@@ -3,8 +3,9 @@ xvfb-run), through real clicks and keys:
 
   - File > Export video... opens the export dialog; Return starts the export with its defaults (the whole recording, MP4,
     30 fps); the file appears when it is complete and ffprobe reads it as
-    1280 x 720 at 30 fps with one frame per 33,333 us; a decoded frame
-    shows the events in the polarity colours where the recording has them;
+    H.264 at 1280 x 720 and 30 fps with one frame per 33,333 us; a decoded
+    frame shows the events in the polarity colours where the recording has
+    them; the same again with an AVI name typed in the dialog (Motion-JPEG);
   - Ctrl+S saves the frame on screen as a 1280 x 720 PNG.
 
 Needs ffprobe and ffmpeg (scripts/install-deps.sh). Set E2E_SHOTS to a
@@ -97,6 +98,57 @@ def png_pixels(path):
     return lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
 
 
+def export_video(v, workdir, name, codec, label, type_name=False):
+    """File > Export video..., the output name typed into the dialog's third
+    field if `type_name`, Return: checks the saved video with ffprobe and
+    ffmpeg."""
+    # By the keys of the open File menu: the fourth entry.
+    v.click(63, 21)
+    time.sleep(0.4)
+    for _ in range(4):
+        screen.key(v.display, "Down")
+    screen.key(v.display, "Return")
+    dialog = x11.wait_until(lambda: v.window("Export video"), 10, "the Export video dialog")
+    time.sleep(0.8)
+    output = os.path.join(workdir, name)
+    if type_name:
+        # The output field: the third row, in the middle of the dialog.
+        x, y, w, h = v.display.geometry(dialog)
+        v.display.click(x + w // 2, y + 100)
+        time.sleep(0.2)
+        screen.key(v.display, "a", ("Control_L",))
+        screen.type_text(v.display, output)
+    v.shot("export-dialog-" + label)
+    check(True, "File > Export video... opens the dialog")
+
+    started = time.monotonic()
+    screen.key(v.display, "Return")
+    time.sleep(0.3)
+    v.shot("export-running-" + label)
+    x11.wait_until(lambda: os.path.exists(output), 60, "the video %s to be saved" % name)
+    elapsed = time.monotonic() - started
+    time.sleep(0.5)
+    v.shot("export-done-" + label)
+    check(not [n for n in os.listdir(workdir) if n.startswith(".")],
+          "no temporary file is left beside the video")
+    facts = probe(output)
+    frames = (SECONDS * 1000000 - 1000 + 1 + 33332) // 33333
+    check(facts.get("codec_name") == codec, "%s holds %s (%s)" % (name, codec, facts))
+    check(facts.get("width") == "1280" and facts.get("height") == "720", "the video is 1280 x 720 (%s)" % facts)
+    check(facts.get("r_frame_rate") == "30/1", "the video runs at 30 fps")
+    check(facts.get("nb_read_frames") == str(frames),
+          "the video has %s frames (expected %d), rendered in %.1f s" % (facts.get("nb_read_frames"),
+                                                                          frames, elapsed))
+    # Frame 60 ends at 2 s: the band is at band_at(2 s) (3 px wide, rows 300-359).
+    frame = decoded_frame(output, 60)
+    bx = band_at(60 * 33333)
+    band_pixel = frame(bx + 1, 330)
+    check(close_to(band_pixel, ON) or close_to(band_pixel, OFF),
+          "frame 60 shows the band in a polarity colour at x %d: %s" % (bx + 1, band_pixel))
+    check(close_to(frame(bx + 1, 200), GREY) and close_to(frame(bx + 200, 330), GREY),
+          "and grey around it: %s %s" % (frame(bx + 1, 200), frame(bx + 200, 330)))
+
+
 def main():
     executable = sys.argv[1]
     shots = os.environ.get("E2E_SHOTS")
@@ -115,44 +167,12 @@ def main():
         screen.key(v.display, "Home")
         time.sleep(0.3)
 
-        # File > Export video..., by the keys of the open menu: the fourth entry.
-        v.click(63, 21)
-        time.sleep(0.4)
-        for _ in range(4):
-            screen.key(v.display, "Down")
-        screen.key(v.display, "Return")
-        dialog = x11.wait_until(lambda: v.window("Export video"), 10, "the Export video dialog")
-        time.sleep(0.8)
-        v.shot("export-dialog")
-        check(True, "File > Export video... opens the dialog")
-
-        # Return: Export with the defaults.
-        output = os.path.join(workdir, "band.mp4")
-        started = time.monotonic()
-        screen.key(v.display, "Return")
-        time.sleep(0.3)
-        v.shot("export-running")
-        x11.wait_until(lambda: os.path.exists(output), 60, "the video to be saved")
-        elapsed = time.monotonic() - started
-        time.sleep(0.5)
-        v.shot("export-done")
-        check(not [n for n in os.listdir(workdir) if n.startswith(".")],
-              "no temporary file is left beside the video")
-        facts = probe(output)
-        frames = (SECONDS * 1000000 - 1000 + 1 + 33332) // 33333
-        check(facts.get("width") == "1280" and facts.get("height") == "720", "the video is 1280 x 720 (%s)" % facts)
-        check(facts.get("r_frame_rate") == "30/1", "the video runs at 30 fps")
-        check(facts.get("nb_read_frames") == str(frames),
-              "the video has %s frames (expected %d), rendered in %.1f s" % (facts.get("nb_read_frames"),
-                                                                              frames, elapsed))
-        # Frame 60 ends at 2 s: the band is at band_at(2 s) (3 px wide, rows 300-359).
-        frame = decoded_frame(output, 60)
-        bx = band_at(60 * 33333)
-        band_pixel = frame(bx + 1, 330)
-        check(close_to(band_pixel, ON) or close_to(band_pixel, OFF),
-              "frame 60 shows the band in a polarity colour at x %d: %s" % (bx + 1, band_pixel))
-        check(close_to(frame(bx + 1, 200), GREY) and close_to(frame(bx + 200, 330), GREY),
-              "and grey around it: %s %s" % (frame(bx + 1, 200), frame(bx + 200, 330)))
+        # The defaults (the whole recording, MP4, 30 fps): Return exports.
+        export_video(v, workdir, "band.mp4", "h264", "mp4")
+        screen.key(v.display, "Escape")
+        x11.wait_until(lambda: not v.window("Export video"), 10, "the dialog to close")
+        # AVI (Motion-JPEG): the output name typed over the default one.
+        export_video(v, workdir, "band.avi", "mjpeg", "avi", type_name=True)
 
         # Close the dialog (Escape), then Ctrl+S on the paused viewer.
         screen.key(v.display, "Escape")
