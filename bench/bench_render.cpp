@@ -1,7 +1,8 @@
 // Rendering a recording to video: 10 s of a 10 million events per second
 // recording (EVT 3.0, synthetic) at 30 frames per second, 300 frames of
-// 1280 x 720, to MP4 (H.264) and to AVI (Motion-JPEG), through the same
-// render::renderRecording the viewer's export and orvane-raw render use.
+// 1280 x 720, to MP4 (H.264), to AVI (Motion-JPEG) and to a folder of PNG
+// files, through the same render::renderRecording the viewer's export and
+// orvane-raw render use.
 //
 // x_realtime is how many times faster than real time the render runs:
 // seconds of recording rendered per second of wall time. BM_RenderFrames
@@ -61,6 +62,7 @@ void renderTo(benchmark::State& state, const char* extension)
     const std::string output =
         (std::filesystem::temp_directory_path() / (std::string("orvane-bench-render") + extension)).string();
     for (auto _ : state) {
+        std::filesystem::remove_all(output);
         std::string error;
         std::unique_ptr<render::FrameWriter> writer;
         if (*extension) {
@@ -74,7 +76,7 @@ void renderTo(benchmark::State& state, const char* extension)
             return;
         }
     }
-    std::filesystem::remove(output);
+    std::filesystem::remove_all(output);
     const double seconds = double(end - start) * 1e-6;
     state.counters["x_realtime"] =
         benchmark::Counter(seconds * double(state.iterations()), benchmark::Counter::kIsRate);
@@ -94,8 +96,13 @@ void BM_RenderAvi(benchmark::State& state)
 {
     renderTo(state, ".avi");
 }
+void BM_RenderPngFolder(benchmark::State& state)
+{
+    renderTo(state, "-frames");
+}
 BENCHMARK(BM_RenderFrames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 BENCHMARK(BM_RenderAvi)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_RenderPngFolder)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_RenderMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
 }  // namespace

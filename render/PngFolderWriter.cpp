@@ -2,10 +2,13 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <stdexcept>
 #include <system_error>
 
 #include <opencv2/imgcodecs.hpp>
 
+#include "render/ParallelFrameEncoder.h"
 #include "render/finishVideoFile.h"
 #include "render/temporaryPath.h"
 
@@ -13,15 +16,38 @@ namespace render {
 
 namespace fs = std::filesystem;
 
-bool writePng(const std::string& path, const cv::Mat& frame, std::string& error)
+namespace {
+
+std::vector<uchar> compressPng(const cv::Mat& frame)
 {
-    try {
-        if (cv::imwrite(path, frame)) return true;
-    } catch (const cv::Exception&) {
-    }
+    std::vector<uchar> png;
+    if (!cv::imencode(".png", frame, png)) throw std::runtime_error("no PNG encoder");
+    return png;
+}
+
+bool writeBytes(const std::string& path, const std::vector<uchar>& bytes, std::string& error)
+{
+    std::ofstream file(fs::u8path(path), std::ios::binary);
+    file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    file.close();
+    if (file) return true;
     error = "cannot write " + path;
     return false;
 }
+
+}  // namespace
+
+bool writePng(const std::string& path, const cv::Mat& frame, std::string& error)
+{
+    try {
+        return writeBytes(path, compressPng(frame), error);
+    } catch (const std::exception&) {
+        error = "cannot write " + path;
+        return false;
+    }
+}
+
+PngFolderWriter::PngFolderWriter() = default;
 
 PngFolderWriter::~PngFolderWriter()
 {
@@ -54,6 +80,13 @@ bool PngFolderWriter::open(const std::string& path)
         return false;
     }
     open_ = true;
+    encoder = std::make_unique<ParallelFrameEncoder>(
+        compressPng, [this](std::vector<uchar>& png, std::string& error) {
+            const std::string file = (fs::u8path(temporaryPath) / frameFileName(framesStored)).u8string();
+            if (!writeBytes(file, png, error)) return false;
+            ++framesStored;
+            return true;
+        });
     return true;
 }
 
@@ -63,9 +96,10 @@ bool PngFolderWriter::write(const cv::Mat& frame)
         if (errorText.empty()) errorText = "the folder is not open";
         return false;
     }
-    const std::string file = (fs::u8path(temporaryPath) / frameFileName(framesWritten)).u8string();
-    if (!writePng(file, frame, errorText)) return false;
-    ++framesWritten;
+    if (!encoder->push(frame)) {
+        errorText = encoder->error();
+        return false;
+    }
     return true;
 }
 
@@ -73,6 +107,11 @@ bool PngFolderWriter::finish()
 {
     if (!open_) {
         if (errorText.empty()) errorText = "the folder is not open";
+        return false;
+    }
+    if (!encoder->flush()) {
+        errorText = encoder->error();
+        discard();
         return false;
     }
     if (!moveToChosenName(temporaryPath, finalPath, errorText)) {
@@ -85,6 +124,7 @@ bool PngFolderWriter::finish()
 
 void PngFolderWriter::discard()
 {
+    if (encoder) encoder->drop();
     if (!open_) return;
     std::error_code ignored;
     fs::remove_all(fs::u8path(temporaryPath), ignored);

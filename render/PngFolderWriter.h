@@ -1,18 +1,22 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "render/FrameWriter.h"
 
 namespace render {
 
+class ParallelFrameEncoder;
+
 // A folder of numbered PNG files, frame_000000.png, frame_000001.png, ...
 // The folder must not exist or be empty; it is filled under a temporary
-// name beside it and takes its name when finished.
+// name beside it and takes its name when finished. Frames are compressed on
+// several threads (ParallelFrameEncoder) and written in order.
 class PngFolderWriter : public FrameWriter {
 public:
-    PngFolderWriter() = default;
+    PngFolderWriter();
     ~PngFolderWriter() override;
     PngFolderWriter(const PngFolderWriter&) = delete;
     PngFolderWriter& operator=(const PngFolderWriter&) = delete;
@@ -27,9 +31,10 @@ public:
     static std::string frameFileName(uint64_t index);
 
 private:
+    std::unique_ptr<ParallelFrameEncoder> encoder;
     std::string finalPath;
     std::string temporaryPath;
-    uint64_t framesWritten = 0;
+    uint64_t framesStored = 0;  // files written
     bool open_ = false;
 };
 
