@@ -1,11 +1,12 @@
 #include "mainwindow/SeekBarInput.h"
 
+#include "mainwindow/sliderTravel.h"
+
 #include <QCoreApplication>
 #include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSlider>
 #include <QStyle>
-#include <QStyleOptionSlider>
 #include <QWheelEvent>
 
 SeekBarInput::SeekBarInput(QSlider* slider) : QObject(slider), slider(slider)
@@ -14,39 +15,17 @@ SeekBarInput::SeekBarInput(QSlider* slider) : QObject(slider), slider(slider)
     connect(slider, &QSlider::actionTriggered, this, &SeekBarInput::actionTriggered);
 }
 
-namespace {
-
-// The slider's own style option, as it paints itself with it.
-QStyleOptionSlider styleOption(const QSlider* slider)
-{
-    struct Options : QSlider {
-        using QSlider::initStyleOption;
-    };
-    QStyleOptionSlider option;
-    (slider->*&Options::initStyleOption)(&option);
-    return option;
-}
-
-}  // namespace
-
 QRect SeekBarInput::handleRect() const
 {
-    const QStyleOptionSlider option = styleOption(slider);
-    return slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
+    return sliderTravel(slider).handle;
 }
 
 int SeekBarInput::valueAt(const QPoint& point) const
 {
-    const QStyleOptionSlider option = styleOption(slider);
-    const QRect groove =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-    const QRect handle = handleRect();
-    const bool horizontal = slider->orientation() == Qt::Horizontal;
-    const int pixel = horizontal ? point.x() - groove.x() - handle.width() / 2
-                                 : point.y() - groove.y() - handle.height() / 2;
-    const int span = horizontal ? groove.width() - handle.width() : groove.height() - handle.height();
-    return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), pixel, span,
-                                           option.upsideDown);
+    const SliderTravel travel = sliderTravel(slider);
+    const int pixel = (slider->orientation() == Qt::Horizontal ? point.x() : point.y()) - travel.start;
+    return QStyle::sliderValueFromPosition(slider->minimum(), slider->maximum(), pixel, travel.length,
+                                           travel.upsideDown);
 }
 
 bool SeekBarInput::eventFilter(QObject* watched, QEvent* event)

@@ -4,8 +4,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
-#include <QStyle>
-#include <QStyleOptionSlider>
 #include <QToolTip>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 #include <vector>
 
 #include "display/formatTimestamp.h"
+#include "mainwindow/sliderTravel.h"
 
 namespace {
 
@@ -22,17 +21,6 @@ const QColor kBackground(0xEB, 0xEB, 0xEB);
 const QColor kPending(0xF7, 0xF7, 0xF7);  // not counted yet
 const QColor kBar(0x3B, 0x80, 0xA1);
 const QColor kMarker(0x00, 0x4B, 0x6A);
-
-// The slider's style option, as it paints itself with it.
-QStyleOptionSlider styleOption(const QSlider* slider)
-{
-    struct Options : QSlider {
-        using QSlider::initStyleOption;
-    };
-    QStyleOptionSlider option;
-    (slider->*&Options::initStyleOption)(&option);
-    return option;
-}
 
 }  // namespace
 
@@ -74,14 +62,10 @@ void EventRateStrip::setPosition(uint64_t timestamp)
 EventRateStrip::Track EventRateStrip::track() const
 {
     if (!slider) return {0, width() - 1};
-    const QStyleOptionSlider option = styleOption(slider);
-    const QRect groove =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
-    const QRect handle =
-        slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     // The slider's values run along the travel of the handle's centre.
-    const int left = groove.x() + handle.width() / 2;
-    const int right = left + groove.width() - handle.width();
+    const SliderTravel travel = sliderTravel(slider);
+    const int left = travel.start;
+    const int right = left + travel.length;
     const QPoint origin = mapFromGlobal(slider->mapToGlobal(QPoint(0, 0)));
     return {origin.x() + left, origin.x() + right};
 }
