@@ -70,8 +70,26 @@ private slots:
     void clickSeeksLikeTheGroove();
 
 private:
+    // Writes `events` as `name`, opens it in `window` (shown at 1200 x 800)
+    // and waits until its strip is counted; null when that fails.
+    EventRateStrip* openCounted(MainWidget& window, const std::vector<orvane::Event2D>& events,
+                                const char* name);
+
     QTemporaryDir workDir;
 };
+
+EventRateStrip* EventRateStripTest::openCounted(MainWidget& window,
+                                                const std::vector<orvane::Event2D>& events, const char* name)
+{
+    const QString path = workDir.filePath(name);
+    window.resize(1200, 800);
+    window.show();
+    auto* strip = window.findChild<EventRateStrip*>("strip_event_rate");
+    if (!orvane::writeRawFile(path.toStdString(), events) || !QTest::qWaitForWindowExposed(&window) ||
+        !strip || !window.openRecordingFile(path))
+        return nullptr;
+    return QTest::qWaitFor([&] { return strip->bins().isComplete(); }, 20000) ? strip : nullptr;
+}
 
 void EventRateStripTest::initTestCase()
 {
@@ -173,16 +191,9 @@ void EventRateStripTest::emptyStripAsksForNothing()
 
 void EventRateStripTest::hoverInTheWindow()
 {
-    const auto events = burstsAndGapEvents();
-    const QString path = workDir.filePath("hover.raw");
-    QVERIFY(orvane::writeRawFile(path.toStdString(), events));
     MainWidget window;
-    window.resize(1200, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* strip = window.findChild<EventRateStrip*>("strip_event_rate");
-    QVERIFY(window.openRecordingFile(path));
-    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), 20000);
+    auto* strip = openCounted(window, burstsAndGapEvents(), "hover.raw");
+    QVERIFY(strip);
 
     // The strip lies along the slider's groove, under it.
     auto* slider = window.findChild<QSlider*>("slider_time");
@@ -212,17 +223,11 @@ void EventRateStripTest::hoverInTheWindow()
 void EventRateStripTest::clickSeeksLikeTheGroove()
 {
     const auto events = burstsAndGapEvents();
-    const QString path = workDir.filePath("click.raw");
-    QVERIFY(orvane::writeRawFile(path.toStdString(), events));
     MainWidget window;
-    window.resize(1200, 800);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto* strip = window.findChild<EventRateStrip*>("strip_event_rate");
+    auto* strip = openCounted(window, events, "click.raw");
+    QVERIFY(strip);
     auto* slider = window.findChild<QSlider*>("slider_time");
     auto* label = window.findChild<QLabel*>("label_time");
-    QVERIFY(window.openRecordingFile(path));
-    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), 20000);
     // Stopped: the handle rests at the start, out of the way.
     window.findChild<QPushButton*>("pb_stop")->click();
     QCOMPARE(slider->value(), 0);
