@@ -191,9 +191,7 @@ def check_readable(viewer, window, what):
 
 def main():
     executable = sys.argv[1]
-    shots = os.environ.get("E2E_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = screen.shots_folder()
     with tempfile.TemporaryDirectory() as workdir:
         band = os.path.join(workdir, "band.raw")
         band_recording(band)

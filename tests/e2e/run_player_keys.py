@@ -80,11 +80,20 @@ def steady_band(v, wait=0.4):
     return second if first == second else None
 
 
+def settled_after(v, before, timeout=5):
+    """The band's position once it has left `before` and stands still (a busy
+    machine may take a while to draw a step); None if it never does."""
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        x = steady_band(v, 0.2)
+        if x is not None and x != before:
+            return x
+    return None
+
+
 def main():
     executable = os.path.abspath(sys.argv[1])
-    shots = os.environ.get("E2E_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = screen.shots_folder()
 
     # 1. Printing options end at once, without a window.
     display = x11.Display()
@@ -129,14 +138,12 @@ def main():
         v.shot("paused")
 
         v.key("Right", ("Shift_L",))
-        time.sleep(0.3)
-        second = v.band_x()
+        second = settled_after(v, paused)
         check(second is not None and abs((second - paused) - nu.BAND_SPEED) < 20,
               "Shift+Right moves one second on (band %.0f -> %.0f)" % (paused, second))
         for _ in range(10):
             v.key("Right")
-        time.sleep(0.3)
-        stepped = v.band_x()
+        stepped = settled_after(v, second)
         check(stepped is not None and abs((stepped - second) - 10 * FRAME_PX) < 12,
               "10 x Right step ten frames (band %.0f -> %.0f)" % (second, stepped))
         check(steady_band(v) == stepped, "stepping leaves playback paused")

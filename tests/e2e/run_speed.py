@@ -67,9 +67,7 @@ def pace(v, seconds):
 
 def main():
     executable = os.path.abspath(sys.argv[1])
-    shots = os.environ.get("E2E_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = screen.shots_folder()
     with tempfile.TemporaryDirectory() as workdir:
         band = os.path.join(workdir, "band.raw")
         slow_band_recording(band)

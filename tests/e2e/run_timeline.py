@@ -82,9 +82,7 @@ class Strip:
 
 def main():
     executable = os.path.abspath(sys.argv[1])
-    shots = os.environ.get("E2E_SHOTS")
-    if shots:
-        os.makedirs(shots, exist_ok=True)
+    shots = screen.shots_folder()
 
     with tempfile.TemporaryDirectory() as workdir:
         path = os.path.join(workdir, "gap.raw")

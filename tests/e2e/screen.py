@@ -2,6 +2,7 @@
 XTEST, beside the pointer helpers of x11.py."""
 
 import ctypes
+import os
 import struct
 import time
 import zlib
@@ -126,3 +127,12 @@ def wheel(display, x, y, notches):
         display.button(True, button)
         display.button(False, button)
         time.sleep(0.03)
+
+
+def shots_folder():
+    """The folder named by E2E_SHOTS (made if missing), where a run keeps a
+    screenshot of each step, or None."""
+    shots = os.environ.get("E2E_SHOTS")
+    if shots:
+        os.makedirs(shots, exist_ok=True)
+    return shots
