@@ -52,7 +52,7 @@ void reportFile(benchmark::State& state, orvane::DvsFileReader& reader)
 
 // The whole timeline pass, as the viewer's worker makes it: a reader of its
 // own, opened and loaded, then every bin counted.
-void timelinePass(benchmark::State& state, const Input& in)
+void BM_TimelinePass(benchmark::State& state, const Input& in)
 {
     const std::string path = prepare(in);
     auto probe = openLoaded(path);
@@ -76,7 +76,7 @@ void timelinePass(benchmark::State& state, const Input& in)
 
 // One plain decode pass of the same file in playback's slices, for
 // comparison.
-void decodePass(benchmark::State& state, const Input& in)
+void BM_DecodePass(benchmark::State& state, const Input& in)
 {
     const std::string path = prepare(in);
     auto probe = openLoaded(path);
@@ -89,31 +89,6 @@ void decodePass(benchmark::State& state, const Input& in)
         while (auto slice = reader->readNextSlice(kFramePeriodUs)) benchmark::DoNotOptimize(slice->data());
     }
     reportFile(state, *probe);
-}
-
-void BM_TimelinePass_Street10M(benchmark::State& state)
-{
-    timelinePass(state, kStreet10);
-}
-void BM_TimelinePass_Street100M(benchmark::State& state)
-{
-    timelinePass(state, kStreet100);
-}
-void BM_TimelinePass_1GB(benchmark::State& state)
-{
-    timelinePass(state, kLarge);
-}
-void BM_DecodePass_Street10M(benchmark::State& state)
-{
-    decodePass(state, kStreet10);
-}
-void BM_DecodePass_Street100M(benchmark::State& state)
-{
-    decodePass(state, kStreet100);
-}
-void BM_DecodePass_1GB(benchmark::State& state)
-{
-    decodePass(state, kLarge);
 }
 
 // Playback at its real pace: each iteration is 30 ticks, one frame period
@@ -192,12 +167,25 @@ void BM_PacedPlayback(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_TimelinePass_Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_DecodePass_Street10M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_TimelinePass_Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_DecodePass_Street100M)->Unit(benchmark::kMillisecond)->MinTime(2.0)->UseRealTime();
-BENCHMARK(BM_TimelinePass_1GB)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
-BENCHMARK(BM_DecodePass_1GB)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+// A timeline pass beside a plain decode pass of the same input.
+BENCHMARK_CAPTURE(BM_TimelinePass, Street10M, kStreet10)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodePass, Street10M, kStreet10)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TimelinePass, Street100M, kStreet100)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodePass, Street100M, kStreet100)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_TimelinePass, 1GB, kLarge)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
+BENCHMARK_CAPTURE(BM_DecodePass, 1GB, kLarge)->Unit(benchmark::kMillisecond)->MinTime(4.0)->UseRealTime();
 BENCHMARK(BM_PacedPlayback)
     ->ArgNames({"with_pass", "playback_Mev_s"})
     ->ArgsProduct({{0, 1}, {10, 100}})
