@@ -30,7 +30,7 @@ namespace {
 
 enum class Decode { InTick, Ahead };
 
-void playbackTicks(benchmark::State& state, const bench::Input& input, render::Speed speed, Decode decode)
+void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render::Speed speed, Decode decode)
 {
     const std::string path = bench::prepare(input);
     auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
@@ -79,42 +79,34 @@ void playbackTicks(benchmark::State& state, const bench::Input& input, render::S
         benchmark::Counter(double(events) * 0.033 / 0.033333, benchmark::Counter::kIsRate);
 }
 
-void BM_PlaybackTick_Dense100M(benchmark::State& state)
-{
-    playbackTicks(state, bench::kDense3, render::Speed{1, 1}, Decode::InTick);
-}
-void BM_PlaybackTick_Dense100M_DecodeAhead(benchmark::State& state)
-{
-    playbackTicks(state, bench::kDense3, render::Speed{1, 1}, Decode::Ahead);
-}
-void BM_PlaybackTick_Street100M(benchmark::State& state)
-{
-    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1}, Decode::InTick);
-}
-void BM_PlaybackTick_Street100M_DecodeAhead(benchmark::State& state)
-{
-    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1}, Decode::Ahead);
-}
-void BM_PlaybackTick_100x_Street100M_DecodeAhead(benchmark::State& state)
-{
-    playbackTicks(state, bench::kStreet100Long, render::Speed{100, 1}, Decode::Ahead);
-}
-void BM_PlaybackTick_1000thx_Street100M_DecodeAhead(benchmark::State& state)
-{
-    playbackTicks(state, bench::kStreet100Long, render::Speed{1, 1000}, Decode::Ahead);
-}
-
 }  // namespace
 
-BENCHMARK(BM_PlaybackTick_Dense100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PlaybackTick_Dense100M_DecodeAhead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PlaybackTick_Street100M)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PlaybackTick_Street100M_DecodeAhead)->Unit(benchmark::kMillisecond)->MinTime(3.0)->UseRealTime();
-BENCHMARK(BM_PlaybackTick_100x_Street100M_DecodeAhead)
+// 1x with the frame read in the tick or decoded ahead, then fast forward
+// and slow motion decoded ahead.
+BENCHMARK_CAPTURE(BM_PlaybackTick, Dense100M, bench::kDense3, render::Speed{1, 1}, Decode::InTick)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();
-BENCHMARK(BM_PlaybackTick_1000thx_Street100M_DecodeAhead)
+BENCHMARK_CAPTURE(BM_PlaybackTick, Dense100M_DecodeAhead, bench::kDense3, render::Speed{1, 1}, Decode::Ahead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M, bench::kStreet100Long, render::Speed{1, 1}, Decode::InTick)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M_DecodeAhead, bench::kStreet100Long, render::Speed{1, 1},
+                  Decode::Ahead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, 100x_Street100M_DecodeAhead, bench::kStreet100Long, render::Speed{100, 1},
+                  Decode::Ahead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, 1000thx_Street100M_DecodeAhead, bench::kStreet100Long,
+                  render::Speed{1, 1000}, Decode::Ahead)
     ->Unit(benchmark::kMicrosecond)
     ->MinTime(2.0)
     ->UseRealTime();
