@@ -318,7 +318,7 @@ private:
     // joined. Falls back to one thread when the first part has no event.
     void scanSplit(uint64_t& at, State& s, ScanSink& sink)
     {
-        const uint64_t middle = dataSize / 2 / kChunk * kChunk;
+        const uint64_t middle = dataSize / 2 & ~uint64_t(1);
         std::promise<uint64_t> tailStart;
         std::future<uint64_t> tailStartKnown = tailStart.get_future();
         std::atomic<bool> stop{false};
