@@ -346,6 +346,16 @@ private:
             if (!started) tailStart.set_value(t);
             tailEnd = t;
         });
+        // The second thread ends before this function does, however it ends.
+        struct Joiner {
+            std::atomic<bool>& stop;
+            std::thread& thread;
+            ~Joiner()
+            {
+                stop = true;
+                if (thread.joinable()) thread.join();
+            }
+        } joiner{stop, tailThread};
         scanRange(at, middle, s, sink, nullptr);
         const uint64_t start = tailStartKnown.get();
         if (at == middle) scanRange(at, start, s, sink, nullptr);
