@@ -296,6 +296,17 @@ BENCHMARK_CAPTURE(BM_LoadFile, Street4GB, kStreetBig)
     ->MinTime(2.0)
     ->MeasureProcessCPUTime()
     ->UseRealTime();
+// The other encodings have a pass of their own.
+BENCHMARK_CAPTURE(BM_LoadFile, Evt2, kEvt2)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_LoadFile, Evt21, kEvt21)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(2.0)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime();
 BENCHMARK(BM_OpenCached_Street4GB)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_SeekAndSlice, 1GB, kLarge3)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_SeekAndSlice, Evt3Dense, kDense3)->Unit(benchmark::kMicrosecond);

@@ -1,8 +1,12 @@
 // DvsFileReader for raw event files: one reader class over the decode core
 // of each encoding.
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <future>
 #include <limits>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "decode_sinks.h"
@@ -11,6 +15,7 @@
 #include "evt3_count_scan.h"
 #include "evt3_decoder.h"
 #include "evt3_scan.h"
+#include "evt3_tail_scan.h"
 #include "file_source.h"
 #include "index_cache.h"
 #include "orvane/driver.h"
@@ -30,6 +35,9 @@ constexpr uint64_t kIndexStride = uint64_t(2) << 20;
 constexpr uint64_t kChunk = FileSource::kBufferBytes;
 // Data from which loadFile reads with a second thread.
 constexpr uint64_t kReadAheadFrom = uint64_t(4) << 20;
+// EVT 3.0 data from which loadFile's pass is split over two threads, unless
+// ORVANE_SCAN_SPLIT_FROM gives another size in bytes (tests split small files).
+constexpr uint64_t kSplitFrom = uint64_t(8) << 20;
 static_assert(kIndexStride % kChunk == 0, "index entries fall on chunk boundaries");
 // The longest header read.
 constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
@@ -37,6 +45,15 @@ constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
 // mean rate (and a quarter more), in at most this many events.
 constexpr uint64_t kPreparedSliceUs = 33333;
 constexpr uint64_t kMaxPreparedEvents = uint64_t(1) << 20;
+
+uint64_t scanSplitFrom()
+{
+    const char* value = std::getenv("ORVANE_SCAN_SPLIT_FROM");
+    if (!value || !*value) return kSplitFrom;
+    char* rest = nullptr;
+    const unsigned long long bytes = std::strtoull(value, &rest, 10);
+    return *rest == '\0' ? uint64_t(bytes) : kSplitFrom;
+}
 
 // Decoder states in an index cache entry: each field as a number, checked
 // when read back so that no entry can give a state a decoder would not reach.
@@ -236,47 +253,127 @@ private:
     // could not be read to its end.
     bool scan()
     {
-        ScanSink scan;
+        ScanSink sink;
         State s = initialState;
         uint64_t at = 0;
         index.clear();
-        // Big files are read by a second thread while this one passes over them.
-        std::unique_ptr<ReadAhead> ahead;
-        if (dataSize >= kReadAheadFrom)
-            ahead =
-                std::make_unique<ReadAhead>(*file, header.dataOffset, header.dataOffset + dataSize, kChunk);
-        while (at < dataSize) {
-            if (at % kIndexStride == 0) index.push_back({at, scan.count ? scan.maxTime + 1 : 0, s});
-            const uint64_t end = std::min(dataSize, at + kChunk);
-            size_t got = 0;
-            const uint8_t* words = ahead ? ahead->next(got) : fetch(at, end);
-            if (!words || (ahead && got != end - at)) break;
-            if constexpr (kHasTimeScan<Decoder>) {
-                if (scan.count > 0) {
-                    // Times and count only; the row state at the end comes from the words behind it.
-                    const State known = s;
-                    Evt3Count times{scan.count, scan.maxTime};
-                    countEvt3Events(words, words + (end - at), s, times);
-                    RowStateSearch search;
-                    search.feed(words, words + (end - at));
-                    search.finish(known, s);
-                    scan.count = times.count;
-                    scan.maxTime = times.maxTime;
-                    at = end;
-                    continue;
-                }
-            }
-            Decoder::decode(words, words + (end - at), s, scan);
-            at = end;
+        bool split = false;
+        if constexpr (kHasTimeScan<Decoder>)
+            split = dataSize >= scanSplitFrom() && std::thread::hardware_concurrency() >= 2;
+        if (split) {
+            if constexpr (kHasTimeScan<Decoder>) scanSplit(at, s, sink);
+        } else {
+            // Big files are read by a second thread while this one passes over them.
+            std::unique_ptr<ReadAhead> ahead;
+            if (dataSize >= kReadAheadFrom)
+                ahead = std::make_unique<ReadAhead>(*file, header.dataOffset, header.dataOffset + dataSize,
+                                                    kChunk);
+            scanRange(at, dataSize, s, sink, ahead.get());
         }
         const bool complete = at >= dataSize;
         if (!complete) dataSize = at;  // unreadable from here: the data ends
         if (index.empty()) index.push_back({0, 0, initialState});
-        eventCount = scan.count;
-        hasEvents = scan.count > 0;
-        firstTime = hasEvents ? scan.first : 0;
-        lastTime = hasEvents ? scan.maxTime : 0;
+        eventCount = sink.count;
+        hasEvents = sink.count > 0;
+        firstTime = hasEvents ? sink.first : 0;
+        lastTime = hasEvents ? sink.maxTime : 0;
         return complete;
+    }
+
+    // The pass over [at, to), from the state s: chunks end on multiples of
+    // kChunk, an index entry at every multiple of kIndexStride. Reads through
+    // `ahead` when given (it must deliver exactly these chunks). Stops where
+    // the data cannot be read.
+    void scanRange(uint64_t& at, uint64_t to, State& s, ScanSink& sink, ReadAhead* ahead)
+    {
+        while (at < to) {
+            if (at % kIndexStride == 0) index.push_back({at, sink.count ? sink.maxTime + 1 : 0, s});
+            const uint64_t end = std::min(to, (at / kChunk + 1) * kChunk);
+            size_t got = 0;
+            const uint8_t* words = ahead ? ahead->next(got) : fetch(at, end);
+            if (!words || (ahead && got != end - at)) return;
+            if constexpr (kHasTimeScan<Decoder>) {
+                if (sink.count > 0) {
+                    // Times and count only; the row state at the end comes from the words behind it.
+                    const State known = s;
+                    Evt3Count times{sink.count, sink.maxTime};
+                    countEvt3Events(words, words + (end - at), s, times);
+                    RowStateSearch search;
+                    search.feed(words, words + (end - at));
+                    search.finish(known, s);
+                    sink.count = times.count;
+                    sink.maxTime = times.maxTime;
+                    at = end;
+                    continue;
+                }
+            }
+            Decoder::decode(words, words + (end - at), s, sink);
+            at = end;
+        }
+    }
+
+    // The pass over two threads, with the result of scanRange over the whole
+    // data: this one takes the data up to the first TIME_HIGH at or after
+    // the middle, a second one the rest (Evt3TailScan), and the two are
+    // joined. Falls back to one thread when the first part has no event.
+    void scanSplit(uint64_t& at, State& s, ScanSink& sink)
+    {
+        const uint64_t middle = dataSize / 2 & ~uint64_t(1);
+        std::promise<uint64_t> tailStart;
+        std::future<uint64_t> tailStartKnown = tailStart.get_future();
+        std::atomic<bool> stop{false};
+        Evt3TailScan tail;
+        uint64_t tailEnd = middle;  // where the tail thread stopped
+        std::thread tailThread([&] {
+            std::vector<uint8_t> buffer(kChunk);
+            uint64_t t = middle;
+            bool started = false;
+            while (t < dataSize && !stop.load(std::memory_order_relaxed)) {
+                const uint64_t end = std::min(dataSize, (t / kChunk + 1) * kChunk);
+                if (!file->readAt(header.dataOffset + t, buffer.data(), size_t(end - t))) break;
+                const uint8_t* p = buffer.data();
+                const uint8_t* e = p + (end - t);
+                if (!started) {
+                    while (p != e && evt3::type(load16(p)) != evt3::TimeHigh) p += 2;
+                    t += uint64_t(p - buffer.data());
+                    if (p == e) continue;
+                    started = true;
+                    tailStart.set_value(t);
+                }
+                tail.feed(t, p, e, kIndexStride);
+                t = end;
+            }
+            if (!started) tailStart.set_value(t);
+            tailEnd = t;
+        });
+        // The second thread ends before this function does, however it ends.
+        struct Joiner {
+            std::atomic<bool>& stop;
+            std::thread& thread;
+            ~Joiner()
+            {
+                stop = true;
+                if (thread.joinable()) thread.join();
+            }
+        } joiner{stop, tailThread};
+        scanRange(at, middle, s, sink, nullptr);
+        const uint64_t start = tailStartKnown.get();
+        if (at == middle) scanRange(at, start, s, sink, nullptr);
+        if (at != start || sink.count == 0) {
+            // The first part has no event (its first time comes from a full
+            // decode) or could not be read: one thread goes on alone.
+            stop = true;
+            tailThread.join();
+            if (at == start) scanRange(at, dataSize, s, sink, nullptr);
+            return;
+        }
+        tailThread.join();
+        Evt3TailScan::Joined joined = tail.join(s, sink.count, sink.maxTime, kIndexStride);
+        for (const auto& e : joined.entries) index.push_back({e.offset, e.maxPlusOne, e.state});
+        sink.count = joined.events;
+        sink.maxTime = joined.maxTime;
+        s = joined.state;
+        at = tailEnd;
     }
 
     // What an index cache entry of this reader is for: the encoding and the
