@@ -26,7 +26,8 @@ public:
     const uint8_t* read(uint64_t offset, size_t bytes);
 
     // Reads [offset, offset + bytes) into `to`; false when they cannot be
-    // read. Safe to call from another thread while nothing else reads.
+    // read. Several threads may read at once: each read names its own offset
+    // (Windows runs the reads on one handle one after another).
     bool readAt(uint64_t offset, uint8_t* to, size_t bytes);
 
     static constexpr size_t kBufferBytes = size_t(256) << 10;
