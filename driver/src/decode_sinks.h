@@ -2,6 +2,7 @@
 // decode_common.h).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -18,11 +19,13 @@ static_assert(sizeof(Event2D) == 16, "Event2D is 16 bytes");
 // Drops events; used to move to the first event of a window.
 struct SkipSink {
     struct Cursor {};
+    static constexpr bool kStoresEvent2D = false;
     uint64_t stopTime = std::numeric_limits<uint64_t>::max();
 
     Cursor open() { return {}; }
     void close(Cursor) {}
     bool room(Cursor&, unsigned) { return true; }
+    bool roomAhead(Cursor&, size_t) { return true; }
     void event(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t) {}
     void vector(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t, uint32_t) {}
     void vector12(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t, uint32_t) {}
@@ -34,6 +37,7 @@ struct ScanSink {
         uint64_t count;
         uint64_t maxTime;
     };
+    static constexpr bool kStoresEvent2D = false;
     uint64_t stopTime = std::numeric_limits<uint64_t>::max();
     uint64_t count = 0;    // events seen
     uint64_t first = 0;    // time of the first event
@@ -46,6 +50,7 @@ struct ScanSink {
         maxTime = c.maxTime;
     }
     bool room(Cursor&, unsigned) { return true; }
+    bool roomAhead(Cursor&, size_t) { return true; }
     void event(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t) { add(c, t, 1); }
     void vector(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask)
     {
@@ -74,13 +79,16 @@ public:
         Event2D* out;    // next event goes here
         Event2D* limit;  // end of the writable elements
     };
+    // The core may write events at c.out itself, after roomAhead.
+    static constexpr bool kStoresEvent2D = true;
     uint64_t stopTime = std::numeric_limits<uint64_t>::max();
 
     explicit VectorSink(std::vector<Event2D>& v, size_t used = 0) : vec(&v), used(used) {}
 
     Cursor open() { return {vec->data() + used, vec->data() + vec->size()}; }
     void close(Cursor c) { used = size_t(c.out - vec->data()); }
-    bool room(Cursor& c, unsigned n)
+    bool room(Cursor& c, unsigned n) { return roomAhead(c, n); }
+    bool roomAhead(Cursor& c, size_t n)
     {
         if (size_t(c.limit - c.out) < n) c = grow(c, n);
         return true;
@@ -123,6 +131,7 @@ private:
     static constexpr uint32_t kGroupPositions[16] = {
         0x00000000, 0x00000000, 0x00000001, 0x00000100, 0x00000002, 0x00000200, 0x00000201, 0x00020100,
         0x00000003, 0x00000300, 0x00000301, 0x00030100, 0x00000302, 0x00030200, 0x00030201, 0x03020100};
+    static constexpr size_t kGrowStep = 16384;  // events (256 KiB)
     static constexpr uint8_t kGroupCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
     // x, y and polarity as one 8-byte store (padding zero), then the time.
@@ -138,12 +147,17 @@ private:
         out->polarity = p;
         out->timestamp = t;
     }
-    Cursor grow(Cursor c, unsigned n)
+    Cursor grow(Cursor c, size_t n)
     {
         const size_t now = size_t(c.out - vec->data());
-        // Use the capacity the vector already has before asking for more.
+        // Use the capacity the vector already has before asking for more, a
+        // step at a time: resize() writes every new element, and a step
+        // that the decoder overwrites right after is still in the cache
+        // (all of a reused slice's capacity at once would go to memory twice).
         size_t want = vec->capacity();
-        if (want < now + n) {
+        if (want >= now + n) {
+            want = std::min(want, std::max(now + n, vec->size() + kGrowStep));
+        } else {
             want = vec->size() + vec->size() / 2;
             if (want < now + n) want = now + n;
             if (want < 4096) want = 4096;
@@ -167,6 +181,12 @@ public:
     {
         VectorSink::room(c, n);  // storage for n more events in any case
         return written(c) < maxCount;
+    }
+    // The next n events all stay below maxCount, so none of their words stops.
+    bool roomAhead(Cursor& c, size_t n)
+    {
+        VectorSink::roomAhead(c, n);
+        return written(c) + n <= maxCount;
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "decode_common.h"
+#include "evt3_row_words.h"
 #include "evt3_words.h"
 #include "raw_header.h"
 
@@ -107,7 +108,21 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
     };
     const uint64_t stopTime = sink.stopTime;
     bool stop = time >= stopTime;  // the current time base ends the run
-    for (; p != end; p += 2) {
+    while (p != end) {
+        if constexpr (evt3::kHasRowWords && Sink::kStoresEvent2D) {
+            // Rows of single events, eight words at a time while the run
+            // goes on and the sink takes eight more events; the words of
+            // other types one by one below, and so a lone ADDR_Y before
+            // vector words.
+            if (size_t(end - p) >= 4 && evt3::areRowWords(load32(p))) {
+                while (!stop && size_t(end - p) >= 16 && sink.roomAhead(c, 8)) {
+                    const unsigned n = evt3::decodeRowWords(p, c.out, y, time);
+                    p += 2 * n;
+                    if (n < 8) break;
+                }
+                if (p == end) break;
+            }
+        }
         const uint32_t w = load16(p);
         switch (evt3::type(w)) {
             case evt3::AddrY:  // most often followed by the row's single event
@@ -169,6 +184,7 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
             default:  // EXT_TRIGGER, CONTINUED_4, OTHERS, CONTINUED_12, unknown: not events
                 break;
         }
+        p += 2;
     }
     save();
     return end;
