@@ -22,10 +22,10 @@
 
 namespace orvane::detail::evt3 {
 
-// Both words of a little-endian pair are ADDR_Y or ADDR_X.
-constexpr bool areRowWords(uint32_t pair)
+// The four little-endian words are ADDR_Y or ADDR_X.
+constexpr bool areRowWords(uint64_t four)
 {
-    return (pair & 0xD000D000u) == 0;
+    return (four & 0xD000D000D000D000u) == 0;
 }
 
 #if defined(ORVANE_X86_64)
@@ -44,7 +44,6 @@ inline unsigned decodeRowWords(const uint8_t* p, Event2D*& out, uint16_t& y, uin
     const __m128i isX = _mm_cmpeq_epi16(type, _mm_set1_epi16(0x2));
     const __m128i isY = _mm_cmpeq_epi16(type, _mm_setzero_si128());
     // Two mask bits per word.
-    const unsigned xBits = unsigned(_mm_movemask_epi8(isX));
     const unsigned otherBits = ~unsigned(_mm_movemask_epi8(_mm_or_si128(isX, isY))) & 0xFFFF;
     const unsigned n = lowestBit(otherBits | 0x10000) / 2;
 
@@ -60,9 +59,18 @@ inline unsigned decodeRowWords(const uint8_t* p, Event2D*& out, uint16_t& y, uin
     key = _mm_max_epi16(key, _mm_slli_si128(key, 4));
     key = _mm_max_epi16(key, _mm_slli_si128(key, 8));
     const __m128i rows = _mm_and_si128(key, _mm_set1_epi16(0x7FF));
+    // Where each word's event goes: after the ADDR_X words before it. The
+    // event of any other word is overwritten by the next kept one or lies
+    // past them.
+    const __m128i one = _mm_srli_epi16(isX, 15);
+    __m128i count = _mm_add_epi16(one, _mm_slli_si128(one, 2));
+    count = _mm_add_epi16(count, _mm_slli_si128(count, 4));
+    count = _mm_add_epi16(count, _mm_slli_si128(count, 8));
+    const __m128i at = _mm_slli_epi16(_mm_sub_epi16(count, one), 4);  // in bytes
     alignas(16) uint16_t rowOf[8];
+    alignas(16) uint16_t keptUpTo[8];
     _mm_store_si128(reinterpret_cast<__m128i*>(rowOf), rows);
-    y = n ? rowOf[n - 1] : y;
+    _mm_store_si128(reinterpret_cast<__m128i*>(keptUpTo), count);
 
     // 16-byte events: x | y << 16, polarity, three zero bytes, time.
     const __m128i zero = _mm_setzero_si128();
@@ -76,21 +84,22 @@ inline unsigned decodeRowWords(const uint8_t* p, Event2D*& out, uint16_t& y, uin
     const __m128i e45 = _mm_unpacklo_epi32(xy47, p47);
     const __m128i e67 = _mm_unpackhi_epi32(xy47, p47);
     const __m128i t = _mm_set1_epi64x(static_cast<long long>(time));
-    const unsigned keep = xBits & ((1u << (2 * n)) - 1);
-    Event2D* o = out;
-    auto put = [&](__m128i e, unsigned bit) {
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), e);
-        o += (keep >> bit) & 1;
+    char* const o = reinterpret_cast<char*>(out);
+    auto put = [o](__m128i e, int byteOffset) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + byteOffset), e);
     };
-    put(_mm_unpacklo_epi64(e01, t), 0);
-    put(_mm_unpackhi_epi64(e01, t), 2);
-    put(_mm_unpacklo_epi64(e23, t), 4);
-    put(_mm_unpackhi_epi64(e23, t), 6);
-    put(_mm_unpacklo_epi64(e45, t), 8);
-    put(_mm_unpackhi_epi64(e45, t), 10);
-    put(_mm_unpacklo_epi64(e67, t), 12);
-    put(_mm_unpackhi_epi64(e67, t), 14);
-    out = o;
+    put(_mm_unpacklo_epi64(e01, t), _mm_extract_epi16(at, 0));
+    put(_mm_unpackhi_epi64(e01, t), _mm_extract_epi16(at, 1));
+    put(_mm_unpacklo_epi64(e23, t), _mm_extract_epi16(at, 2));
+    put(_mm_unpackhi_epi64(e23, t), _mm_extract_epi16(at, 3));
+    put(_mm_unpacklo_epi64(e45, t), _mm_extract_epi16(at, 4));
+    put(_mm_unpackhi_epi64(e45, t), _mm_extract_epi16(at, 5));
+    put(_mm_unpacklo_epi64(e67, t), _mm_extract_epi16(at, 6));
+    put(_mm_unpackhi_epi64(e67, t), _mm_extract_epi16(at, 7));
+    if (n) {
+        y = rowOf[n - 1];
+        out += keptUpTo[n - 1];
+    }
     return n;
 }
 

@@ -240,6 +240,11 @@ const Limit kLimits[] = {
     {"count_9000", 1.0, 9000},
 };
 
+void PrintTo(const Limit& l, std::ostream* os)
+{
+    *os << l.name;
+}
+
 class Evt3Core : public ::testing::TestWithParam<Limit> {};
 
 TEST_P(Evt3Core, AgreesWithAWordByWordDecode)
