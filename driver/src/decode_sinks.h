@@ -2,7 +2,6 @@
 // decode_common.h).
 #pragma once
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -131,7 +130,6 @@ private:
     static constexpr uint32_t kGroupPositions[16] = {
         0x00000000, 0x00000000, 0x00000001, 0x00000100, 0x00000002, 0x00000200, 0x00000201, 0x00020100,
         0x00000003, 0x00000300, 0x00000301, 0x00030100, 0x00000302, 0x00030200, 0x00030201, 0x03020100};
-    static constexpr size_t kGrowStep = 16384;  // events (256 KiB)
     static constexpr uint8_t kGroupCounts[16] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4};
 
     // x, y and polarity as one 8-byte store (padding zero), then the time.
@@ -150,14 +148,9 @@ private:
     Cursor grow(Cursor c, size_t n)
     {
         const size_t now = size_t(c.out - vec->data());
-        // Use the capacity the vector already has before asking for more, a
-        // step at a time: resize() writes every new element, and a step
-        // that the decoder overwrites right after is still in the cache
-        // (all of a reused slice's capacity at once would go to memory twice).
+        // Use the capacity the vector already has before asking for more.
         size_t want = vec->capacity();
-        if (want >= now + n) {
-            want = std::min(want, std::max(now + n, vec->size() + kGrowStep));
-        } else {
+        if (want < now + n) {
             want = vec->size() + vec->size() / 2;
             if (want < now + n) want = now + n;
             if (want < 4096) want = 4096;
