@@ -332,6 +332,5 @@ BENCHMARK(BM_EncodeEvt3Street100M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordEvt3Street100M)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_CAPTURE(BM_Evt3Core, Street10M, 10e6)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_Evt3Core, Street100M, 100e6)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
