@@ -14,9 +14,12 @@
 #include <string>
 
 #include "benchInputs.h"
+#include "decode_sinks.h"
+#include "evt3_decoder.h"
 #include "index_cache_env.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "synthetic_stream.h"
 
 namespace {
 
@@ -244,6 +247,28 @@ void BM_EncodeEvt3Street100M(benchmark::State& state)
     encodeEvt3(state, streetEvents(kStreet100, 20000));
 }
 
+// The EVT 3.0 decode core alone on words in memory (no file, no reader):
+// 200 ms of the street mix decoded into one reused vector, as a slice is.
+void BM_Evt3Core(benchmark::State& state, double eventsPerSecond)
+{
+    orvane::testing::SyntheticStreamOptions o;
+    o.eventsPerSecond = eventsPerSecond;
+    orvane::testing::StreetMixEvt3 mix(o);
+    std::string words;
+    mix.next(200000, words);
+    const auto* begin = reinterpret_cast<const uint8_t*>(words.data());
+    std::vector<orvane::Event2D> slice;
+    uint64_t events = 0;
+    for (auto _ : state) {
+        orvane::detail::Evt3State s;
+        orvane::detail::VectorSink sink(slice);
+        orvane::detail::Evt3Decoder::decode(begin, begin + words.size(), s, sink);
+        events += sink.finish();
+        benchmark::DoNotOptimize(slice.data());
+    }
+    state.SetItemsProcessed(int64_t(events));
+}
+
 // What a recording's writer thread does: the street mix at 100 Mev/s written
 // to a file through RawFileWriter in runs of one millisecond (encoding and
 // writing; the page cache takes the file).
@@ -316,5 +341,7 @@ BENCHMARK(BM_EncodeEvt3Moderate)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeEvt3Street10M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeEvt3Street100M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordEvt3Street100M)->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(BM_Evt3Core, Street10M, 10e6)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

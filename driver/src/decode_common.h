@@ -9,6 +9,10 @@
 //                                 whose time is >= stopTime (not consumed)
 //   Cursor open(); void close(Cursor);   at the start and on every way out
 //   bool room(Cursor&, unsigned n);      false stops the core before a word of up to n events
+//   bool roomAhead(Cursor&, size_t n);   true: storage for n more events, and room() would
+//                                        stop none of the words that write them
+//   kStoresEvent2D                       true: the core may write Event2D at Cursor::out
+//                                        itself (after roomAhead), past the kept ones too
 //   void event(Cursor&, x, y, p, t);     one event
 //   void vector(Cursor&, baseX, y, p, t, mask);  an event at baseX + i for each set bit i
 //   void vector12(...)                   the same for a mask of at most 12 bits, after room(12)

@@ -18,11 +18,13 @@ static_assert(sizeof(Event2D) == 16, "Event2D is 16 bytes");
 // Drops events; used to move to the first event of a window.
 struct SkipSink {
     struct Cursor {};
+    static constexpr bool kStoresEvent2D = false;
     uint64_t stopTime = std::numeric_limits<uint64_t>::max();
 
     Cursor open() { return {}; }
     void close(Cursor) {}
     bool room(Cursor&, unsigned) { return true; }
+    bool roomAhead(Cursor&, size_t) { return true; }
     void event(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t) {}
     void vector(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t, uint32_t) {}
     void vector12(Cursor&, uint16_t, uint16_t, uint8_t, uint64_t, uint32_t) {}
@@ -34,6 +36,7 @@ struct ScanSink {
         uint64_t count;
         uint64_t maxTime;
     };
+    static constexpr bool kStoresEvent2D = false;
     uint64_t stopTime = std::numeric_limits<uint64_t>::max();
     uint64_t count = 0;    // events seen
     uint64_t first = 0;    // time of the first event
@@ -46,6 +49,7 @@ struct ScanSink {
         maxTime = c.maxTime;
     }
     bool room(Cursor&, unsigned) { return true; }
+    bool roomAhead(Cursor&, size_t) { return true; }
     void event(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t) { add(c, t, 1); }
     void vector(Cursor& c, uint16_t, uint16_t, uint8_t, uint64_t t, uint32_t mask)
     {
@@ -74,13 +78,16 @@ public:
         Event2D* out;    // next event goes here
         Event2D* limit;  // end of the writable elements
     };
+    // The core may write events at c.out itself, after roomAhead.
+    static constexpr bool kStoresEvent2D = true;
     uint64_t stopTime = std::numeric_limits<uint64_t>::max();
 
     explicit VectorSink(std::vector<Event2D>& v, size_t used = 0) : vec(&v), used(used) {}
 
     Cursor open() { return {vec->data() + used, vec->data() + vec->size()}; }
     void close(Cursor c) { used = size_t(c.out - vec->data()); }
-    bool room(Cursor& c, unsigned n)
+    bool room(Cursor& c, unsigned n) { return roomAhead(c, n); }
+    bool roomAhead(Cursor& c, size_t n)
     {
         if (size_t(c.limit - c.out) < n) c = grow(c, n);
         return true;
@@ -138,7 +145,7 @@ private:
         out->polarity = p;
         out->timestamp = t;
     }
-    Cursor grow(Cursor c, unsigned n)
+    Cursor grow(Cursor c, size_t n)
     {
         const size_t now = size_t(c.out - vec->data());
         // Use the capacity the vector already has before asking for more.
@@ -167,6 +174,12 @@ public:
     {
         VectorSink::room(c, n);  // storage for n more events in any case
         return written(c) < maxCount;
+    }
+    // The next n events all stay below maxCount, so none of their words stops.
+    bool roomAhead(Cursor& c, size_t n)
+    {
+        VectorSink::roomAhead(c, n);
+        return written(c) + n <= maxCount;
     }
 
 private:

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "decode_common.h"
+#include "evt3_row_words.h"
 #include "evt3_words.h"
 #include "raw_header.h"
 
@@ -107,14 +108,35 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
     };
     const uint64_t stopTime = sink.stopTime;
     bool stop = time >= stopTime;  // the current time base ends the run
-    for (; p != end; p += 2) {
+    // Rows of single events, eight words at a time, from four ADDR_Y or
+    // ADDR_X words in a row (fewer, as in rows of vector words, are not
+    // worth it), while the run goes on and the sink takes eight more events.
+    // Stops at the first word of another type.
+    auto rowsAhead = [&] {
+        return !stop && size_t(end - p) >= 16 && evt3::areRowWords(load64(p)) && sink.roomAhead(c, 8);
+    };
+    auto rows = [&](auto& cursor) {  // generic: cursor.out exists for sinks that store Event2D
+        do {
+            const unsigned n = evt3::decodeRowWords(p, cursor.out, y, time);
+            p += 2 * n;
+            if (n < 8) return;
+        } while (!stop && size_t(end - p) >= 16 && sink.roomAhead(c, 8));
+    };
+    constexpr bool kRows = evt3::kHasRowWords && Sink::kStoresEvent2D;
+    while (p != end) {
         const uint32_t w = load16(p);
         switch (evt3::type(w)) {
-            case evt3::AddrY:  // most often followed by the row's single event
+            case evt3::AddrY:  // most often followed by the row's single events
                 y = evt3::coordinate(w);
                 if (p + 2 != end) {
                     const uint32_t next = load16(p + 2);
                     if (evt3::type(next) == evt3::AddrX) {
+                        if constexpr (kRows) {
+                            if (rowsAhead()) {
+                                rows(c);
+                                continue;
+                            }
+                        }
                         if (stop || !sink.room(c, 1)) {
                             save();
                             return p + 2;
@@ -125,6 +147,12 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
                 }
                 break;
             case evt3::AddrX:  // one event
+                if constexpr (kRows) {
+                    if (rowsAhead()) {
+                        rows(c);
+                        continue;
+                    }
+                }
                 if (stop || !sink.room(c, 1)) {
                     save();
                     return p;
@@ -169,6 +197,7 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
             default:  // EXT_TRIGGER, CONTINUED_4, OTHERS, CONTINUED_12, unknown: not events
                 break;
         }
+        p += 2;
     }
     save();
     return end;
