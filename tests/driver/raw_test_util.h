@@ -2,6 +2,7 @@
 // from hand-written words, and reading a whole file back.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -47,6 +48,16 @@ public:
 private:
     std::filesystem::path dir;
 };
+
+// The names in a folder, sorted.
+inline std::vector<std::string> entriesOf(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline void writeBytes(const std::string& path, const std::string& bytes)
 {

@@ -24,6 +24,7 @@
 #include "render/videoProbe.h"
 
 using orvane::Event2D;
+using orvane_test::entriesOf;
 using orvane_test::ScratchDir;
 namespace fs = std::filesystem;
 
@@ -98,15 +99,6 @@ void expectBlockFrame(const unsigned char* bgr, int frame, int tolerance)
             << "frame " << frame << ", block " << b;
     }
     EXPECT_TRUE(near(pixelAt(bgr, 5, 5), kBackground, tolerance)) << "frame " << frame;
-}
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 render::RenderSettings rangeAt(uint64_t fromUs, uint64_t toUs, uint32_t framesPerSecond)

@@ -14,6 +14,7 @@
 #include "render/eventColours.h"
 #include "render/videoProbe.h"
 
+using orvane_test::entriesOf;
 using orvane_test::ScratchDir;
 namespace fs = std::filesystem;
 
@@ -46,15 +47,6 @@ std::string diagonalRecording(const ScratchDir& dir)
     const std::string path = dir.path("diagonal.raw");
     EXPECT_TRUE(orvane::writeRawFile(path, events));
     return path;
-}
-
-std::vector<std::string> entriesOf(const std::string& folder)
-{
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 }  // namespace
