@@ -99,7 +99,12 @@ def main():
         # 10x: six steps faster (1/4, 1/2, 1, 2, 4, 10).
         for _ in range(6):
             v.key("bracketright")
-        time.sleep(0.2)
+        # A slow machine (the sanitizer builds) may take a while to take the
+        # keys and repaint: measure once the window shows the new speed and
+        # the band moves again.
+        x11.wait_until(lambda: (time_text_left(v) or plain) < plain - 10, 5, "the time text to name 10x")
+        before = v.band_x()
+        x11.wait_until(lambda: v.band_x() not in (None, before), 3, "the band to move at 10x")
         fast = pace(v, 0.5)
         v.shot("ten-times")
         check(fast is not None and abs(fast - PACE * 10) < PACE * 10 * 0.3,
