@@ -2,6 +2,7 @@
 // decode_common.h).
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "decode_common.h"
 #include "orvane/driver.h"
+#include "slice_memory.h"
 
 namespace orvane::detail {
 
@@ -145,17 +147,18 @@ private:
         out->polarity = p;
         out->timestamp = t;
     }
+    // Grows the written part of the vector a step at a time: resize fills
+    // what it adds with zeros, and a step that the decoder overwrites while
+    // it is still in the cache costs little, where growing to the whole
+    // capacity would write most of a large slice twice.
     Cursor grow(Cursor c, size_t n)
     {
+        constexpr size_t kStep = size_t(1) << 15;  // events (512 KiB)
         const size_t now = size_t(c.out - vec->data());
-        // Use the capacity the vector already has before asking for more.
-        size_t want = vec->capacity();
-        if (want < now + n) {
-            want = vec->size() + vec->size() / 2;
-            if (want < now + n) want = now + n;
-            if (want < 4096) want = 4096;
-        }
-        vec->resize(want);
+        const size_t need = now + n;
+        if (vec->capacity() < need)
+            reserveSlice(*vec, std::max({need, vec->capacity() + vec->capacity() / 2, size_t(4096)}), now);
+        vec->resize(std::min(vec->capacity(), std::max(need, vec->size() + kStep)));
         return {vec->data() + now, vec->data() + vec->size()};
     }
 

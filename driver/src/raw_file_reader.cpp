@@ -44,7 +44,7 @@ constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
 // Slices prepared while loading: room for this long a slice at the file's
 // mean rate (and a quarter more), in at most this many events.
 constexpr uint64_t kPreparedSliceUs = 33333;
-constexpr uint64_t kMaxPreparedEvents = uint64_t(1) << 20;
+constexpr uint64_t kMaxPreparedEvents = uint64_t(1) << 22;
 
 uint64_t scanSplitFrom()
 {

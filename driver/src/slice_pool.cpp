@@ -1,27 +1,16 @@
 #include "slice_pool.h"
 
-#include <cstdint>
-
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
+#include "slice_memory.h"
 
 namespace orvane::detail {
 
 namespace {
 
-// Room for `events` events, written once so that the memory is mapped. On
-// Linux large pages are asked for first: far fewer faults to take.
+// Room for `events` events, written once so that the memory is mapped.
 void makeReady(SlicePool::Slice& slice, size_t events)
 {
     if (slice.size() >= events) return;
-    slice.reserve(events);
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr uintptr_t kLarge = uintptr_t(2) << 20;
-    const uintptr_t from = (reinterpret_cast<uintptr_t>(slice.data()) + kLarge - 1) & ~(kLarge - 1);
-    const uintptr_t to = (reinterpret_cast<uintptr_t>(slice.data() + slice.capacity())) & ~(kLarge - 1);
-    if (to > from) madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-#endif
+    reserveSlice(slice, events, slice.size());
     slice.resize(events);
 }
 
