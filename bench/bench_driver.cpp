@@ -16,6 +16,7 @@
 #include "benchInputs.h"
 #include "decode_sinks.h"
 #include "evt3_decoder.h"
+#include "evt3_row_words.h"
 #include "index_cache_env.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
@@ -248,9 +249,13 @@ void BM_EncodeEvt3Street100M(benchmark::State& state)
 }
 
 // The EVT 3.0 decode core alone on words in memory (no file, no reader):
-// 200 ms of the street mix decoded into one reused vector, as a slice is.
-void BM_Evt3Core(benchmark::State& state, double eventsPerSecond)
+// 200 ms of the street mix decoded into one reused vector, as a slice is,
+// taking rows of single events `rowWords` words at a time (0: one by one; 16
+// needs AVX2, else it is 8).
+void BM_Evt3Core(benchmark::State& state, double eventsPerSecond, unsigned rowWords)
 {
+    orvane::detail::evt3::setRowWordsWidth(rowWords);
+    state.counters["row_words"] = orvane::detail::evt3::rowWordsWidth();
     orvane::testing::SyntheticStreamOptions o;
     o.eventsPerSecond = eventsPerSecond;
     orvane::testing::StreetMixEvt3 mix(o);
@@ -267,6 +272,7 @@ void BM_Evt3Core(benchmark::State& state, double eventsPerSecond)
         benchmark::DoNotOptimize(slice.data());
     }
     state.SetItemsProcessed(int64_t(events));
+    orvane::detail::evt3::setRowWordsWidth(16);
 }
 
 // What a recording's writer thread does: the street mix at 100 Mev/s written
@@ -342,6 +348,8 @@ BENCHMARK(BM_EncodeEvt3Street10M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EncodeEvt3Street100M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RecordEvt3Street100M)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_CAPTURE(BM_Evt3Core, Street10M, 10e6)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Evt3Core, Street10M, 10e6, 16)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Evt3Core, Street10M_Words8, 10e6, 8)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Evt3Core, Street10M_WordByWord, 10e6, 0)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

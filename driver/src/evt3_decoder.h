@@ -112,15 +112,25 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
     // ADDR_X words in a row (fewer, as in rows of vector words, are not
     // worth it), while the run goes on and the sink takes eight more events.
     // Stops at the first word of another type.
+    const unsigned rowWidth = evt3::rowWordsWidth();
     auto rowsAhead = [&] {
-        return !stop && size_t(end - p) >= 16 && evt3::areRowWords(load64(p)) && sink.roomAhead(c, 8);
+        return rowWidth != 0 && !stop && size_t(end - p) >= 16 && evt3::areRowWords(load64(p)) &&
+               sink.roomAhead(c, 8);
     };
+    const bool wide = rowWidth == 16;
     auto rows = [&](auto& cursor) {  // generic: cursor.out exists for sinks that store Event2D
-        do {
+        if (wide) {
+            while (size_t(end - p) >= 32 && sink.roomAhead(c, 16)) {
+                const unsigned n = evt3::decodeRowWords16(p, cursor.out, y, time);
+                p += 2 * n;
+                if (n < 16) return;
+            }
+        }
+        while (size_t(end - p) >= 16 && sink.roomAhead(c, 8)) {  // `stop` does not change here
             const unsigned n = evt3::decodeRowWords(p, cursor.out, y, time);
             p += 2 * n;
             if (n < 8) return;
-        } while (!stop && size_t(end - p) >= 16 && sink.roomAhead(c, 8));
+        }
     };
     constexpr bool kRows = evt3::kHasRowWords && Sink::kStoresEvent2D;
     while (p != end) {

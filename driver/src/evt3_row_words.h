@@ -7,7 +7,8 @@
 // ADDR_X words: no branch depends on the words.
 //
 // SSE2 is part of every x86-64 processor; elsewhere kHasRowWords is false
-// and the decoder reads these words one by one.
+// and the decoder reads these words one by one. Processors with AVX2 take
+// sixteen words at a time (chosen when the program runs: rowWordsWidth()).
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,16 @@
 #include "orvane/driver.h"
 
 #if defined(ORVANE_X86_64)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace orvane::detail::evt3 {
+
+// Words the decoder takes at a time in rows of single events: 16 where the
+// processor has AVX2, else 8 (0 where neither path is built). Tests may pin
+// the width (setRowWordsWidth(8) or 16; 16 falls back to 8 without AVX2).
+unsigned rowWordsWidth();
+void setRowWordsWidth(unsigned words);
 
 // The four little-endian words are ADDR_Y or ADDR_X.
 constexpr bool areRowWords(uint64_t four)
@@ -103,11 +110,95 @@ inline unsigned decodeRowWords(const uint8_t* p, Event2D*& out, uint16_t& y, uin
     return n;
 }
 
+// Word 7 of the low half in every word of the high half, zero in the low half.
+ORVANE_TARGET_AVX2 inline __m256i carryLowHalf(__m256i v)
+{
+    return _mm256_shuffle_epi8(_mm256_permute2x128_si256(v, v, 0x08), _mm256_set1_epi16(0x0F0E));
+}
+
+// Stores events 0 to 7 (the low halves of e), then 8 to 15 (the high
+// halves) at their byte offsets from o, in word order: the event of a word
+// that is not kept is overwritten by the next kept one.
+ORVANE_TARGET_AVX2 inline void putEvents(char* o, const uint16_t* at, const __m256i* e)
+{
+    for (int k = 0; k < 8; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at[k]), _mm256_castsi256_si128(e[k]));
+    for (int k = 0; k < 8; ++k)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + at[k + 8]), _mm256_extracti128_si256(e[k], 1));
+}
+
+// decodeRowWords on sixteen words with AVX2: writes sixteen events from
+// `out` and returns how many words it decoded (0 to 16).
+ORVANE_TARGET_AVX2 inline unsigned decodeRowWords16(const uint8_t* p, Event2D*& out, uint16_t& y,
+                                                    uint64_t time)
+{
+    const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i type = _mm256_srli_epi16(w, 12);
+    const __m256i isX = _mm256_cmpeq_epi16(type, _mm256_set1_epi16(0x2));
+    const __m256i isY = _mm256_cmpeq_epi16(type, _mm256_setzero_si256());
+    const uint64_t rowBits = uint32_t(_mm256_movemask_epi8(_mm256_or_si256(isX, isY)));
+    const unsigned n = unsigned(_tzcnt_u64(~rowBits)) / 2;  // bit 32 up is set
+
+    // Rows as in decodeRowWords, with unsigned keys (lane 16 sets the top
+    // bit); each half's running maximum, then the low half's last key
+    // carried into the high half.
+    const __m256i coordinate = _mm256_and_si256(w, _mm256_set1_epi16(0x7FF));
+    const __m256i lane =
+        _mm256_setr_epi16(1 << 11, 2 << 11, 3 << 11, 4 << 11, 5 << 11, 6 << 11, 7 << 11, 8 << 11, 9 << 11,
+                          10 << 11, 11 << 11, 12 << 11, 13 << 11, 14 << 11, 15 << 11, short(16 << 11));
+    __m256i key = _mm256_and_si256(isY, _mm256_or_si256(coordinate, lane));
+    key = _mm256_max_epu16(key, _mm256_set1_epi16(short(y)));
+    key = _mm256_max_epu16(key, _mm256_slli_si256(key, 2));
+    key = _mm256_max_epu16(key, _mm256_slli_si256(key, 4));
+    key = _mm256_max_epu16(key, _mm256_slli_si256(key, 8));
+    key = _mm256_max_epu16(key, carryLowHalf(key));
+    const __m256i rows = _mm256_and_si256(key, _mm256_set1_epi16(0x7FF));
+    const __m256i one = _mm256_srli_epi16(isX, 15);
+    __m256i count = _mm256_add_epi16(one, _mm256_slli_si256(one, 2));
+    count = _mm256_add_epi16(count, _mm256_slli_si256(count, 4));
+    count = _mm256_add_epi16(count, _mm256_slli_si256(count, 8));
+    count = _mm256_add_epi16(count, carryLowHalf(count));
+    alignas(32) uint16_t rowOf[16];
+    alignas(32) uint16_t keptUpTo[16];
+    alignas(32) uint16_t at[16];  // byte offset of each word's event
+    _mm256_store_si256(reinterpret_cast<__m256i*>(rowOf), rows);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(keptUpTo), count);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), _mm256_slli_epi16(_mm256_sub_epi16(count, one), 4));
+
+    // The unpacks work within each half: events[k] holds event k in its low
+    // half and event k + 8 in its high half.
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i polarity = _mm256_and_si256(_mm256_srli_epi16(w, 11), _mm256_set1_epi16(1));
+    const __m256i xy03 = _mm256_unpacklo_epi16(coordinate, rows);
+    const __m256i xy47 = _mm256_unpackhi_epi16(coordinate, rows);
+    const __m256i p03 = _mm256_unpacklo_epi16(polarity, zero);
+    const __m256i p47 = _mm256_unpackhi_epi16(polarity, zero);
+    const __m256i e01 = _mm256_unpacklo_epi32(xy03, p03);
+    const __m256i e23 = _mm256_unpackhi_epi32(xy03, p03);
+    const __m256i e45 = _mm256_unpacklo_epi32(xy47, p47);
+    const __m256i e67 = _mm256_unpackhi_epi32(xy47, p47);
+    const __m256i t = _mm256_set1_epi64x(static_cast<long long>(time));
+    const __m256i events[8] = {_mm256_unpacklo_epi64(e01, t), _mm256_unpackhi_epi64(e01, t),
+                               _mm256_unpacklo_epi64(e23, t), _mm256_unpackhi_epi64(e23, t),
+                               _mm256_unpacklo_epi64(e45, t), _mm256_unpackhi_epi64(e45, t),
+                               _mm256_unpacklo_epi64(e67, t), _mm256_unpackhi_epi64(e67, t)};
+    putEvents(reinterpret_cast<char*>(out), at, events);
+    if (n) {
+        y = rowOf[n - 1];
+        out += keptUpTo[n - 1];
+    }
+    return n;
+}
+
 #else
 
 constexpr bool kHasRowWords = false;
 
 inline unsigned decodeRowWords(const uint8_t*, Event2D*&, uint16_t&, uint64_t)
+{
+    return 0;
+}
+inline unsigned decodeRowWords16(const uint8_t*, Event2D*&, uint16_t&, uint64_t)
 {
     return 0;
 }

@@ -6,10 +6,13 @@
 
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
+#include "cpu_features.h"
 #include "decode_sinks.h"
 #include "evt3_decoder.h"
+#include "evt3_row_words.h"
 #include "evt3_words.h"
 #include "synthetic_stream.h"
 
@@ -245,11 +248,19 @@ void PrintTo(const Limit& l, std::ostream* os)
     *os << l.name;
 }
 
-class Evt3Core : public ::testing::TestWithParam<Limit> {};
+// Each limit with rows of single events taken word by word, 8 and 16 words
+// at a time (16 runs as 8 on a processor without AVX2).
+class Evt3Core : public ::testing::TestWithParam<std::tuple<Limit, unsigned>> {
+protected:
+    void SetUp() override { evt3::setRowWordsWidth(std::get<1>(GetParam())); }
+    void TearDown() override { evt3::setRowWordsWidth(16); }
+};
 
 TEST_P(Evt3Core, AgreesWithAWordByWordDecode)
 {
-    const Limit& limit = GetParam();
+    const Limit& limit = std::get<0>(GetParam());
+    ASSERT_EQ(evt3::rowWordsWidth(),
+              std::get<1>(GetParam()) == 16 && !cpuHasAvx2() ? 8u : std::get<1>(GetParam()));
     for (const Words& in : inputs()) {
         const uint64_t stopTime = limit.stopAt >= 1.0 ? kNoStop : timeAt(in.words, limit.stopAt);
         PlainState want;
@@ -279,7 +290,11 @@ TEST_P(Evt3Core, AgreesWithAWordByWordDecode)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Limits, Evt3Core, ::testing::ValuesIn(kLimits),
-                         [](const ::testing::TestParamInfo<Limit>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Limits, Evt3Core,
+                         ::testing::Combine(::testing::ValuesIn(kLimits), ::testing::Values(0u, 8u, 16u)),
+                         [](const ::testing::TestParamInfo<std::tuple<Limit, unsigned>>& i) {
+                             return std::string(std::get<0>(i.param).name) + "_words" +
+                                    std::to_string(std::get<1>(i.param));
+                         });
 
 }  // namespace
