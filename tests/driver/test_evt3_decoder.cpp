@@ -259,8 +259,9 @@ protected:
 TEST_P(Evt3Core, AgreesWithAWordByWordDecode)
 {
     const Limit& limit = std::get<0>(GetParam());
-    ASSERT_EQ(evt3::rowWordsWidth(),
-              std::get<1>(GetParam()) == 16 && !cpuHasAvx2() ? 8u : std::get<1>(GetParam()));
+    const unsigned asked = std::get<1>(GetParam());
+    const unsigned built = !evt3::kHasRowWords ? 0 : asked == 16 && !cpuHasAvx2() ? 8 : asked;
+    ASSERT_EQ(evt3::rowWordsWidth(), built);
     for (const Words& in : inputs()) {
         const uint64_t stopTime = limit.stopAt >= 1.0 ? kNoStop : timeAt(in.words, limit.stopAt);
         PlainState want;
