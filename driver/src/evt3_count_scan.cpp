@@ -71,15 +71,6 @@ struct CountRun {
     void word(uint32_t w)
     {
         switch (evt3::type(w)) {
-            case evt3::AddrX:
-                events(1);
-                break;
-            case evt3::Vect12:
-                events(bitCount(w & evt3::kPayloadMask));
-                break;
-            case evt3::Vect8:
-                events(bitCount(w & evt3::kVect8Mask));
-                break;
             case evt3::TimeLow:
                 setTimeLow(evt3::payload(w));
                 break;
@@ -87,6 +78,7 @@ struct CountRun {
                 setTimeHigh(evt3::payload(w));
                 break;
             default:
+                events(evt3::eventCount(w));
                 break;
         }
     }

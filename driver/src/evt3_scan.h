@@ -60,17 +60,7 @@ namespace evt3scan_detail {
 // One word of the time-only pass; false when it is an event at or after stopTime.
 inline bool timeWord(uint32_t w, Evt3State& s, uint64_t stopTime, Evt3TimeScan& out)
 {
-    unsigned n = 0;
     switch (evt3::type(w)) {
-        case evt3::AddrX:
-            n = 1;
-            break;
-        case evt3::Vect12:
-            n = bitCount(w & evt3::kPayloadMask);
-            break;
-        case evt3::Vect8:
-            n = bitCount(w & evt3::kVect8Mask);
-            break;
         case evt3::TimeLow:
             s.timeLow = uint16_t(evt3::payload(w));
             s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
@@ -82,8 +72,9 @@ inline bool timeWord(uint32_t w, Evt3State& s, uint64_t stopTime, Evt3TimeScan& 
             s.time = s.wrapBase | (uint64_t(s.timeHigh) << evt3::kTimeLowBits) | s.timeLow;
             return true;
         default:
-            return true;
+            break;
     }
+    const unsigned n = evt3::eventCount(w);
     if (n == 0) return true;
     if (s.time >= stopTime) return false;
     if (out.count == 0 || s.time > out.maxTime) out.maxTime = s.time;

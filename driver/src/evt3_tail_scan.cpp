@@ -22,17 +22,7 @@ const uint8_t* Evt3TailScan::prologue(const uint8_t* p, const uint8_t* end)
 {
     for (; p != end; p += 2) {
         const uint32_t w = load16(p);
-        unsigned n = 0;
         switch (evt3::type(w)) {
-            case evt3::AddrX:
-                n = 1;
-                break;
-            case evt3::Vect12:
-                n = bitCount(w & evt3::kPayloadMask);
-                break;
-            case evt3::Vect8:
-                n = bitCount(w & evt3::kVect8Mask);
-                break;
             case evt3::TimeHigh:
                 if (isWrap<evt3::kTimeHighBits>(s.timeHigh, evt3::payload(w))) s.wrapBase += kWrap;
                 s.timeHigh = uint16_t(evt3::payload(w));
@@ -44,7 +34,7 @@ const uint8_t* Evt3TailScan::prologue(const uint8_t* p, const uint8_t* end)
             default:
                 break;
         }
-        if (n != 0) {
+        if (const unsigned n = evt3::eventCount(w); n != 0) {
             prologueHigh = prologueEvents > 0 ? std::max(prologueHigh, s.time) : s.time;
             prologueEvents += n;
         }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "decode_common.h"
+
 namespace orvane::detail::evt3 {
 
 enum Code : uint32_t {
@@ -46,6 +48,22 @@ constexpr uint16_t coordinate(uint32_t w)
 constexpr uint8_t polarity(uint32_t w)
 {
     return uint8_t((w >> kPolarityShift) & 1);
+}
+
+// The events a word holds: one for ADDR_X, one per set mask bit for VECT_12
+// and VECT_8 (bits 11..8 of VECT_8 are not mask bits), none for the others.
+inline unsigned eventCount(uint32_t w)
+{
+    switch (type(w)) {
+        case AddrX:
+            return 1;
+        case Vect12:
+            return bitCount(w & kPayloadMask);
+        case Vect8:
+            return bitCount(w & kVect8Mask);
+        default:
+            return 0;
+    }
 }
 
 // Word builders.
