@@ -9,12 +9,14 @@
 #include "decode_sinks.h"
 #include "evt3_count_scan.h"
 #include "evt3_decoder.h"
+#include "evt3_test_state.h"
+#include "evt3_test_words.h"
 #include "evt3_words.h"
-#include "synthetic_stream.h"
 
 namespace {
 
 using namespace orvane::detail;
+using namespace orvane_test;
 
 struct Result {
     uint64_t count = 0;
@@ -58,54 +60,14 @@ Result countInPieces(const std::string& words, ScanKernel kernel, uint32_t seed)
     return r;
 }
 
-void put(std::string& s, uint16_t w)
-{
-    s.push_back(char(w & 0xFF));
-    s.push_back(char(w >> 8));
-}
-
 // Every word type in random order, time lows stepping back, time highs
 // falling a little or wrapping, runs of time words without events.
 std::string randomWords(uint32_t seed, size_t n)
 {
-    std::mt19937 rng(seed);
-    std::string s;
-    uint32_t timeHigh = 3;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = rng() % 1000;
-        if (r < 150)
-            put(s, evt3::addrY(uint16_t(rng())));
-        else if (r < 400)
-            put(s, evt3::word(evt3::AddrX, rng()));
-        else if (r < 450)
-            put(s, evt3::word(evt3::VectBaseX, rng()));
-        else if (r < 550)
-            put(s, evt3::vect12(rng() % 3 == 0 ? 0 : rng()));
-        else if (r < 600)
-            put(s, evt3::word(evt3::Vect8, rng()));  // bits 11..8 are not mask bits
-        else if (r < 800) {
-            for (uint32_t k = rng() % 3; k < 3; ++k) put(s, evt3::timeLow(rng()));
-        } else if (r < 830) {
-            const uint32_t k = rng() % 10;
-            timeHigh = k < 7 ? timeHigh + 1 : k < 9 ? timeHigh - (rng() % 40) : rng();
-            put(s, evt3::timeHigh(timeHigh));
-        } else {
-            put(s, uint16_t((0x7 + rng() % 9) << evt3::kTypeShift | (rng() & evt3::kPayloadMask)));
-        }
-    }
-    return s;
-}
-
-std::string streetMix(double eventsPerSecond)
-{
-    orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = eventsPerSecond;
-    o.seed = 4;
-    o.startUs = (uint64_t(1) << 24) - 20000;  // across a 24-bit wrap
-    orvane::testing::StreetMixEvt3 mix(o);
-    std::string words;
-    mix.next(40000, words);
-    return words;
+    Evt3WordOptions options;
+    options.emptyMaskOneIn = 3;
+    options.timeLowRuns = true;
+    return randomEvt3Words(seed, n, {0, 150, 250, 50, 100, 50, 200, 30}, options);
 }
 
 struct Input {
@@ -120,8 +82,8 @@ TEST_P(CountScan, AgreesWithAPlainDecode)
     const Input inputs[] = {
         {"random", randomWords(1, 300000)},
         {"random_odd_byte", randomWords(2, 100001) + "\x20"},
-        {"street_10M", streetMix(10e6)},
-        {"street_100M", streetMix(100e6)},
+        {"street_10M", streetMixAcrossAWrap(10e6, 4, 20000, 40000)},
+        {"street_100M", streetMixAcrossAWrap(100e6, 4, 20000, 40000)},
         {"time_words_only",
          [] {
              std::string s;
@@ -138,10 +100,7 @@ TEST_P(CountScan, AgreesWithAPlainDecode)
             const Result got = countInPieces(in.words, GetParam(), seed);
             EXPECT_EQ(got.count, expected.count) << in.name << " seed " << seed;
             EXPECT_EQ(got.maxTime, expected.maxTime) << in.name << " seed " << seed;
-            EXPECT_EQ(got.state.time, expected.state.time) << in.name;
-            EXPECT_EQ(got.state.wrapBase, expected.state.wrapBase) << in.name;
-            EXPECT_EQ(got.state.timeHigh, expected.state.timeHigh) << in.name;
-            EXPECT_EQ(got.state.timeLow, expected.state.timeLow) << in.name;
+            EXPECT_TRUE(sameEvt3State(got.state, expected.state, Evt3StateParts::Time)) << in.name;
         }
     }
 }

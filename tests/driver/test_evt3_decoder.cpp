@@ -13,12 +13,13 @@
 #include "decode_sinks.h"
 #include "evt3_decoder.h"
 #include "evt3_row_words.h"
+#include "evt3_test_words.h"
 #include "evt3_words.h"
-#include "synthetic_stream.h"
 
 namespace {
 
 using namespace orvane::detail;
+using namespace orvane_test;
 using orvane::Event2D;
 
 constexpr uint64_t kNoStop = ~uint64_t(0);
@@ -90,52 +91,14 @@ size_t plainDecode(const std::string& words, PlainState& s, uint64_t stopTime, s
     return n;
 }
 
-void put(std::string& s, uint16_t w)
-{
-    s.push_back(char(w & 0xFF));
-    s.push_back(char(w >> 8));
-}
-
 // Every word type in random order; time lows stepping back and forth, time
 // highs falling a little or wrapping; `vectorShare` of 1000 picks are vector words.
 std::string randomWords(uint32_t seed, size_t n, uint32_t vectorShare)
 {
-    std::mt19937 rng(seed);
-    std::string s;
-    uint32_t timeHigh = 3;
-    put(s, evt3::timeHigh(timeHigh));
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = rng() % 1000;
-        if (r < vectorShare) {
-            if (rng() % 4 == 0) put(s, evt3::word(evt3::VectBaseX, rng()));
-            put(s, rng() % 3 ? evt3::vect12(rng() % 5 == 0 ? 0 : rng()) : evt3::word(evt3::Vect8, rng()));
-        } else if (r < 300)
-            put(s, evt3::addrY(uint16_t(rng())));
-        else if (r < 900)
-            put(s, evt3::word(evt3::AddrX, rng()));
-        else if (r < 960)
-            put(s, evt3::timeLow(rng()));
-        else if (r < 975) {
-            const uint32_t k = rng() % 10;
-            timeHigh = k < 7 ? timeHigh + 1 : k < 9 ? timeHigh - (rng() % 40) : rng();
-            put(s, evt3::timeHigh(timeHigh));
-        } else {
-            put(s, uint16_t((0x7 + rng() % 9) << evt3::kTypeShift | (rng() & evt3::kPayloadMask)));
-        }
-    }
-    return s;
-}
-
-std::string streetMix(double eventsPerSecond)
-{
-    orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = eventsPerSecond;
-    o.seed = 9;
-    o.startUs = (uint64_t(1) << 24) - 20000;  // across a 24-bit wrap
-    orvane::testing::StreetMixEvt3 mix(o);
-    std::string words;
-    mix.next(30000, words);
-    return words;
+    Evt3WordOptions options;
+    options.emptyMaskOneIn = 5;
+    options.leadingTimeHigh = true;
+    return randomEvt3Words(seed, n, {vectorShare, 300 - vectorShare, 600, 0, 0, 0, 60, 15}, options);
 }
 
 // Words that start before the first TIME_HIGH and whose time steps back
@@ -168,8 +131,8 @@ const std::vector<Words>& inputs()
     static const std::vector<Words> all = {
         {"random_few_vectors", randomWords(1, 60000, 20)},
         {"random_many_vectors", randomWords(2, 60000, 250)},
-        {"street_10M", streetMix(10e6)},
-        {"street_100M", streetMix(100e6)},
+        {"street_10M", streetMixAcrossAWrap(10e6, 9, 20000, 30000)},
+        {"street_100M", streetMixAcrossAWrap(100e6, 9, 20000, 30000)},
         {"time_goes_back", timeGoesBack()},
     };
     return all;

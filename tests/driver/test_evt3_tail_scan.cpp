@@ -11,12 +11,14 @@
 #include "decode_sinks.h"
 #include "evt3_decoder.h"
 #include "evt3_tail_scan.h"
+#include "evt3_test_state.h"
+#include "evt3_test_words.h"
 #include "evt3_words.h"
-#include "synthetic_stream.h"
 
 namespace {
 
 using namespace orvane::detail;
+using namespace orvane_test;
 
 // Small strides so that a few hundred kB hold many entries.
 constexpr uint64_t kStride = 4096;
@@ -45,57 +47,17 @@ Expected plainDecode(const std::string& words)
     return r;
 }
 
-::testing::AssertionResult sameState(const Evt3State& a, const Evt3State& b)
-{
-    if (a.time == b.time && a.wrapBase == b.wrapBase && a.timeHigh == b.timeHigh && a.timeLow == b.timeLow &&
-        a.y == b.y && a.baseX == b.baseX && a.polarity == b.polarity && a.hasTimeHigh == b.hasTimeHigh)
-        return ::testing::AssertionSuccess();
-    auto show = [](const Evt3State& s) {
-        return "{time " + std::to_string(s.time) + " wrap " + std::to_string(s.wrapBase) + " high " +
-               std::to_string(s.timeHigh) + " low " + std::to_string(s.timeLow) + " y " +
-               std::to_string(s.y) + " base " + std::to_string(s.baseX) + " pol " +
-               std::to_string(s.polarity) + "}";
-    };
-    return ::testing::AssertionFailure() << show(a) << " instead of " << show(b);
-}
-
-void put(std::string& s, uint16_t w)
-{
-    s.push_back(char(w & 0xFF));
-    s.push_back(char(w >> 8));
-}
-
 // Every word type in random order, time lows stepping back, time highs
 // falling a little or wrapping. `rows` false leaves out ADDR_Y and
-// VECT_BASE_X, so the row state comes from far behind.
+// VECT_BASE_X (their share goes to ADDR_X and VECT_12), so the row state
+// comes from far behind.
 std::string randomWords(uint32_t seed, size_t n, bool rows = true)
 {
-    std::mt19937 rng(seed);
-    std::string s;
-    uint32_t timeHigh = 3;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = rng() % 1000;
-        if (r < 150 && rows)
-            put(s, evt3::addrY(uint16_t(rng())));
-        else if (r < 400)
-            put(s, evt3::word(evt3::AddrX, rng()));
-        else if (r < 450 && rows)
-            put(s, evt3::word(evt3::VectBaseX, rng()));
-        else if (r < 550)
-            put(s, evt3::vect12(rng() % 3 == 0 ? 0 : rng()));
-        else if (r < 600)
-            put(s, evt3::word(evt3::Vect8, rng()));
-        else if (r < 800)
-            put(s, evt3::timeLow(rng()));
-        else if (r < 830) {
-            const uint32_t k = rng() % 10;
-            timeHigh = k < 7 ? timeHigh + 1 : k < 9 ? timeHigh - (rng() % 40) : rng();
-            put(s, evt3::timeHigh(timeHigh));
-        } else {
-            put(s, uint16_t((0x7 + rng() % 9) << evt3::kTypeShift | (rng() & evt3::kPayloadMask)));
-        }
-    }
-    return s;
+    Evt3WordOptions options;
+    options.emptyMaskOneIn = 3;
+    const Evt3Weights everyType{0, 150, 250, 50, 100, 50, 200, 30};
+    const Evt3Weights noRows{0, 0, 400, 0, 150, 50, 200, 30};
+    return randomEvt3Words(seed, n, rows ? everyType : noRows, options);
 }
 
 // Words without any TIME_LOW after a TIME_HIGH: events on the time low from
@@ -135,18 +97,6 @@ std::string wrapAtTheStart()
     return s;
 }
 
-std::string streetMix()
-{
-    orvane::testing::SyntheticStreamOptions o;
-    o.eventsPerSecond = 30e6;
-    o.seed = 5;
-    o.startUs = (uint64_t(1) << 24) - 10000;  // across a 24-bit wrap
-    orvane::testing::StreetMixEvt3 mix(o);
-    std::string words;
-    mix.next(20000, words);
-    return words;
-}
-
 struct Case {
     const char* name;
     std::string words;
@@ -162,7 +112,7 @@ TEST(TailScan, JoinedToTheFirstPartGivesThePlainDecode)
         {"no_rows_in_the_tail", randomWords(4, 5000) + randomWords(5, 100000, false), 0.2},
         {"prologue_over_many_strides", longPrologue(), 0.49},
         {"wrap_at_the_start", wrapAtTheStart(), 0.4},
-        {"street_mix_across_a_wrap", streetMix(), 0.5},
+        {"street_mix_across_a_wrap", streetMixAcrossAWrap(30e6, 5, 10000, 20000), 0.5},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,7 +141,7 @@ TEST(TailScan, JoinedToTheFirstPartGivesThePlainDecode)
             const Evt3TailScan::Joined joined = tail.join(head.state, sink.count, sink.maxTime, kStride);
             EXPECT_EQ(joined.events, expected.count);
             EXPECT_EQ(joined.maxTime, expected.maxTime);
-            EXPECT_TRUE(sameState(joined.state, expected.state));
+            EXPECT_TRUE(sameEvt3State(joined.state, expected.state));
             // The entries of the tail: those of the plain decode from the start on.
             size_t k = size_t((start + kStride - 1) / kStride);
             ASSERT_EQ(joined.entries.size(), expected.entries.size() - k);
@@ -199,7 +149,7 @@ TEST(TailScan, JoinedToTheFirstPartGivesThePlainDecode)
                 const auto& want = expected.entries[k++];
                 ASSERT_EQ(e.offset, want.offset);
                 EXPECT_EQ(e.maxPlusOne, want.maxPlusOne) << "at " << e.offset;
-                EXPECT_TRUE(sameState(e.state, want.state)) << "at " << e.offset;
+                EXPECT_TRUE(sameEvt3State(e.state, want.state)) << "at " << e.offset;
             }
         }
     }

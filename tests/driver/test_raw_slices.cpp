@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "evt3_test_words.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "raw_test_util.h"
@@ -245,33 +246,11 @@ namespace {
 // the start.
 TEST(RandomWords, LoadAndSeekAgreeWithAPlainDecode)
 {
-    std::mt19937 rng(1234);
-    std::string words = kEvt3Header;
-    uint32_t timeHigh = 5;
-    for (int i = 0; i < 2500000; ++i) {
-        const uint32_t r = rng() % 1000;
-        uint16_t w;
-        if (r < 200)
-            w = uint16_t(0x0000 | (rng() & 0xFFF));
-        else if (r < 450)
-            w = uint16_t(0x2000 | (rng() & 0xFFF));
-        else if (r < 550)
-            w = uint16_t(0x3000 | (rng() & 0xFFF));
-        else if (r < 700)
-            w = uint16_t(0x4000 | (rng() & 0xFFF));
-        else if (r < 750)
-            w = uint16_t(0x5000 | (rng() & 0xFFF));
-        else if (r < 900)
-            w = uint16_t(0x6000 | (rng() & 0xFFF));
-        else if (r < 930) {
-            const uint32_t k = rng() % 10;
-            timeHigh = k < 7 ? timeHigh + 1 : k < 9 ? timeHigh - (rng() % 40) : rng();
-            w = uint16_t(0x8000 | (timeHigh & 0xFFF));
-        } else
-            w = uint16_t((0x7 + rng() % 9) << 12 | (rng() & 0xFFF));
-        words.push_back(char(w & 0xFF));
-        words.push_back(char(w >> 8));
-    }
+    Evt3WordOptions options;
+    options.addrYFlag = true;
+    options.firstTimeHigh = 5;
+    const std::string words =
+        kEvt3Header + randomEvt3Words(1234, 2500000, {0, 200, 250, 100, 150, 50, 150, 30}, options);
     ScratchDir dir;
     const std::string path = dir.path("random.raw");
     writeBytes(path, words);

@@ -5,53 +5,32 @@
 
 #include <filesystem>
 #include <fstream>
-#include <random>
 
+#include "evt3_test_words.h"
 #include "index_cache_env.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "raw_test_util.h"
-#include "synthetic_stream.h"
 
 using namespace orvane_test;
 
 namespace {
 
-void put(std::string& s, uint16_t w)
-{
-    s.push_back(char(w & 0xFF));
-    s.push_back(char(w >> 8));
-}
-
 // Random EVT 3.0 words of every type; time highs climb, fall a little or
-// jump. Without `timeHighs` no TIME_HIGH at all, without `events` no event.
+// jump. Without `timeHighs` no TIME_HIGH at all (TIME_LOW instead), without
+// `events` no event (VECT_BASE_X instead of ADDR_X, TIME_LOW instead of VECT_12).
 std::string randomWords(uint32_t seed, size_t n, bool timeHighs = true, bool events = true)
 {
-    std::mt19937 rng(seed);
-    std::string s;
-    uint32_t timeHigh = 5;
-    for (size_t i = 0; i < n; ++i) {
-        const uint32_t r = rng() % 1000;
-        uint16_t w;
-        if (r < 200)
-            w = uint16_t(0x0000 | (rng() & 0xFFF));
-        else if (r < 450)
-            w = uint16_t((events ? 0x2000 : 0x3000) | (rng() & 0xFFF));
-        else if (r < 550)
-            w = uint16_t(0x3000 | (rng() & 0xFFF));
-        else if (r < 750)
-            w = uint16_t((events ? 0x4000 : 0x6000) | (rng() & 0xFFF));
-        else if (r < 900 || (r < 930 && !timeHighs))
-            w = uint16_t(0x6000 | (rng() & 0xFFF));
-        else if (r < 930) {
-            const uint32_t k = rng() % 10;
-            timeHigh = k < 7 ? timeHigh + 1 : k < 9 ? timeHigh - (rng() % 40) : rng();
-            w = uint16_t(0x8000 | (timeHigh & 0xFFF));
-        } else
-            w = uint16_t((0x7 + rng() % 9) << 12 | (rng() & 0xFFF));
-        put(s, w);
+    Evt3WordOptions options;
+    options.addrYFlag = true;
+    options.firstTimeHigh = 5;
+    Evt3Weights weights{0, 200, 250, 100, 200, 0, 150, 30};
+    if (!events) weights = {0, 200, 0, 350, 0, 0, 350, 30};
+    if (!timeHighs) {
+        weights.timeLow += weights.timeHigh;
+        weights.timeHigh = 0;
     }
-    return s;
+    return randomEvt3Words(seed, n, weights, options);
 }
 
 std::string readBytes(const std::filesystem::path& path)
@@ -103,16 +82,7 @@ TEST(ScanSplit, GivesTheIndexOfOneThread)
         {"no_time_high_after_the_middle", randomWords(3, kWords / 2) + randomWords(4, kWords / 2, false)},
         {"no_event_before_the_middle", randomWords(5, kWords / 2, true, false) + randomWords(6, kWords / 2)},
         {"no_time_high_before_the_middle", randomWords(7, kWords / 2, false) + randomWords(8, kWords / 2)},
-        {"street_mix",
-         [] {
-             orvane::testing::SyntheticStreamOptions o;
-             o.eventsPerSecond = 20e6;
-             o.startUs = (uint64_t(1) << 24) - 80000;  // across a 24-bit wrap
-             orvane::testing::StreetMixEvt3 mix(o);
-             std::string words;
-             mix.next(200000, words);
-             return words;
-         }()},
+        {"street_mix", streetMixAcrossAWrap(20e6, 1, 80000, 200000)},
     };
     ScratchDir dir;
     for (const Case& c : cases) {
