@@ -28,7 +28,10 @@
 
 namespace {
 
-enum class Decode { InTick, Ahead };
+// InTick: read in the tick; Ahead: one thread decodes the next frame;
+// AheadTwo: as the viewer plays, a second reader of the file decodes every
+// other frame of dense recordings on a second thread.
+enum class Decode { InTick, Ahead, AheadTwo };
 
 void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render::Speed speed, Decode decode)
 {
@@ -46,7 +49,7 @@ void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render:
     const uint64_t window = render::accumulationUs(render::kAutoAccumulation, render::kFramePeriodUs, speed);
 
     FrameDecodeAhead ahead;
-    ahead.setReader(reader.get(), start);
+    ahead.setReader(reader.get(), start, decode == Decode::AheadTwo ? path : std::string());
     EventFrameCanvas canvas;
     std::mutex playbackMutex;  // taken per tick, as the playback thread does
     uint64_t events = 0;
@@ -55,8 +58,8 @@ void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render:
         std::shared_ptr<std::vector<orvane::Event2D>> frame;
         {
             std::lock_guard<std::mutex> lock(playbackMutex);
-            frame = decode == Decode::Ahead ? ahead.next(span, window)
-                                            : render::readFrame(*reader, span, window, start);
+            frame = decode != Decode::InTick ? ahead.next(span, window)
+                                             : render::readFrame(*reader, span, window, start);
             if (frame) {
                 canvas.drawEvents(frame->data(), frame->data() + frame->size());
             }
@@ -99,6 +102,26 @@ BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M_DecodeAhead, bench::kStreet100Long
                   Decode::Ahead)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, Dense100M_DecodeAheadTwo, bench::kDense3, render::Speed{1, 1},
+                  Decode::AheadTwo)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M_DecodeAheadTwo, bench::kStreet100Long, render::Speed{1, 1},
+                  Decode::AheadTwo)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, 100x_Street100M_DecodeAheadTwo, bench::kStreet100Long,
+                  render::Speed{100, 1}, Decode::AheadTwo)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, 1000thx_Street100M_DecodeAheadTwo, bench::kStreet100Long,
+                  render::Speed{1, 1000}, Decode::AheadTwo)
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_PlaybackTick, 100x_Street100M_DecodeAhead, bench::kStreet100Long, render::Speed{100, 1},
                   Decode::Ahead)

@@ -1,8 +1,16 @@
 #include "sources/FrameDecodeAhead.h"
 
+#include <algorithm>
+
 #include "render/readFrame.h"
 
-FrameDecodeAhead::FrameDecodeAhead() : thread(&FrameDecodeAhead::run, this) {}
+FrameDecodeAhead::FrameDecodeAhead(unsigned count, size_t twoAheadFromEvents)
+    : twoAheadFrom(twoAheadFromEvents), decoders(std::clamp(count, 1u, 2u))
+{
+    for (size_t d = 0; d < decoders.size(); ++d) {
+        decoders[d].thread = std::thread(&FrameDecodeAhead::run, this, d);
+    }
+}
 
 FrameDecodeAhead::~FrameDecodeAhead()
 {
@@ -11,26 +19,44 @@ FrameDecodeAhead::~FrameDecodeAhead()
         quit = true;
     }
     changed.notify_all();
-    thread.join();
+    for (Decoder& d : decoders) {
+        d.thread.join();
+    }
 }
 
-void FrameDecodeAhead::setReader(orvane::DvsFileReader* newReader, uint64_t recordingStartUs)
+unsigned FrameDecodeAhead::defaultDecoders()
+{
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
+void FrameDecodeAhead::setReader(orvane::DvsFileReader* newReader, uint64_t recordingStartUs,
+                                 const std::string& file)
 {
     std::unique_lock<std::mutex> lock(mutex);
     dropLocked(lock);
     reader = newReader;
+    path = newReader ? file : std::string();
+    ++readerEpoch;
+    ownReady = false;
     start = recordingStartUs;
     current = recordingStartUs;
+    changed.notify_all();
 }
 
 FrameDecodeAhead::Events FrameDecodeAhead::next(uint64_t spanUs, uint64_t windowUs)
 {
     std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [this] { return job != Job::Requested && job != Job::Decoding; });
+    Decoder* ahead = nullptr;
+    for (Decoder& d : decoders) {
+        if (d.job != Job::None && d.from == current && d.span == spanUs && d.window == windowUs) {
+            ahead = &d;
+        }
+    }
     Events frame;
-    if (job == Job::Ready && aheadFrom == current && aheadSpan == spanUs && aheadWindow == windowUs) {
-        frame = std::move(ahead);
-        job = Job::None;
+    if (ahead != nullptr) {
+        changed.wait(lock, [ahead] { return ahead->job == Job::Ready; });
+        frame = std::move(ahead->frame);
+        ahead->job = Job::None;
         if (frame) {
             current += spanUs;
         }
@@ -39,11 +65,10 @@ FrameDecodeAhead::Events FrameDecodeAhead::next(uint64_t spanUs, uint64_t window
         frame = readLocked(spanUs, windowUs);
     }
     if (frame) {
-        aheadFrom = current;
-        aheadSpan = spanUs;
-        aheadWindow = windowUs;
-        job = Job::Requested;
-        changed.notify_all();
+        requestLocked(current, spanUs, windowUs);
+        if (frame->size() >= twoAheadFrom) {
+            requestLocked(current + spanUs, spanUs, windowUs);
+        }
     }
     return frame;
 }
@@ -72,11 +97,27 @@ uint64_t FrameDecodeAhead::position() const
     return current;
 }
 
+bool FrameDecodeAhead::twoReaders() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return decoders.size() > 1 && usable(1);
+}
+
 void FrameDecodeAhead::dropLocked(std::unique_lock<std::mutex>& lock)
 {
-    changed.wait(lock, [this] { return job != Job::Requested && job != Job::Decoding; });
-    job = Job::None;
-    ahead.reset();
+    for (Decoder& d : decoders) {
+        if (d.job == Job::Requested) {
+            d.job = Job::None;  // not started: its thread will not take it
+        }
+    }
+    changed.wait(lock, [this] {
+        return std::none_of(decoders.begin(), decoders.end(),
+                            [](const Decoder& d) { return d.job == Job::Decoding; });
+    });
+    for (Decoder& d : decoders) {
+        d.job = Job::None;
+        d.frame.reset();
+    }
 }
 
 FrameDecodeAhead::Events FrameDecodeAhead::readLocked(uint64_t spanUs, uint64_t windowUs)
@@ -91,25 +132,72 @@ FrameDecodeAhead::Events FrameDecodeAhead::readLocked(uint64_t spanUs, uint64_t 
     return frame;
 }
 
-void FrameDecodeAhead::run()
+void FrameDecodeAhead::requestLocked(uint64_t from, uint64_t spanUs, uint64_t windowUs)
+{
+    for (const Decoder& d : decoders) {
+        if (d.job != Job::None && d.from == from && d.span == spanUs && d.window == windowUs) {
+            return;
+        }
+    }
+    for (size_t i = 0; i < decoders.size(); ++i) {
+        Decoder& d = decoders[i];
+        if (d.job == Job::None && usable(i)) {
+            d.job = Job::Requested;
+            d.from = from;
+            d.span = spanUs;
+            d.window = windowUs;
+            changed.notify_all();
+            return;
+        }
+    }
+}
+
+bool FrameDecodeAhead::usable(size_t d) const
+{
+    return reader != nullptr && (d == 0 || ownReady);
+}
+
+void FrameDecodeAhead::run(size_t d)
 {
     std::unique_lock<std::mutex> lock(mutex);
+    Decoder& me = decoders[d];
     for (;;) {
-        changed.wait(lock, [this] { return quit || job == Job::Requested; });
+        changed.wait(lock,
+                     [&] { return quit || me.job == Job::Requested || (d > 0 && ownEpoch != readerEpoch); });
         if (quit) {
             return;
         }
-        job = Job::Decoding;
-        orvane::DvsFileReader* r = reader;
-        const uint64_t from = aheadFrom;
-        const uint64_t span = aheadSpan;
-        const uint64_t window = aheadWindow;
+        if (me.job != Job::Requested) {
+            // Open the second reader for the file now played (or let it go).
+            const uint64_t epoch = readerEpoch;
+            const std::string file = path;
+            std::unique_ptr<orvane::DvsFileReader> old = std::move(own);
+            lock.unlock();
+            old.reset();
+            std::unique_ptr<orvane::DvsFileReader> opened;
+            if (!file.empty()) {
+                opened = orvane::DvsFileReader::createFileReader(file);
+                if (opened && opened->getEventCount() == 0) {
+                    opened.reset();  // unreadable or empty: the first reader does all
+                }
+            }
+            lock.lock();
+            own = std::move(opened);
+            ownEpoch = epoch;
+            ownReady = own != nullptr && epoch == readerEpoch;
+            continue;
+        }
+        me.job = Job::Decoding;
+        orvane::DvsFileReader* r = d == 0 ? reader : own.get();
+        const uint64_t from = me.from;
+        const uint64_t span = me.span;
+        const uint64_t window = me.window;
         const uint64_t first = start;
         lock.unlock();
         Events frame = render::readFrame(*r, from, span, window, first);
         lock.lock();
-        ahead = std::move(frame);
-        job = Job::Ready;
+        me.frame = std::move(frame);
+        me.job = Job::Ready;
         changed.notify_all();
     }
 }

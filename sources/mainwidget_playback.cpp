@@ -53,7 +53,8 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end)
         std::lock_guard<std::mutex> lock(playbackMutex);
         currentTimestamp = start;
         ++positionEpoch;
-        decodeAhead->setReader(fileReader.get(), start);
+        // The same file name as the reader's, for the second decoding reader.
+        decodeAhead->setReader(fileReader.get(), start, recordingPath.toLocal8Bit().toStdString());
     }
     // Slider positions are 32-bit: whole microseconds from the start while the
     // span fits, coarser steps for longer recordings.
