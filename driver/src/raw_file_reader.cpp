@@ -42,9 +42,11 @@ static_assert(kIndexStride % kChunk == 0, "index entries fall on chunk boundarie
 // The longest header read.
 constexpr size_t kMaxHeaderBytes = size_t(64) << 10;
 // Slices prepared while loading: room for this long a slice at the file's
-// mean rate (and a quarter more), in at most this many events.
+// mean rate (and a quarter more), in at most this many events, of which at
+// most the last number are written (mapped) during the load.
 constexpr uint64_t kPreparedSliceUs = 33333;
 constexpr uint64_t kMaxPreparedEvents = uint64_t(1) << 22;
+constexpr uint64_t kMaxWrittenEvents = uint64_t(1) << 20;
 
 uint64_t scanSplitFrom()
 {
@@ -435,8 +437,9 @@ private:
         if (!hasEvents) return;
         const double span = double(std::max<uint64_t>(lastTime - firstTime, 1));
         const double perSlice = double(eventCount) * double(kPreparedSliceUs) / span * 1.25;
-        pool->prepare(size_t(
-            std::min<double>(std::min<double>(perSlice, double(eventCount)), double(kMaxPreparedEvents))));
+        const size_t events = size_t(
+            std::min<double>(std::min<double>(perSlice, double(eventCount)), double(kMaxPreparedEvents)));
+        pool->prepare(events, std::min<size_t>(events, kMaxWrittenEvents));
     }
 
     // The data bytes [from, to) (at most one chunk), or nullptr when they cannot be read.

@@ -1,26 +1,28 @@
 #include "slice_pool.h"
 
+#include <algorithm>
+
 #include "slice_memory.h"
 
 namespace orvane::detail {
 
 namespace {
 
-// Room for `events` events, written once so that the memory is mapped.
-void makeReady(SlicePool::Slice& slice, size_t events)
+// Room for `events` events, the first `written` written once so that their
+// memory is mapped.
+void makeReady(SlicePool::Slice& slice, size_t events, size_t written)
 {
-    if (slice.size() >= events) return;
     reserveSlice(slice, events, slice.size());
-    slice.resize(events);
+    if (slice.size() < written) slice.resize(std::min(written, events));
 }
 
 }  // namespace
 
-void SlicePool::prepare(size_t events)
+void SlicePool::prepare(size_t events, size_t written)
 {
     std::lock_guard<std::mutex> lock(mutex);
     while (free.size() < kKept) free.push_back(std::make_unique<Slice>());
-    for (auto& s : free) makeReady(*s, events);
+    for (auto& s : free) makeReady(*s, events, written);
 }
 
 std::unique_ptr<SlicePool::Slice> SlicePool::acquire()

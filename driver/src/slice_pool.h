@@ -15,9 +15,10 @@ class SlicePool : public std::enable_shared_from_this<SlicePool> {
 public:
     using Slice = std::vector<Event2D>;
 
-    // Fills the pool with vectors of `events` written elements, so that the
-    // slices after an open are written to memory that is already mapped.
-    void prepare(size_t events);
+    // Fills the pool with vectors with room for `events` events, the first
+    // `written` of them (at most `events`) written, so that the slices after
+    // an open are written to memory that is already mapped and never move.
+    void prepare(size_t events, size_t written);
     // A vector to fill; it may hold old events, which the sink overwrites.
     std::unique_ptr<Slice> acquire();
     // Hands a filled vector out; it returns to the pool (if the pool still
