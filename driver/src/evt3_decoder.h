@@ -108,10 +108,11 @@ const uint8_t* Evt3Decoder::decode(const uint8_t* p, const uint8_t* end, State& 
     };
     const uint64_t stopTime = sink.stopTime;
     bool stop = time >= stopTime;  // the current time base ends the run
-    // Rows of single events, eight words at a time, from four ADDR_Y or
-    // ADDR_X words in a row (fewer, as in rows of vector words, are not
-    // worth it), while the run goes on and the sink takes eight more events.
-    // Stops at the first word of another type.
+    // Rows of single events, sixteen words at a time with AVX2 (then eight),
+    // eight with SSE2, from four ADDR_Y or ADDR_X words in a row (fewer, as
+    // in rows of vector words, are not worth it), while the run goes on and
+    // the sink takes as many more events. Stops at the first word of another
+    // type.
     const unsigned rowWidth = evt3::rowWordsWidth();
     auto rowsAhead = [&] {
         return rowWidth != 0 && !stop && size_t(end - p) >= 16 && evt3::areRowWords(load64(p)) &&
