@@ -158,12 +158,16 @@ def main():
         v = Viewer(executable, workdir, shots)
         v.open_recording(band)
         v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
+        # The canvas is grey while the recording loads (behind the modal busy
+        # indicator, which swallows clicks and keys): wait for the band, so
+        # that the click below pauses a running playback.
+        x11.wait_until(lambda: v.band_x() is not None, 10, "the band to show (playing)")
 
         # Home: stop, back to the start, so that the export covers the whole
         # recording (from a later position it starts there).
         v.click(*v.bar(-15, 110))  # pause (and the window has the keys)
         screen.key(v.display, "Home")
-        time.sleep(0.3)
+        x11.wait_until(lambda: not v.event_columns(), 5, "Home to clear the view")
 
         # The defaults (the whole recording, MP4, 30 fps): Return exports.
         export_video(v, workdir, "band.mp4", "h264", "mp4")

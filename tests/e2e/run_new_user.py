@@ -215,6 +215,10 @@ def main():
 
         # 4. Seek bar: pause, click the groove at a quarter.
         v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
+        # The canvas is grey while the recording loads (behind the modal busy
+        # indicator, which swallows clicks): wait for the band, so that the
+        # click pauses a running playback.
+        x11.wait_until(lambda: v.band_x() is not None, 10, "the band to show (playing)")
         v.click(*v.bar(-15, 132))  # pause
         time.sleep(0.3)
         x, y, w, h = v.display.geometry(v.main)
