@@ -5,6 +5,7 @@
 
 #include "render/PngFolderWriter.h"
 #ifdef ORVANE_HAVE_LIBAVFORMAT
+#include "render/H264Mp4Writer.h"
 #include "render/MjpegAviWriter.h"
 #endif
 #include "render/VideoFileWriter.h"
@@ -70,6 +71,16 @@ std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double fra
             return nullptr;
         }
         return avi;
+    }
+    if (kind == OutputKind::Mp4) {
+        auto mp4 = std::make_unique<H264Mp4Writer>();
+        bool noEncoder = false;
+        if (mp4->open(path, framesPerSecond, noEncoder)) return mp4;
+        if (!noEncoder) {
+            error = mp4->error();
+            return nullptr;
+        }
+        // No libx264 in this FFmpeg: OpenCV's writer finds what there is.
     }
 #endif
     auto video = std::make_unique<VideoFileWriter>();

@@ -9,25 +9,18 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
-#include <libavutil/error.h>
 #include <libavutil/mathematics.h>
 }
 
 #include "render/ParallelFrameEncoder.h"
 #include "render/drawEvents.h"
 #include "render/finishVideoFile.h"
+#include "render/libavError.h"
 #include "render/temporaryPath.h"
 
 namespace render {
 
 namespace {
-
-std::string libraryError(int code)
-{
-    char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
-    return text;
-}
 
 std::vector<unsigned char> compressJpeg(const cv::Mat& frame)
 {
@@ -68,14 +61,14 @@ bool MjpegAviWriter::open(const std::string& path, double framesPerSecond)
     stream->r_frame_rate = rate;
     result = avio_open(&container->pb, temporaryPath.c_str(), AVIO_FLAG_WRITE);
     if (result < 0) {
-        errorText = "cannot write in the folder of " + path + ": " + libraryError(result);
+        errorText = "cannot write in the folder of " + path + ": " + libavError(result);
         close(false);
         return false;
     }
     open_ = true;
     result = avformat_write_header(container, nullptr);
     if (result < 0) {
-        errorText = "cannot start " + path + ": " + libraryError(result);
+        errorText = "cannot start " + path + ": " + libavError(result);
         discard();
         return false;
     }
@@ -119,7 +112,7 @@ bool MjpegAviWriter::store(std::vector<unsigned char>& jpeg, std::string& error)
     av_packet_free(&packet);
     if (result >= 0 && container->pb->error < 0) result = container->pb->error;
     if (result < 0) {
-        error = "writing " + finalPath + " failed: " + libraryError(result);
+        error = "writing " + finalPath + " failed: " + libavError(result);
         return false;
     }
     ++framesStored;
@@ -139,7 +132,7 @@ bool MjpegAviWriter::close(bool complete)
     avformat_free_context(container);
     container = nullptr;
     if (result < 0 && errorText.empty())
-        errorText = "writing " + finalPath + " failed: " + libraryError(result);
+        errorText = "writing " + finalPath + " failed: " + libavError(result);
     return result >= 0;
 }
 

@@ -3,8 +3,10 @@
 // ffmpeg, and the cancel and failure paths that must leave nothing behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
@@ -281,6 +283,52 @@ TEST(RenderVideo, Mp4IsH264AndAviIsMotionJpeg)
         EXPECT_EQ(facts.codec, codec) << extension;
     }
     EXPECT_TRUE(render::hasH264Encoder());
+}
+
+// The top-level boxes of an MP4 file, in file order ("ftyp", "moov", ...).
+std::vector<std::string> mp4Boxes(const std::string& path)
+{
+    std::vector<std::string> boxes;
+    std::ifstream file(path, std::ios::binary);
+    unsigned char head[16];
+    while (file.read(reinterpret_cast<char*>(head), 8)) {
+        uint64_t size =
+            (uint64_t(head[0]) << 24) | (uint64_t(head[1]) << 16) | (uint64_t(head[2]) << 8) | head[3];
+        boxes.emplace_back(reinterpret_cast<const char*>(head + 4), 4);
+        uint64_t header = 8;
+        if (size == 1) {  // a 64-bit size follows the name
+            if (!file.read(reinterpret_cast<char*>(head + 8), 8)) break;
+            size = 0;
+            for (int i = 8; i < 16; ++i) size = (size << 8) | head[i];
+            header = 16;
+        }
+        if (size < header) break;  // 0 (to the end) or broken
+        file.seekg(std::streamoff(size - header), std::ios::cur);
+    }
+    return boxes;
+}
+
+// H.264 at constant quality keeps the flat colours of a frame almost exactly,
+// in the range players expect (a full-range picture read as limited range,
+// or the other way round, moves them by ten levels and more). The index
+// comes before the pictures, so that players can start on a partial file.
+TEST(RenderVideo, Mp4KeepsColoursAndHasItsIndexFirst)
+{
+    ScratchDir dir;
+    const BlockRecording recording(dir);
+    std::string error;
+    const std::string output = dir.path("index.mp4");
+    ASSERT_EQ(renderBlocks(recording, output, error), render::RenderOutcome::Finished) << error;
+    for (int i = 0; i < 3; ++i) {
+        const std::vector<unsigned char> frame = render_test::decodeFrame(output, i);
+        ASSERT_FALSE(frame.empty()) << "frame " << i;
+        expectBlockFrame(frame.data(), i, 4);
+    }
+    const std::vector<std::string> boxes = mp4Boxes(output);
+    const auto moov = std::find(boxes.begin(), boxes.end(), "moov");
+    const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
+    ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end()) << ::testing::PrintToString(boxes);
+    EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << ::testing::PrintToString(boxes);
 }
 
 TEST(RenderRecording, CancelLeavesNothingBehind)

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include <opencv2/core.hpp>
+
+#include "render/FrameWriter.h"
+
+struct AVCodecContext;
+struct AVFormatContext;
+struct AVFrame;
+struct AVPacket;
+
+namespace render {
+
+// An MP4 file of H.264 through FFmpeg's libraries directly: libx264 with
+// the "veryfast" preset at constant quality (CRF 20), on as many threads as
+// the processor has, stored by FFmpeg's MP4 muxer with its index at the
+// front. OpenCV's FFmpeg writer uses libx264's default preset, several times
+// slower, for pictures that are mostly one flat background colour. Each
+// frame is converted to YUV 4:2:0 (BT.601, limited range, as players
+// expect). Like every writer it works under a temporary name and checks the
+// finished file's frame count before the file takes the chosen name.
+class H264Mp4Writer : public FrameWriter {
+public:
+    H264Mp4Writer() = default;
+    ~H264Mp4Writer() override;
+    H264Mp4Writer(const H264Mp4Writer&) = delete;
+    H264Mp4Writer& operator=(const H264Mp4Writer&) = delete;
+
+    // False with error() set when the temporary file cannot be made or no
+    // libx264 is there; `noEncoder` then tells the second case, where
+    // another writer may take over.
+    bool open(const std::string& path, double framesPerSecond, bool& noEncoder);
+
+    bool write(const cv::Mat& frame) override;
+    bool finish() override;
+    void discard() override;
+
+    static constexpr const char* kPreset = "veryfast";
+    static constexpr const char* kConstantQuality = "20";
+
+private:
+    // Sends `input` (null: the end) to the encoder and stores what comes out.
+    bool encode(const AVFrame* input);
+    // Frees the encoder and closes the container; with `complete` it first
+    // writes the index.
+    bool close(bool complete);
+
+    AVCodecContext* encoder = nullptr;
+    AVFormatContext* container = nullptr;
+    AVFrame* picture = nullptr;
+    AVPacket* packet = nullptr;
+    cv::Mat yuv;  // the frame in YUV 4:2:0, planes one after another
+    std::string finalPath;
+    std::string temporaryPath;
+    uint64_t framesWritten = 0;
+    bool open_ = false;  // a temporary file exists and is ours
+};
+
+}  // namespace render
