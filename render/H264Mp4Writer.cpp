@@ -18,7 +18,7 @@ extern "C" {
 
 #include "render/drawEvents.h"
 #include "render/finishVideoFile.h"
-#include "render/libavError.h"
+#include "render/libavOutput.h"
 #include "render/temporaryPath.h"
 
 namespace render {
@@ -142,17 +142,7 @@ bool H264Mp4Writer::encode(const AVFrame* input)
 
 bool H264Mp4Writer::close(bool complete)
 {
-    int result = 0;
-    if (container) {
-        if (complete) result = av_write_trailer(container);
-        if (container->pb) {
-            if (result >= 0 && container->pb->error < 0) result = container->pb->error;
-            const int closed = avio_closep(&container->pb);
-            if (result >= 0) result = closed;
-        }
-        avformat_free_context(container);
-        container = nullptr;
-    }
+    const int result = closeOutput(container, complete);
     avcodec_free_context(&encoder);
     av_frame_free(&picture);
     av_packet_free(&packet);

@@ -15,7 +15,7 @@ extern "C" {
 #include "render/ParallelFrameEncoder.h"
 #include "render/drawEvents.h"
 #include "render/finishVideoFile.h"
-#include "render/libavError.h"
+#include "render/libavOutput.h"
 #include "render/temporaryPath.h"
 
 namespace render {
@@ -121,16 +121,7 @@ bool MjpegAviWriter::store(std::vector<unsigned char>& jpeg, std::string& error)
 
 bool MjpegAviWriter::close(bool complete)
 {
-    if (!container) return true;
-    int result = 0;
-    if (complete) result = av_write_trailer(container);
-    if (container->pb) {
-        if (result >= 0 && container->pb->error < 0) result = container->pb->error;
-        const int closed = avio_closep(&container->pb);
-        if (result >= 0) result = closed;
-    }
-    avformat_free_context(container);
-    container = nullptr;
+    const int result = closeOutput(container, complete);
     if (result < 0 && errorText.empty())
         errorText = "writing " + finalPath + " failed: " + libavError(result);
     return result >= 0;
