@@ -96,16 +96,22 @@ def main():
         filled = sum(1 for c in row if c == tl.BAR)
         check(filled > 0.95 * len(row), "the event-rate strip is filled (%d of %d columns)" % (filled, len(row)))
 
-        # 10x: six steps faster (1/4, 1/2, 1, 2, 4, 10).
+        # 10x from the start: the band then crosses the view in two seconds,
+        # time enough to measure over one (a repaint late by a frame or two
+        # then moves the figure by a few percent, not by a third). Home stops
+        # and goes back to the start; six steps faster (1/4, 1/2, 1, 2, 4,
+        # 10); Space plays.
+        v.key("Home")
         for _ in range(6):
             v.key("bracketright")
+        before = v.band_x()
+        v.key("space")
         # A slow machine (the sanitizer builds) may take a while to take the
         # keys and repaint: measure once the window shows the new speed and
         # the band moves again.
         x11.wait_until(lambda: (time_text_left(v) or plain) < plain - 10, 5, "the time text to name 10x")
-        before = v.band_x()
         x11.wait_until(lambda: v.band_x() not in (None, before), 3, "the band to move at 10x")
-        fast = pace(v, 0.5)
+        fast = pace(v, 1.0)
         v.shot("ten-times")
         check(fast is not None and abs(fast - PACE * 10) < PACE * 10 * 0.3,
               "at 10x the band moves %.0f px/s (recorded pace %.1f px/s)" % (fast or 0, PACE))
