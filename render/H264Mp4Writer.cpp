@@ -142,13 +142,11 @@ bool H264Mp4Writer::encode(const AVFrame* input)
 
 bool H264Mp4Writer::close(bool complete)
 {
-    const int result = closeOutput(container, complete);
+    const bool closed = closeOutput(container, complete, finalPath, errorText);
     avcodec_free_context(&encoder);
     av_frame_free(&picture);
     av_packet_free(&packet);
-    if (result < 0 && errorText.empty())
-        errorText = "writing " + finalPath + " failed: " + libavError(result);
-    return result >= 0;
+    return closed;
 }
 
 bool H264Mp4Writer::finish()

@@ -121,10 +121,7 @@ bool MjpegAviWriter::store(std::vector<unsigned char>& jpeg, std::string& error)
 
 bool MjpegAviWriter::close(bool complete)
 {
-    const int result = closeOutput(container, complete);
-    if (result < 0 && errorText.empty())
-        errorText = "writing " + finalPath + " failed: " + libavError(result);
-    return result >= 0;
+    return closeOutput(container, complete, finalPath, errorText);
 }
 
 bool MjpegAviWriter::finish()

@@ -14,9 +14,9 @@ std::string libavError(int code)
     return text;
 }
 
-int closeOutput(AVFormatContext*& container, bool complete)
+bool closeOutput(AVFormatContext*& container, bool complete, const std::string& path, std::string& error)
 {
-    if (!container) return 0;
+    if (!container) return true;
     int result = 0;
     if (complete) result = av_write_trailer(container);
     if (container->pb) {
@@ -26,7 +26,8 @@ int closeOutput(AVFormatContext*& container, bool complete)
     }
     avformat_free_context(container);
     container = nullptr;
-    return result;
+    if (result < 0 && error.empty()) error = "writing " + path + " failed: " + libavError(result);
+    return result >= 0;
 }
 
 }  // namespace render

@@ -13,8 +13,9 @@ namespace render {
 std::string libavError(int code);
 
 // Closes `container` and frees it (null afterwards); with `complete` it first
-// writes the trailer (the index). Returns the first error on the way (a
-// failed write the file's I/O context remembers among them), or 0.
-int closeOutput(AVFormatContext*& container, bool complete);
+// writes the trailer (the index). False when that fails (a failed write the
+// file's I/O context remembers among the causes); `error`, if still empty,
+// then says why, naming `path`.
+bool closeOutput(AVFormatContext*& container, bool complete, const std::string& path, std::string& error);
 
 }  // namespace render
