@@ -1,6 +1,5 @@
 #include "render/H264Mp4Writer.h"
 
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -108,6 +107,11 @@ bool H264Mp4Writer::write(const cv::Mat& frame)
 {
     if (!open_) {
         if (errorText.empty()) errorText = "the video is not open";
+        return false;
+    }
+    // The planes below are laid out for the one frame size.
+    if (frame.cols != kFrameWidth || frame.rows != kFrameHeight || frame.type() != CV_8UC3) {
+        errorText = "a frame is not 1280 x 720 colour pixels";
         return false;
     }
     cv::cvtColor(frame, yuv, cv::COLOR_BGR2YUV_I420);

@@ -18,6 +18,7 @@
 #include "driver/raw_test_util.h"
 #include "orvane/raw_writer.h"
 #include "render/FrameWriter.h"
+#include "render/H264Mp4Writer.h"
 #include "render/PngFolderWriter.h"
 #include "render/VideoFileWriter.h"
 #include "render/drawEvents.h"
@@ -329,6 +330,24 @@ TEST(RenderVideo, Mp4KeepsColoursAndHasItsIndexFirst)
     const auto mdat = std::find(boxes.begin(), boxes.end(), "mdat");
     ASSERT_TRUE(moov != boxes.end() && mdat != boxes.end()) << ::testing::PrintToString(boxes);
     EXPECT_LT(moov - boxes.begin(), mdat - boxes.begin()) << ::testing::PrintToString(boxes);
+}
+
+// A frame of another size would be read past its end as 1280 x 720: the
+// writer refuses it, and what it had written goes.
+TEST(RenderVideo, Mp4WriterRefusesAFrameOfAnotherSize)
+{
+    ScratchDir dir;
+    render::H264Mp4Writer writer;
+    bool noEncoder = true;
+    ASSERT_TRUE(writer.open(dir.path("sizes.mp4"), 30, noEncoder)) << writer.error();
+    EXPECT_FALSE(noEncoder);
+    EXPECT_TRUE(writer.write(cv::Mat(720, 1280, CV_8UC3, cv::Scalar(112, 112, 112))));
+    for (const cv::Mat& wrong : {cv::Mat(480, 640, CV_8UC3), cv::Mat(720, 1280, CV_8UC1)}) {
+        EXPECT_FALSE(writer.write(wrong));
+        EXPECT_NE(writer.error().find("1280 x 720"), std::string::npos) << writer.error();
+    }
+    writer.discard();
+    EXPECT_TRUE(entriesOf(dir.path("")).empty());
 }
 
 TEST(RenderRecording, CancelLeavesNothingBehind)
