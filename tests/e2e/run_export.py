@@ -25,6 +25,7 @@ import screen  # noqa: E402
 import x11  # noqa: E402
 from run_main_window import check  # noqa: E402
 from run_new_user import SECONDS, Viewer, band_at, band_recording  # noqa: E402
+from run_player_keys import steady_band  # noqa: E402
 
 GREY = (0x70, 0x70, 0x70)
 ON = (0xB4, 0xBC, 0xBF)   # red, green, blue
@@ -166,6 +167,10 @@ def main():
         # Home: stop, back to the start, so that the export covers the whole
         # recording (from a later position it starts there).
         v.click(*v.bar(-15, 110))  # pause (and the window has the keys)
+        # Stop shows what was drawn since the last frame handed to the view:
+        # once the band stands still every drawn frame is shown, and Home
+        # clears the view.
+        x11.wait_until(lambda: steady_band(v), 5, "the band to stand still (paused)")
         screen.key(v.display, "Home")
         x11.wait_until(lambda: not v.event_columns(), 5, "Home to clear the view")
 
@@ -173,6 +178,9 @@ def main():
         export_video(v, workdir, "band.mp4", "h264", "mp4")
         screen.key(v.display, "Escape")
         x11.wait_until(lambda: not v.window("Export video"), 10, "the dialog to close")
+        # The main window takes the focus back: a click on File while it does
+        # opens a menu that closes at once.
+        time.sleep(0.5)
         # AVI (Motion-JPEG): the output name typed over the default one.
         export_video(v, workdir, "band.avi", "mjpeg", "avi", type_name=True)
 
