@@ -24,8 +24,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import screen  # noqa: E402
 import x11  # noqa: E402
 from run_main_window import check  # noqa: E402
-from run_new_user import SECONDS, Viewer, band_at, band_recording  # noqa: E402
-from run_player_keys import steady_band  # noqa: E402
+from run_new_user import SECONDS, Viewer, band_at, band_recording, steady_band  # noqa: E402
 
 GREY = (0x70, 0x70, 0x70)
 ON = (0xB4, 0xBC, 0xBF)   # red, green, blue

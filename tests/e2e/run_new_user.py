@@ -67,6 +67,14 @@ def band_recording(path):
     write_evt2(path, events)
 
 
+def steady_band(v, wait=0.4):
+    """The band's position, once it stays where it is."""
+    first = v.band_x()
+    time.sleep(wait)
+    second = v.band_x()
+    return second if first == second else None
+
+
 def band_at(us):
     """Canvas x of the band at a time of the band recording."""
     return BAND_LEFT + us * (BAND_RIGHT - BAND_LEFT) // (SECONDS * 1000000)
@@ -220,7 +228,7 @@ def main():
         # click pauses a running playback.
         x11.wait_until(lambda: v.band_x() is not None, 10, "the band to show (playing)")
         v.click(*v.bar(-15, 132))  # pause
-        time.sleep(0.3)
+        paused = x11.wait_until(lambda: steady_band(v), 5, "the band to stand still (paused)")
         x, y, w, h = v.display.geometry(v.main)
         groove_y = v.fy + v.bar(0, 64)[1]
         row = screen.grab(v.display, x, groove_y, w, 1)
@@ -229,11 +237,14 @@ def main():
         check(len(groove) > 300, "seek bar groove found (%d px)" % len(groove))
         g0, g1 = min(groove), max(groove)
         target = g0 + (g1 - g0) // 4
+        expected = band_at(SECONDS * 250000)
         v.display.click(target, groove_y)
+        # A busy machine may take a while to draw the frame at the click.
+        if abs(paused - expected) > 3:
+            x11.wait_until(lambda: v.band_x() not in (None, paused), 5, "the frame at the click")
         time.sleep(0.5)
         v.shot("groove-click")
         seen = v.band_x()
-        expected = band_at(SECONDS * 250000)
         check(seen is not None and abs(seen - expected) < 40,
               "a click on the groove at 1/4 shows the band at x %s (expected about %d)" % (seen, expected))
         # Keys on the focused seek bar: 30 frame steps are one second.

@@ -72,12 +72,7 @@ class Player(nu.Viewer):
         return self.finish()
 
 
-def steady_band(v, wait=0.4):
-    """The band's position, once it stays where it is."""
-    first = v.band_x()
-    time.sleep(wait)
-    second = v.band_x()
-    return second if first == second else None
+steady_band = nu.steady_band
 
 
 def settled_after(v, before, timeout=5):
