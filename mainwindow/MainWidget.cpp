@@ -12,6 +12,7 @@
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "sources/FrameDecodeAhead.h"
+#include "sources/RecordingLossCheck.h"
 #include "sources/TimeControls.h"
 #include "timeline/EventRateTimeline.h"
 
@@ -47,6 +48,8 @@ MainWidget::MainWidget(QWidget* parent)
     ui->layout_show_video->addWidget(showImageForm);
 
     frameTimer = new QTimer(this);
+    recordingLossCheck = new RecordingLossCheck(this);
+    connect(recordingLossCheck, &RecordingLossCheck::eventsLost, this, &MainWidget::reportLostEvents);
     seekBarInput = new SeekBarInput(ui->slider_time);
     timeControls = new TimeControls(ui->combo_speed, ui->combo_accumulation, framePeriodUs, this);
 

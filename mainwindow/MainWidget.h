@@ -19,6 +19,7 @@
 class EventRateTimeline;
 class ExportVideoDialog;
 class NoticeLabel;
+class RecordingLossCheck;
 class PlayerShortcuts;
 class QAction;
 class QMenu;
@@ -199,6 +200,10 @@ private:
     void startOpenedCamera(std::shared_ptr<orvane::DvsCamera> opened, const QString& serial);
     void toggleLiveStream();
     void drawLiveEvents(const orvane::Event2D* first, const orvane::Event2D* last);
+    // Ends the recording in progress: the file is complete on return.
+    void stopCameraRecording();
+    // The notice of a recording that lost events.
+    void reportLostEvents(const QString& path, quint64 lost, quint64 delivered);
 
     // Applies a drag of the grabbed resize region by (dx, dy) since the press.
     void resizeByRegion(int dx, int dy);
@@ -239,6 +244,8 @@ private:
     std::atomic<bool> playing;
     std::mutex playbackMutex;
     bool recording;
+    // Compares what the camera delivered while recording with the file.
+    RecordingLossCheck* recordingLossCheck = nullptr;
     QTimer* frameTimer = nullptr;
     int sourceMode;
     SeekBarInput* seekBarInput = nullptr;  // clicks, keys and wheel on slider_time

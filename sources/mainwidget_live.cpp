@@ -13,8 +13,11 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <QLocale>
+
 #include "app/SettingsStore.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "sources/RecordingLossCheck.h"
 
 // ---- Opening a camera -----------------------------------------------------
 
@@ -60,6 +63,7 @@ void MainWidget::toggleLiveStream()
         ui->pb_play->setChecked(false);
         camera->stop();
         playing.exchange(false);
+        if (recording) recordingLossCheck->streamStopped();
         return;
     }
     qDebug() << "start camera.";
@@ -76,6 +80,7 @@ void MainWidget::drawLiveEvents(const orvane::Event2D* first, const orvane::Even
     if (first == last) {
         return;  // an empty run has no last event
     }
+    recordingLossCheck->delivered(uint64_t(last - first));
     canvas.drawEvents(first, last);
     lastLiveTimestamp.store((last - 1)->timestamp);
 }
@@ -112,7 +117,7 @@ void MainWidget::on_pb_record_clicked()
         qDebug() << "stop recording";
         recording = false;
         ui->pb_record->setChecked(false);
-        camera->stopRecording();
+        stopCameraRecording();
         return;
     }
     recording = true;
@@ -129,6 +134,24 @@ void MainWidget::on_pb_record_clicked()
         return;
     }
     camera->startRecording(fileName.toLocal8Bit().toStdString());
+    recordingLossCheck->recordingStarted(fileName, playing.load());
     ui->pb_record->setChecked(true);
     settingsStore->outputRawFilePath = QFileInfo(fileName).path();
+}
+
+void MainWidget::stopCameraRecording()
+{
+    recordingLossCheck->recordingStopping();
+    camera->stopRecording();
+    recordingLossCheck->recordingStopped();
+}
+
+void MainWidget::reportLostEvents(const QString& path, quint64 lost, quint64 delivered)
+{
+    const QLocale locale;
+    const QString text =
+        QStringLiteral("The recording lost %1 of %2 events (the disk could not keep up): %3")
+            .arg(locale.toString(lost), locale.toString(delivered), QFileInfo(path).fileName());
+    qWarning().noquote() << text;
+    showNotice(text);
 }

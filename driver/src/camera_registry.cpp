@@ -3,6 +3,7 @@
 
 #include "camera_slot.h"
 #include "orvane/virtual_camera.h"
+#include "recorder.h"
 
 namespace orvane {
 namespace detail {
@@ -49,6 +50,7 @@ bool CameraRegistry::add(const std::string& serial, uint16_t width, uint16_t hei
     d.height = height;
     d.index = int32_t(slots.size());
     slots.push_back(std::make_shared<CameraSlot>(std::move(d), demo));
+    slots.back()->writerGate = std::make_shared<WriterGate>();
     return true;
 }
 
@@ -124,6 +126,23 @@ bool lastRecording(const std::string& serial, RecordingReport& report)
     std::lock_guard<std::mutex> lock(slot->mutex);
     if (!slot->recorded) return false;
     report = slot->lastRecording;
+    return true;
+}
+
+bool setRecordingQueueLimit(const std::string& serial, uint64_t maxQueuedEvents)
+{
+    auto slot = CameraRegistry::instance().find(serial);
+    if (!slot) return false;
+    std::lock_guard<std::mutex> lock(slot->mutex);
+    slot->recordingQueueLimit = maxQueuedEvents;
+    return true;
+}
+
+bool holdRecordingWriter(const std::string& serial, bool hold)
+{
+    auto slot = CameraRegistry::instance().find(serial);
+    if (!slot) return false;
+    slot->writerGate->hold(hold);
     return true;
 }
 

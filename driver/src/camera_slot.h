@@ -14,6 +14,8 @@
 
 namespace orvane::detail {
 
+class WriterGate;
+
 class CameraSlot {
 public:
     CameraSlot(CameraDescription desc, bool demo_) : description(std::move(desc)), demo(demo_) {}
@@ -30,6 +32,8 @@ public:
     std::weak_ptr<DvsCamera> opened;        // the camera while a handle to it exists
     bool recorded = false;                  // a recording has finished
     virtual_camera::RecordingReport lastRecording;  // what it did
+    uint64_t recordingQueueLimit = 0;               // 0: the recorder's own bound
+    std::shared_ptr<WriterGate> writerGate;         // holds the recordings' writers for tests
 };
 
 class CameraRegistry {

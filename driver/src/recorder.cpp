@@ -5,11 +5,29 @@
 
 namespace orvane::detail {
 
-Recorder::Recorder(std::string path_) : path(std::move(path_)) {}
-
-std::unique_ptr<Recorder> Recorder::start(const std::string& path, const CameraDescription& camera)
+void WriterGate::hold(bool held_)
 {
-    std::unique_ptr<Recorder> r(new Recorder(path));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        held = held_;
+    }
+    released.notify_all();
+}
+
+void WriterGate::waitWhileHeld()
+{
+    std::unique_lock<std::mutex> lock(mutex);
+    released.wait(lock, [&] { return !held; });
+}
+
+Recorder::Recorder(std::string path_, Options options_) : path(std::move(path_)), options(std::move(options_))
+{
+}
+
+std::unique_ptr<Recorder> Recorder::start(const std::string& path, const CameraDescription& camera,
+                                          Options options)
+{
+    std::unique_ptr<Recorder> r(new Recorder(path, std::move(options)));
     const uint16_t width = camera.width ? camera.width : 1280;
     const uint16_t height = camera.height ? camera.height : 720;
     if (!r->writer.open(path, RawEncoding::Evt3, width, height, {{"serial_number", camera.serial}})) {
@@ -45,7 +63,7 @@ void Recorder::push(const Event2D* first, const Event2D* last)
     {
         std::lock_guard<std::mutex> lock(mutex);
         pushedEvents += n;
-        if (queuedEvents + n > kMaxQueuedEvents) {
+        if (queuedEvents + n > options.maxQueuedEvents) {
             if (droppedEvents == 0)
                 std::fprintf(stderr, "OrvaneDriver: recording to \"%s\" falls behind; events are dropped\n",
                              path.c_str());
@@ -88,6 +106,7 @@ void Recorder::writerMain()
         // file in large blocks.
         written = 0;
         for (const auto& run : batch) {
+            if (options.gate) options.gate->waitWhileHeld();
             writer.write(run);
             written += run.size();
         }
@@ -105,7 +124,7 @@ void Recorder::writerMain()
     report.eventsWritten = writer.eventsWritten();
     report.eventsDropped = droppedEvents;
     report.peakQueuedEvents = peakQueuedEvents;
-    report.queueLimitEvents = kMaxQueuedEvents;
+    report.queueLimitEvents = options.maxQueuedEvents;
     report.complete = complete && droppedEvents == 0;
 }
 

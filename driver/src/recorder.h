@@ -16,11 +16,39 @@
 
 namespace orvane::detail {
 
+// Lets a test stop a recording's writer: while held, the writer thread waits
+// before each run it writes, so that the queue fills however fast the machine
+// is. Shared by the camera's slot and its recorders.
+class WriterGate {
+public:
+    void hold(bool held);
+    // Returns at once unless held; then when released.
+    void waitWhileHeld();
+
+private:
+    std::mutex mutex;
+    std::condition_variable released;
+    bool held = false;
+};
+
+struct RecorderOptions {
+    // Queued events beyond which runs are dropped (and reported) rather than
+    // letting memory grow without bound when the disk cannot keep up. The
+    // runs the writer thread is encoding count until they are written.
+    static constexpr size_t kMaxQueuedEvents = size_t(64) << 20;
+
+    size_t maxQueuedEvents = kMaxQueuedEvents;
+    std::shared_ptr<WriterGate> gate;  // none: the writer never waits
+};
+
 class Recorder {
 public:
+    using Options = RecorderOptions;
+
     // Opens the file and starts the writer thread; an empty pointer (and the
     // reason on standard error) when the file cannot be created.
-    static std::unique_ptr<Recorder> start(const std::string& path, const CameraDescription& camera);
+    static std::unique_ptr<Recorder> start(const std::string& path, const CameraDescription& camera,
+                                           Options options = {});
     // Writes everything queued, closes the file and ends the thread.
     ~Recorder();
 
@@ -30,16 +58,12 @@ public:
     // what the recording did. Nothing may be pushed after it.
     virtual_camera::RecordingReport finish();
 
-    // Queued events beyond which runs are dropped (and reported) rather than
-    // letting memory grow without bound when the disk cannot keep up. The
-    // runs the writer thread is encoding count until they are written.
-    static constexpr size_t kMaxQueuedEvents = size_t(64) << 20;
-
 private:
-    explicit Recorder(std::string path);
+    Recorder(std::string path, Options options);
     void writerMain();
 
     const std::string path;
+    const Options options;
     RawFileWriter writer;
     std::mutex mutex;
     std::condition_variable wake;

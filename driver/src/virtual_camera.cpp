@@ -121,7 +121,13 @@ void VirtualCamera::stop()
 void VirtualCamera::startRecording(std::string path)
 {
     stopRecording();
-    std::unique_ptr<Recorder> r = Recorder::start(path, description);
+    Recorder::Options options;
+    {
+        std::lock_guard<std::mutex> lock(slot->mutex);
+        if (slot->recordingQueueLimit) options.maxQueuedEvents = size_t(slot->recordingQueueLimit);
+        options.gate = slot->writerGate;
+    }
+    std::unique_ptr<Recorder> r = Recorder::start(path, description, std::move(options));
     if (!r) return;
     {
         std::lock_guard<std::mutex> lock(recorderMutex);
@@ -136,6 +142,11 @@ void VirtualCamera::stopRecording()
 {
     std::unique_ptr<Recorder> r;
     {
+        // A run whose callbacks have been called is handed to the recording
+        // too before it stops: the file holds every event the callbacks saw
+        // before this call (unless called from inside a callback).
+        std::unique_lock<std::mutex> delivery(callbackMutex, std::defer_lock);
+        if (!onDriverThread()) delivery.lock();
         std::lock_guard<std::mutex> lock(recorderMutex);
         r.swap(recorder);
     }
@@ -156,22 +167,22 @@ void VirtualCamera::deliver(const std::vector<Event2D>& run)
     if (run.empty()) return;
     const Event2D* first = run.data();
     const Event2D* last = first + run.size();
-    {
-        std::lock_guard<std::mutex> lock(callbackMutex);
-        if (callbacksOn) {
-            deliveringCamera = this;
-            for (auto& entry : callbacks) {
-                if (std::find(removedInDelivery.begin(), removedInDelivery.end(), entry.first) !=
-                    removedInDelivery.end())
-                    continue;
-                entry.second(first, last);
-            }
-            deliveringCamera = nullptr;
-            for (uint32_t id : removedInDelivery) callbacks.erase(id);
-            for (auto& added : addedInDelivery) callbacks.emplace(added.first, std::move(added.second));
-            removedInDelivery.clear();
-            addedInDelivery.clear();
+    // Held until the run is also queued for a recording, so that stopRecording
+    // never ends the file between the two.
+    std::lock_guard<std::mutex> delivery(callbackMutex);
+    if (callbacksOn) {
+        deliveringCamera = this;
+        for (auto& entry : callbacks) {
+            if (std::find(removedInDelivery.begin(), removedInDelivery.end(), entry.first) !=
+                removedInDelivery.end())
+                continue;
+            entry.second(first, last);
         }
+        deliveringCamera = nullptr;
+        for (uint32_t id : removedInDelivery) callbacks.erase(id);
+        for (auto& added : addedInDelivery) callbacks.emplace(added.first, std::move(added.second));
+        removedInDelivery.clear();
+        addedInDelivery.clear();
     }
     std::lock_guard<std::mutex> lock(recorderMutex);
     if (recorder) recorder->push(first, last);

@@ -44,8 +44,10 @@ private:
     const std::chrono::steady_clock::time_point origin;  // time 0 of the demo scene
 
     // Callbacks (the base class's table) are called with callbackMutex held,
-    // so removing one waits for a delivery in progress. On the driver thread
-    // itself (from inside a callback) changes wait until the delivery ends.
+    // and the run is queued for a recording before it is released, so
+    // removing a callback or stopping a recording waits for a delivery in
+    // progress. On the driver thread itself (from inside a callback) changes
+    // wait until the delivery ends.
     std::mutex callbackMutex;
     std::vector<uint32_t> removedInDelivery;
     std::vector<std::pair<uint32_t, EventCallback>> addedInDelivery;

@@ -53,6 +53,16 @@ struct RecordingReport {
 // camera that has not finished a recording.
 ORVANE_DRIVER_API bool lastRecording(const std::string& serial, RecordingReport& report);
 
+// A recorder that falls behind, made so on purpose. The camera's recordings
+// started from now on drop runs once more than maxQueuedEvents events wait
+// for the writer (0: the recorder's own bound, tens of millions of events).
+ORVANE_DRIVER_API bool setRecordingQueueLimit(const std::string& serial, uint64_t maxQueuedEvents);
+// While held, the writer of the camera's recording (the current one and
+// later ones) waits before each run it writes; the camera goes on delivering,
+// so the queue fills and, past its bound, runs are dropped. Release the
+// writer before stopRecording, which waits for everything queued.
+ORVANE_DRIVER_API bool holdRecordingWriter(const std::string& serial, bool hold);
+
 // While set, openCamera on that serial gives an empty handle.
 ORVANE_DRIVER_API bool setOpenFails(const std::string& serial, bool fails);
 // Unplugs the camera: it leaves the list, an open handle reports
