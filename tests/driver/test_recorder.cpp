@@ -36,7 +36,7 @@ std::vector<std::vector<Event2D>> runsOf(double eventsPerSecond, int count)
     o.seed = 3;
     o.startUs = kStartUs;
     orvane::testing::SyntheticStream stream(o);
-    std::vector<std::vector<Event2D>> runs(size_t(count));
+    std::vector<std::vector<Event2D>> runs(static_cast<size_t>(count));
     for (auto& run : runs) stream.next(kRunUs, run);
     return runs;
 }
