@@ -133,6 +133,7 @@ void BM_RecordCamera(benchmark::State& state)
         state.counters["peak_queue"] = double(report.peakQueuedEvents);
         state.counters["queue_limit"] = double(report.queueLimitEvents);
         state.counters["cpu_ns_per_event"] = delivered > 0 ? cpuSeconds * 1e9 / delivered : 0;
+        state.counters["camera_paced"] = paced ? 1 : 0;
         state.counters["lossless"] = lossless ? 1 : 0;
         camera.reset();
         vc::reset();
