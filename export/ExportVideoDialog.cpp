@@ -161,6 +161,7 @@ void ExportVideoDialog::closeEvent(QCloseEvent* event)
     if (exporting()) {
         job->cancel();
         showStatus(QStringLiteral("Cancelling..."), false);
+        closeWhenStopped = true;
         event->ignore();
         return;
     }
@@ -194,6 +195,10 @@ void ExportVideoDialog::showEnd(int outcome, const QString& error)
         showStatus(QStringLiteral("Export failed: %1").arg(error), true);
     }
     emit exportEnded(outcome, exportingPath);
+    if (closeWhenStopped) {
+        closeWhenStopped = false;
+        hide();
+    }
 }
 
 void ExportVideoDialog::setFieldsEnabled(bool on)

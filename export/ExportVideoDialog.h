@@ -66,6 +66,7 @@ private:
     VideoExportJob* job;
     QString recordingPath;
     QString exportingPath;  // the output of the running export
+    bool closeWhenStopped = false;  // the window was closed while exporting
     uint64_t recordingStartUs = 0;
     QElapsedTimer elapsed;  // since the running export started
 };

@@ -14,6 +14,7 @@
 #include "../sources/viewerHarness.h"
 #include "export/ExportVideoDialog.h"
 #include "export/VideoExportJob.h"
+#include "export/VideoExportJob.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "render/videoProbe.h"
 
@@ -84,6 +85,7 @@ private slots:
     void dialogDefaults();
     void videoIsWrittenAndPlaybackUntouched();
     void cancelRemovesThePartialFile();
+    void closingWhileExportingCancelsThenCloses();
     void failuresAreShownAndLogged_data();
     void failuresAreShownAndLogged();
 
@@ -336,6 +338,31 @@ void ExportVideoTest::cancelRemovesThePartialFile()
     QCOMPARE(entries(QFileInfo(recording).path()), QStringList({"long.raw"}));
     QVERIFY(Access::playing(*window));
     viewer::button(*window, "pb_play")->click();
+}
+
+// Closing the dialog's window while it exports cancels the export; the
+// dialog goes once the render has stopped and the partial file is gone (the
+// Cancel button, by contrast, keeps it open to say so).
+void ExportVideoTest::closingWhileExportingCancelsThenCloses()
+{
+    const QString recording = write("closed.raw", steadyEvents(20.0, 2000));
+    QVERIFY(openPaused(recording));
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    field<QSpinBox>(dialog, "spin_fps")->setValue(240);
+    const QString output = QFileInfo(recording).dir().filePath("closed.avi");
+    field<QLineEdit>(dialog, "edit_output")->setText(output);
+    ProgressLog progressed(dialog);
+    QSignalSpy ended(dialog, &ExportVideoDialog::exportEnded);
+    field<QPushButton>(dialog, "pb_export")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(progressed.reports.size() >= 3, 30000);
+    QVERIFY(dialog->exporting());
+    dialog->close();
+    QVERIFY(ended.count() == 1 || dialog->isVisible());  // open until the render has stopped
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 60000);
+    QCOMPARE(ended.at(0).at(0).toInt(), int(VideoExportJob::kCancelled));
+    QVERIFY(!dialog->isVisible());
+    QCOMPARE(entries(QFileInfo(recording).path()), QStringList({"closed.raw"}));
 }
 
 void ExportVideoTest::failuresAreShownAndLogged_data()
