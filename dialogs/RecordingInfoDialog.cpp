@@ -15,6 +15,7 @@
 
 #include <mutex>
 
+#include "platform/driverPath.h"
 #include "sources/RecordingSummary.h"
 
 namespace {
@@ -48,7 +49,7 @@ RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
         RecordingSummary summary;
     };
     auto handoff = std::make_shared<Handoff>();
-    const std::string file = QFile::encodeName(path).toStdString();
+    const std::string file = driverPath(path);
     worker = QThread::create([handoff, file, flag = cancel]() {
         RecordingSummary summary = RecordingSummary::of(file, flag.get());
         const std::lock_guard<std::mutex> lock(handoff->mutex);

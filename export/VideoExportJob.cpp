@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "orvane/driver.h"
+#include "platform/driverPath.h"
 #include "render/FrameWriter.h"
 #include "timeline/lowerThreadPriority.h"
 
@@ -27,7 +28,7 @@ bool VideoExportJob::start(const QString& recordingPath, const QString& outputPa
     if (worker.joinable()) worker.join();
     busy = true;
     cancelRequested = false;
-    worker = std::thread(&VideoExportJob::run, this, recordingPath.toStdString(), outputPath.toStdString(),
+    worker = std::thread(&VideoExportJob::run, this, driverPath(recordingPath), outputPath.toStdString(),
                          settings);
     return true;
 }

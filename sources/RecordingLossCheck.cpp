@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include "orvane/driver.h"
+#include "platform/driverPath.h"
 
 RecordingLossCheck::RecordingLossCheck(QObject* parent) : QObject(parent) {}
 
@@ -37,7 +38,7 @@ void RecordingLossCheck::recordingStopped()
     covered = false;
     const uint64_t delivered = deliveredEvents.load();
     if (counter.joinable()) counter.join();  // the previous recording's count
-    const std::string file = path.toLocal8Bit().toStdString();
+    const std::string file = driverPath(path);
     const QString shownPath = path;
     counter = std::thread([this, file, shownPath, delivered] {
         auto reader = orvane::DvsFileReader::createFileReader(file);

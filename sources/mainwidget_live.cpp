@@ -17,6 +17,7 @@
 
 #include "app/SettingsStore.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "platform/driverPath.h"
 #include "sources/RecordingLossCheck.h"
 
 // ---- Opening a camera -----------------------------------------------------
@@ -133,7 +134,7 @@ void MainWidget::on_pb_record_clicked()
         ui->pb_record->setChecked(false);
         return;
     }
-    camera->startRecording(fileName.toLocal8Bit().toStdString());
+    camera->startRecording(driverPath(fileName));
     recordingLossCheck->recordingStarted(fileName, playing.load());
     ui->pb_record->setChecked(true);
     settingsStore->outputRawFilePath = QFileInfo(fileName).path();

@@ -22,6 +22,7 @@
 #include "display/ShowImageForm.h"
 #include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "platform/driverPath.h"
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
 #include "timeline/EventRateTimeline.h"
@@ -98,7 +99,7 @@ bool MainWidget::openRecordingFile(const QString& fileName)
     }
     eventRateTimeline->cancel();
     releaseRecording();
-    fileReader = orvane::DvsFileReader::createFileReader(fileName.toLocal8Bit().toStdString());
+    fileReader = orvane::DvsFileReader::createFileReader(driverPath(fileName));
     if (!fileReader) {
         qDebug() << "not raw file.";
         return false;

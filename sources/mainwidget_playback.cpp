@@ -23,6 +23,7 @@
 
 #include "display/formatTimestamp.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "platform/driverPath.h"
 #include "sources/FrameDecodeAhead.h"
 #include "sources/TimeControls.h"
 
@@ -54,7 +55,7 @@ void MainWidget::startLoadedRecording(uint64_t start, uint64_t end)
         currentTimestamp = start;
         ++positionEpoch;
         // The same file name as the reader's, for the second decoding reader.
-        decodeAhead->setReader(fileReader.get(), start, recordingPath.toLocal8Bit().toStdString());
+        decodeAhead->setReader(fileReader.get(), start, driverPath(recordingPath));
     }
     // Slider positions are 32-bit: whole microseconds from the start while the
     // span fits, coarser steps for longer recordings.

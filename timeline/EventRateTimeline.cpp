@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "orvane/driver.h"
+#include "platform/driverPath.h"
 #include "timeline/countEventRate.h"
 #include "timeline/lowerThreadPriority.h"
 
@@ -43,7 +44,7 @@ void EventRateTimeline::start(const QString& path)
 {
     cancel();
     running = std::make_shared<Pass>();
-    running->path = path.toLocal8Bit().toStdString();
+    running->path = driverPath(path);
     running->generation = passGeneration;
     running->deliveryInterval = deliveryInterval;
     thread = std::thread(&EventRateTimeline::runPass, this, running);

@@ -86,6 +86,7 @@ private slots:
     void videoIsWrittenAndPlaybackUntouched();
     void cancelRemovesThePartialFile();
     void closingWhileExportingCancelsThenCloses();
+    void recordingUnderANonAsciiFolderExports();
     void failuresAreShownAndLogged_data();
     void failuresAreShownAndLogged();
 
@@ -363,6 +364,27 @@ void ExportVideoTest::closingWhileExportingCancelsThenCloses()
     QCOMPARE(ended.at(0).at(0).toInt(), int(VideoExportJob::kCancelled));
     QVERIFY(!dialog->isVisible());
     QCOMPARE(entries(QFileInfo(recording).path()), QStringList({"closed.raw"}));
+}
+
+// Every reader of the recording (the viewer's, the event-rate pass's and the
+// export job's) takes its path in the same encoding.
+void ExportVideoTest::recordingUnderANonAsciiFolderExports()
+{
+    const QString folder = workDir.filePath(QString::fromUtf8("Aufnahmen \xc3\xa4\xc3\xb6 \xe6\x98\xa0\xe5\x83\x8f"));
+    QVERIFY(QDir().mkpath(folder));
+    const QString recording = folder + "/clip.raw";
+    QVERIFY(orvane::writeRawFile(QFile::encodeName(recording).toStdString(), steadyEvents(1.0, 1000)));
+    QVERIFY(openPaused(recording));
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    const QString output = folder + "/clip.avi";
+    field<QLineEdit>(dialog, "edit_output")->setText(output);
+    QSignalSpy ended(dialog, &ExportVideoDialog::exportEnded);
+    field<QPushButton>(dialog, "pb_export")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(ended.count(), 1, 120000);
+    QCOMPARE(status(dialog), QString("Saved %1").arg(QDir::toNativeSeparators(output)));
+    QCOMPARE(ended.at(0).at(0).toInt(), int(VideoExportJob::kFinished));
+    QVERIFY(QFileInfo(output).size() > 0);
 }
 
 void ExportVideoTest::failuresAreShownAndLogged_data()
