@@ -3,11 +3,16 @@
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QStandardPaths>
 
 QString runVideoControllerProbe(const VideoControllerProbe& probe)
 {
+    // The probe is a Windows program: where it is not found (elsewhere),
+    // nothing is started.
+    const QString program = QStandardPaths::findExecutable(probe.program);
+    if (program.isEmpty()) return QString();
     QProcess process;
-    process.start(probe.program, probe.arguments, QIODevice::ReadWrite);
+    process.start(program, probe.arguments, QIODevice::ReadWrite);
     process.waitForFinished(probe.timeoutMs);
     QString text = QString::fromLocal8Bit(process.readAllStandardOutput());
     if (process.state() != QProcess::NotRunning) {
