@@ -19,7 +19,11 @@ InitDialog::InitDialog(QWidget* parent) : QDialog(parent), ui(new Ui::InitDialog
     // Its close button in the header takes no keyboard focus.
     ui->btn_close->setFocusPolicy(Qt::NoFocus);
 
-    QTimer::singleShot(2000, this, [this]() { close(); });
+    auto* autoClose = new QTimer(this);
+    autoClose->setObjectName("timer_auto_close");
+    autoClose->setSingleShot(true);
+    connect(autoClose, &QTimer::timeout, this, &QWidget::close);
+    autoClose->start(2000);
 }
 
 InitDialog::~InitDialog()

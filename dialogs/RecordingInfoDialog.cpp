@@ -34,7 +34,18 @@ QStringList fileLines(const QString& path)
                  QString("%1 bytes (%2)").arg(info.size()).arg(QLocale::c().formattedDataSize(info.size())))};
 }
 
+RecordingInfoDialog::PassGateForTests& passGateForTests()
+{
+    static RecordingInfoDialog::PassGateForTests gate;
+    return gate;
+}
+
 }  // namespace
+
+void RecordingInfoDialog::setPassGateForTests(PassGateForTests gate)
+{
+    passGateForTests() = std::move(gate);
+}
 
 RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
     : QDialog(parent), path(path), cancel(std::make_shared<std::atomic<bool>>(false))
@@ -50,7 +61,8 @@ RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
     };
     auto handoff = std::make_shared<Handoff>();
     const std::string file = driverPath(path);
-    worker = QThread::create([handoff, file, flag = cancel]() {
+    worker = QThread::create([handoff, file, flag = cancel, gate = passGateForTests()]() {
+        if (gate) gate(*flag);
         RecordingSummary summary = RecordingSummary::of(file, flag.get());
         const std::lock_guard<std::mutex> lock(handoff->mutex);
         handoff->summary = std::move(summary);

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 
 #include "orvane/driver.h"
@@ -36,6 +37,13 @@ public:
     QString text() const;
     // True once every figure is shown.
     bool isComplete() const { return complete; }
+
+    // For tests only: called on the worker thread before the pass, with the
+    // pass's cancel flag, so that a test can hold the pass until it has
+    // closed the dialog. Applies to dialogs built after this call; none by
+    // default.
+    using PassGateForTests = std::function<void(const std::atomic<bool>& cancelled)>;
+    static void setPassGateForTests(PassGateForTests gate);
 
 Q_SIGNALS:
     void completed();

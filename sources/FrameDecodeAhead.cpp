@@ -24,6 +24,12 @@ FrameDecodeAhead::~FrameDecodeAhead()
     }
 }
 
+bool FrameDecodeAhead::secondReaderSettledForTests() const
+{
+    std::lock_guard<std::mutex> lock(mutex);
+    return decoders.size() < 2 || ownEpoch == readerEpoch;
+}
+
 unsigned FrameDecodeAhead::defaultDecoders()
 {
     return std::thread::hardware_concurrency() >= 2 ? 2 : 1;

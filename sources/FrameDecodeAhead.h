@@ -65,6 +65,9 @@ public:
     uint64_t position() const;
     // A second reader of the file is open and decodes frames.
     bool twoReaders() const;
+    // For tests: the second decoding thread, if there is one, is done opening
+    // its reader for the current file, whether it could or not.
+    bool secondReaderSettledForTests() const;
 
 private:
     enum class Job { None, Requested, Decoding, Ready };

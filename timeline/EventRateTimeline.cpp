@@ -28,6 +28,8 @@ struct EventRateTimeline::Pass {
     quint64 generation = 0;
     std::chrono::milliseconds deliveryInterval{0};
     std::atomic<bool> cancel{false};
+    PassHookForTests hook;
+    std::atomic<bool> ended{false};  // set by the pass as it returns
 
     std::mutex mutex;
     std::deque<Delivery> deliveries;  // guarded by mutex
@@ -47,7 +49,13 @@ void EventRateTimeline::start(const QString& path)
     running->path = driverPath(path);
     running->generation = passGeneration;
     running->deliveryInterval = deliveryInterval;
+    running->hook = passHook;
     thread = std::thread(&EventRateTimeline::runPass, this, running);
+}
+
+bool EventRateTimeline::isCounting() const
+{
+    return running && !running->ended;
 }
 
 void EventRateTimeline::cancel()
@@ -69,6 +77,10 @@ void EventRateTimeline::stop()
 
 void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> pass)
 {
+    struct EndsThePass {
+        Pass& pass;
+        ~EndsThePass() { pass.ended = true; }
+    } endsThePass{*pass};
     lowerThreadPriority();
     auto reader = orvane::DvsFileReader::createFileReader(pass->path);
     if (!reader || pass->cancel) return;
@@ -86,6 +98,7 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
         }
         QMetaObject::invokeMethod(owner, "takeDelivery", Qt::QueuedConnection,
                                   Q_ARG(quint64, pass->generation));
+        if (pass->hook) pass->hook(pass->cancel);
     };
     Delivery first;
     first.begins = true;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <thread>
 
@@ -42,6 +43,16 @@ public:
     // zero delivers every bin as soon as it is counted.
     void setDeliveryInterval(std::chrono::milliseconds interval) { deliveryInterval = interval; }
 
+    // For tests only: called on the pass thread after each delivery is
+    // queued, with the pass's cancel flag, so that a test can hold a pass at
+    // a known point (until it is cancelled, say). Applies to passes started
+    // after this call; none by default.
+    using PassHookForTests = std::function<void(const std::atomic<bool>& cancelled)>;
+    void setPassHookForTests(PassHookForTests hook) { passHook = std::move(hook); }
+
+    // Whether the last pass started still runs on its thread: it ends by
+    // itself once all bins are counted or the file turns out unreadable.
+    bool isCounting() const;
     const EventRateBins& bins() const { return current; }
     bool isFinished() const { return current.isComplete(); }
     // Counts passes started; tags what each pass delivers.
@@ -65,6 +76,7 @@ private:
     EventRateBins current;
     quint64 passGeneration = 0;
     std::chrono::milliseconds deliveryInterval{50};
+    PassHookForTests passHook;
     std::shared_ptr<Pass> running;
     std::thread thread;
 };

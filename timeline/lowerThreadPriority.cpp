@@ -1,5 +1,7 @@
 #include "timeline/lowerThreadPriority.h"
 
+#include <QtGlobal>
+
 #if defined(_WIN32)
 #include <windows.h>
 #elif defined(__linux__)
@@ -12,6 +14,8 @@
 
 void lowerThreadPriority()
 {
+    static const bool keep = qEnvironmentVariableIntValue("ORVANE_KEEP_THREAD_PRIORITY") != 0;
+    if (keep) return;
 #if defined(_WIN32)
     SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_LOWEST);
 #elif defined(__linux__)

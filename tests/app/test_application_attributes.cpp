@@ -69,14 +69,18 @@ private Q_SLOTS:
     }
 
     // The program's own call, with the real probe, which this machine does
-    // not have: quick, quiet, and no OpenGL ES.
+    // not have: not waited for, quiet, and no OpenGL ES. With a timeout far
+    // longer than any machine takes to find the probe missing, the call
+    // returns well within it.
     void realProbeAbsent()
     {
         if (!QStandardPaths::findExecutable("wmic").isEmpty()) QSKIP("this machine has the real probe");
+        VideoControllerProbe realProbe;
+        realProbe.timeoutMs = 120000;
         QElapsedTimer timer;
         timer.start();
-        initApplicationAttributes(true, false);
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        initApplicationAttributes(true, false, realProbe);
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
         QVERIFY(!QCoreApplication::testAttribute(Qt::AA_UseOpenGLES));
         QVERIFY(QCoreApplication::testAttribute(Qt::AA_ShareOpenGLContexts));
     }

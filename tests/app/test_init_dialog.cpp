@@ -1,10 +1,19 @@
 #include <QElapsedTimer>
 #include <QGraphicsDropShadowEffect>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 
 #include "dialogs/InitDialog.h"
+
+namespace {
+
+// Far past the dialog's two seconds, for a machine that runs a sanitizer
+// build next to other work; the waits end as soon as the dialog closes.
+constexpr int kDeadlineMs = 60000;
+
+}  // namespace
 
 class InitDialogTest : public QObject {
     Q_OBJECT
@@ -35,7 +44,7 @@ private Q_SLOTS:
         InitDialog dialog(nullptr);
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), 3000);
+        QTRY_VERIFY_WITH_TIMEOUT(!dialog.isVisible(), kDeadlineMs);
         // A 2000 ms timer of the default (coarse) type may fire up to 5 % early.
         QVERIFY2(sinceConstruction.elapsed() >= 1900,
                  qPrintable(QString::number(sinceConstruction.elapsed())));
@@ -47,7 +56,7 @@ private Q_SLOTS:
         QElapsedTimer timer;
         timer.start();
         bool watchdogFired = false;
-        QTimer::singleShot(6000, &dialog, [&]() {
+        QTimer::singleShot(kDeadlineMs, &dialog, [&]() {
             watchdogFired = true;
             dialog.reject();
         });
@@ -63,11 +72,14 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         auto* closeButton = dialog.findChild<QToolButton*>("btn_close");
         QVERIFY(closeButton);
+        auto* autoClose = dialog.findChild<QTimer*>("timer_auto_close");
+        QVERIFY(autoClose);
+        QSignalSpy autoClosed(autoClose, &QTimer::timeout);
         QTest::mouseClick(closeButton, Qt::LeftButton);
         QVERIFY(!dialog.isVisible());
         // The pending timer later closes the hidden dialog again: no effect,
         // and the dialog can still be shown.
-        QTest::qWait(2100);
+        QVERIFY(autoClosed.wait(kDeadlineMs));
         QVERIFY(!dialog.isVisible());
         dialog.show();
         QVERIFY(dialog.isVisible());

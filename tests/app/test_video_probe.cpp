@@ -71,10 +71,11 @@ private Q_SLOTS:
     {
         QTest::addColumn<QByteArray>("script");
         QTest::addColumn<bool>("expectedError");
-        QTest::newRow("silent") << QByteArray("exec sleep 5") << false;
+        // The probes hang for far longer than the bound below.
+        QTest::newRow("silent") << QByteArray("exec sleep 120") << false;
         QTest::newRow("Error written before hanging")
-            << QByteArray("printf 'Adapter A Error\\r\\n'; exec sleep 5") << true;
-        QTest::newRow("hanging child keeps the output open") << QByteArray("sleep 5") << false;
+            << QByteArray("printf 'Adapter A Error\\r\\n'; exec sleep 120") << true;
+        QTest::newRow("hanging child keeps the output open") << QByteArray("sleep 120") << false;
     }
 
     void probeThatNeverFinishesIsBounded()
@@ -88,19 +89,25 @@ private Q_SLOTS:
         const QString text = runVideoControllerProbe();
         const qint64 elapsed = timer.elapsed();
         QCOMPARE(probeReportsError(text), expectedError);
+        // The probe had its 1000 ms (a coarse wait may end a little early) and
+        // was then killed: the call returns long before the probe would have
+        // ended, even on a busy machine or under a sanitizer.
         QVERIFY2(elapsed >= 900, qPrintable(QString::number(elapsed)));
-        // The wait itself is 1000 ms; the rest is the kill of the probe.
-        QVERIFY2(elapsed < 2000, qPrintable(QString::number(elapsed)));
+        QVERIFY2(elapsed < 60000, qPrintable(QString::number(elapsed)));
     }
 
     void missingProbeFailsFast()
     {
+        // A program that does not start is not waited for: with a timeout far
+        // longer than any machine takes to find that out, the call returns
+        // well within it.
         VideoControllerProbe missing;
         missing.program = probe.directory() + "/no-such-tool";
+        missing.timeoutMs = 120000;
         QElapsedTimer timer;
         timer.start();
         QCOMPARE(runVideoControllerProbe(missing), QString());
-        QVERIFY2(timer.elapsed() < 1000, qPrintable(QString::number(timer.elapsed())));
+        QVERIFY2(timer.elapsed() < 60000, qPrintable(QString::number(timer.elapsed())));
     }
 };
 

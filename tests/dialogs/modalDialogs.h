@@ -43,7 +43,7 @@ inline void cancelAll()
 // within timeoutMs, from the event loop. Returns a flag that tells whether
 // `answer` ran. `answer` may return false to be called again on the next poll.
 template <typename T>
-std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 10000)
+std::shared_ptr<bool> whenShown(std::function<bool(T*)> answer, int timeoutMs = 60000)
 {
     auto done = std::make_shared<bool>(false);
     auto* timer = new QTimer;

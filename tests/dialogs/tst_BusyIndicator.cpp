@@ -22,6 +22,11 @@
 
 namespace {
 
+// For waits on other threads and on the event loop: long enough for a
+// sanitizer build on a busy machine; the waits end as soon as what they wait
+// for holds.
+constexpr int kDeadlineMs = 60000;
+
 // A gate the GUI thread opens for a task that waits on it.
 class Gate {
 public:
@@ -84,13 +89,13 @@ void BusyIndicatorTest::workerRunsTaskThenReports()
     capturedLog = &log;
     QtMessageHandler previous = qInstallMessageHandler(captureMessages);
     worker.start();
-    QVERIFY(worker.wait(10000));
+    QVERIFY(worker.wait(kDeadlineMs));
     qInstallMessageHandler(previous);
     {
         std::lock_guard<std::mutex> lock(logMutex);
         capturedLog = nullptr;
     }
-    QTRY_COMPARE(completed, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(completed, 1, kDeadlineMs);
     QVERIFY(taskThread.load() != std::thread::id());
     QVERIFY(taskThread.load() != std::this_thread::get_id());
     QVERIFY(log.contains("run end"));
@@ -103,7 +108,7 @@ void BusyIndicatorTest::workerWithoutTaskReportsNothing()
     QObject receiver;
     connect(&worker, &WorkerThread::taskCompleted, &receiver, [&completed] { ++completed; });
     worker.start();
-    QVERIFY(worker.wait(10000));
+    QVERIFY(worker.wait(kDeadlineMs));
     QCoreApplication::processEvents();
     QCOMPARE(completed, 0);
 }
@@ -157,7 +162,7 @@ void BusyIndicatorTest::animationPlaysWhileTaskRuns()
         // The GUI thread keeps running the animation while the task blocks.
         QElapsedTimer clock;
         clock.start();
-        while (!advanced && clock.elapsed() < 5000) {
+        while (!advanced && clock.elapsed() < kDeadlineMs) {
             QTest::qWait(10);
             advanced = movie->currentFrameNumber() != firstFrame;
         }

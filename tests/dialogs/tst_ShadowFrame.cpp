@@ -2,6 +2,7 @@
 #include <QLayout>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <functional>
@@ -21,6 +22,17 @@ class ShadowFrameTest : public QObject {
     Q_OBJECT
 
 private:
+    // The start-up card closes itself after two seconds, which a slow machine
+    // reaches in the middle of a test: its timer is stopped, so the checks
+    // run on a card that is still shown.
+    static InitDialog* keptOpen(InitDialog* dialog)
+    {
+        auto* autoClose = dialog->findChild<QTimer*>("timer_auto_close");
+        if (!autoClose) qFatal("the start-up card has no timer_auto_close");
+        autoClose->stop();
+        return dialog;
+    }
+
     // The band between the window edge and the visible card.
     // `layouts` names the layouts between the window's edge and the card.
     static QMargins band(QWidget& dialog, const QStringList& layouts)
@@ -54,8 +66,8 @@ private Q_SLOTS:
         QTest::addColumn<int>("windowMargin");
         QTest::addColumn<QStringList>("layouts");
         QTest::addColumn<QString>("titleBar");
-        QTest::newRow("start-up card") << DialogFactory([] { return new InitDialog(nullptr); }) << 10
-                                       << QStringList{"gridLayout"} << QString("widget");
+        QTest::newRow("start-up card") << DialogFactory([] { return keptOpen(new InitDialog(nullptr)); })
+                                       << 10 << QStringList{"gridLayout"} << QString("widget");
         QTest::newRow("camera list") << DialogFactory([] {
             orvane::CameraDescription camera;
             camera.serial = "SN-1";
@@ -109,6 +121,7 @@ private Q_SLOTS:
         const QList<QAbstractButton*> buttons = bar->findChildren<QAbstractButton*>();
         QVERIFY(!buttons.isEmpty());
         for (QAbstractButton* button : buttons) QCOMPARE(button->focusPolicy(), Qt::NoFocus);
+        QVERIFY(dialog->isVisible());
     }
 
     // Built while the desktop does not composite: plain from the start.
@@ -116,12 +129,14 @@ private Q_SLOTS:
     {
         DesktopCompositing::instance()->setComposites(false);
         InitDialog dialog(nullptr);
+        keptOpen(&dialog);
         QCOMPARE(dialog.graphicsEffect(), nullptr);
         QCOMPARE(band(dialog, {"gridLayout"}), QMargins());
         dialog.show();
         QVERIFY(QTest::qWaitForWindowExposed(&dialog));
         QCOMPARE(dialog.size(), QSize(500, 360));
         for (const QColor& corner : cornerPixels(dialog)) QCOMPARE(corner.alpha(), 255);
+        QVERIFY(dialog.isVisible());
     }
 };
 

@@ -32,10 +32,17 @@ public:
             changed.notify_all();
         };
     }
-    bool waitForRuns(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(10))
+    // The default is long enough for a sanitizer build on a busy machine; the
+    // wait ends as soon as the runs have come.
+    bool waitForRuns(size_t n, std::chrono::milliseconds timeout = std::chrono::seconds(60))
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, timeout, [&] { return runs >= n; });
+    }
+    size_t runCount()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return runs;
     }
     std::vector<Event2D> take()
     {
@@ -349,9 +356,11 @@ TEST_F(Cameras, RecordingWhileStartingAndStoppingTheStream)
     cam->addEventCallback(c.callback());
     const std::string path = dir.path("demo.raw");
     cam->startRecording(path);
+    // Each start streams until at least one more run has come.
     for (int i = 0; i < 10; ++i) {
+        const size_t before = c.runCount();
         cam->start();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_TRUE(c.waitForRuns(before + 1));
         cam->stop();
     }
     cam->stopRecording();

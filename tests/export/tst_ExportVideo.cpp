@@ -22,6 +22,11 @@ using Access = MainWidgetAccess;
 
 namespace {
 
+// For waits on other threads and on the event loop: long enough for a
+// sanitizer build on a busy machine; the waits end as soon as what they wait
+// for holds.
+constexpr int kDeadlineMs = 60000;
+
 // Events every `stepUs` for `seconds`, on a diagonal of on events.
 std::vector<orvane::Event2D> steadyEvents(double seconds, uint64_t stepUs)
 {
@@ -103,6 +108,9 @@ private:
 
 void ExportVideoTest::initTestCase()
 {
+    // The export job keeps its priority: at the weakest one a machine busy
+    // with other programs leaves it next to no processor time.
+    qputenv("ORVANE_KEEP_THREAD_PRIORITY", "1");
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
@@ -184,7 +192,7 @@ void ExportVideoTest::exportFrameSavesTheSensorFrame()
     viewer::button(*window, "pb_next")->click();
     // Zoomed in: the export is still the whole frame at 1280 x 720.
     Access::imageView(*window)->graphicsView()->zoomIn();
-    QTRY_VERIFY(!viewer::shownFrame(*window).isNull());
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer::shownFrame(*window).isNull(), kDeadlineMs);
     const QImage shown = viewer::shownFrame(*window);
     QCOMPARE(shown.size(), QSize(1280, 720));
     QCOMPARE(shown.pixelColor(5, 6), viewer::kOn);
@@ -196,9 +204,9 @@ void ExportVideoTest::exportFrameSavesTheSensorFrame()
     window->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(window.get()));
     QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
-    QTRY_VERIFY(seen->shown);
+    QTRY_VERIFY_WITH_TIMEOUT(seen->shown, kDeadlineMs);
     QVERIFY(seen->selected.value(0).endsWith("frame_33333us.png"));
-    QTRY_VERIFY(QFileInfo::exists(path));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(path), kDeadlineMs);
     QImage saved(path);
     QCOMPARE(saved.size(), QSize(1280, 720));
     saved = saved.convertToFormat(QImage::Format_RGB888);
@@ -324,8 +332,8 @@ void ExportVideoTest::cancelRemovesThePartialFile()
     field<QLineEdit>(dialog, "edit_output")->setText(output);
     ProgressLog progressed(dialog);
     field<QPushButton>(dialog, "pb_export")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(progressed.reports.size() >= 3, 30000);
-    QTRY_VERIFY(status(dialog).contains("left"));
+    QTRY_VERIFY_WITH_TIMEOUT(progressed.reports.size() >= 3, kDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(status(dialog).contains("left"), kDeadlineMs);
     // A partial file exists under a temporary name, none under the chosen one.
     QCOMPARE(entries(QFileInfo(recording).path()).size(), 2);
     QVERIFY(!QFileInfo::exists(output));

@@ -28,6 +28,10 @@
 
 using A = MainWidgetAccess;
 
+// For waits on other threads: long enough for a sanitizer build on a busy
+// machine; the waits end as soon as what they wait for holds.
+constexpr int kDeadlineMs = 60000;
+
 class EnableOrder : public QObject {
 public:
     QStringList names;
@@ -273,7 +277,7 @@ private Q_SLOTS:
         A::sourceMode(w) = 1;
         QSignalSpy spy(&w, &MainWidget::toShowCameraTimestamp);
         A::frameTimer(w)->start(5);
-        QTRY_VERIFY(spy.size() >= 2);
+        QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 2, kDeadlineMs);
         A::frameTimer(w)->stop();
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
     }
@@ -372,7 +376,7 @@ private Q_SLOTS:
         A::startLoadedRecording(*w, start, end);
         QVERIFY(A::playing(*w));
         QVERIFY(A::playbackThread(*w).joinable());
-        QTRY_VERIFY(A::ui(*w)->slider_time->value() > 0);  // the thread is ticking
+        QTRY_VERIFY_WITH_TIMEOUT(A::ui(*w)->slider_time->value() > 0, kDeadlineMs);  // the thread is ticking
 
         w->close();
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
@@ -390,7 +394,7 @@ private Q_SLOTS:
         QCOMPARE(A::sourceMode(*w), 1);
         QVERIFY(A::playing(*w));
         QVERIFY(A::frameTimer(*w)->isActive());
-        QTRY_VERIFY(A::lastLiveTimestamp(*w) > 0);  // the driver is calling back
+        QTRY_VERIFY_WITH_TIMEOUT(A::lastLiveTimestamp(*w) > 0, kDeadlineMs);  // the driver is calling back
 
         w->close();
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");

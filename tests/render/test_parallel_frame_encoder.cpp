@@ -31,6 +31,10 @@ struct Recorder {
     std::vector<int> delivered;
     int failCompressing = -1;  // this frame's compression throws
     int failDelivering = -1;   // this frame cannot be kept
+    // Frame 0 is compressed until another frame is compressed beside it (for
+    // up to a minute): where the encoder has room for two, two run at once
+    // however late the threads get the processor.
+    bool firstWaitsForASecond = false;
 
     render::ParallelFrameEncoder::Encode encode()
     {
@@ -38,6 +42,11 @@ struct Recorder {
             const int number = frame.at<uchar>(0, 0);
             const int now = ++running;
             for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
+            }
+            if (number == 0 && firstWaitsForASecond) {
+                const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                while (mostAtOnce < 2 && std::chrono::steady_clock::now() < deadline)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             // Early frames take longest, so later ones finish first.
             std::this_thread::sleep_for(std::chrono::milliseconds(number % 4 == 0 ? 20 : 1));
@@ -74,6 +83,7 @@ TEST(ParallelFrameEncoder, KeepsTheOrderAndTheBound)
 {
     for (unsigned inFlight : {1u, 2u, 3u}) {
         Recorder recorder;
+        recorder.firstWaitsForASecond = inFlight > 1;
         render::ParallelFrameEncoder encoder(recorder.encode(), recorder.deliver(), inFlight);
         cv::Mat frame;
         for (int i = 0; i < 24; ++i) {

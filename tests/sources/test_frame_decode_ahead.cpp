@@ -58,12 +58,21 @@ protected:
         }
     }
 
-    bool waitForTwoReaders()
+    // Waits until `holds` does, for up to a minute: long enough for a
+    // sanitizer build on a busy machine, and over as soon as it holds.
+    template <typename Condition>
+    static bool waitFor(Condition holds)
     {
-        for (int i = 0; i < 500 && !ahead->twoReaders(); ++i) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (!holds() && std::chrono::steady_clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
-        return ahead->twoReaders();
+        return holds();
+    }
+
+    bool waitForTwoReaders()
+    {
+        return waitFor([this] { return ahead->twoReaders(); });
     }
 
     void TearDown() override { ahead->setReader(nullptr, 0); }
@@ -162,7 +171,8 @@ TEST_P(DecodeAhead, ReaderCanBeReleasedWhileAFrameIsDecodedAhead)
 TEST_P(DecodeAhead, ASecondReaderThatCannotOpenLeavesTheFirstToDecode)
 {
     ahead->setReader(reader.get(), kStart, scratch.path("missing.raw"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Once the second thread has tried the file, there is still one reader.
+    ASSERT_TRUE(waitFor([this] { return ahead->secondReaderSettledForTests(); }));
     EXPECT_FALSE(ahead->twoReaders());
     uint64_t from = kStart;
     for (int i = 0; i < 20; ++i, from += 33333) {

@@ -16,6 +16,11 @@ namespace vc = orvane::virtual_camera;
 
 namespace {
 
+// For waits on other threads and on the event loop: long enough for a
+// sanitizer build on a busy machine; the waits end as soon as what they wait
+// for holds.
+constexpr int kDeadlineMs = 60000;
+
 const char* const kSerial = "ORVLIV01";
 
 // Every event of the recording at path, in file order.
@@ -117,7 +122,7 @@ void LiveCameraTest::openedCameraStreamsFrames()
 
     // Frames keep coming on the timer.
     QSignalSpy ticks(timer, &QTimer::timeout);
-    QTRY_VERIFY(ticks.count() >= 5);
+    QTRY_VERIFY_WITH_TIMEOUT(ticks.count() >= 5, kDeadlineMs);
 
     // A run reaches the next frame and the time caption.
     viewer::LivePixelWatch on1(*window, 100, 100, viewer::kOn);
@@ -126,12 +131,13 @@ void LiveCameraTest::openedCameraStreamsFrames()
     std::vector<orvane::Event2D> run{{100, 100, 1, 5000}, {200, 200, 0, 6000}, {300, 300, 1, 7123}};
     QVERIFY(vc::pushRun("ORVLIV02", run));
     QVERIFY(vc::waitUntilDelivered("ORVLIV02"));
-    QTRY_VERIFY(on1.seen && off.seen && on2.seen);
-    QTRY_COMPARE(viewer::child<QLabel>(*window, "label_show_timestamp_info")->text(),
-                 QString::fromStdString(formatTimestamp(7123)));
+    QTRY_VERIFY_WITH_TIMEOUT(on1.seen && off.seen && on2.seen, kDeadlineMs);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer::child<QLabel>(*window, "label_show_timestamp_info")->text(),
+                              QString::fromStdString(formatTimestamp(7123)), kDeadlineMs);
 
     // With no events the frames are plain background; the caption keeps its time.
-    QTRY_COMPARE(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground), 1280 * 720);
+    QTRY_COMPARE_WITH_TIMEOUT(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground),
+                              1280 * 720, kDeadlineMs);
     QCOMPARE(viewer::child<QLabel>(*window, "label_show_timestamp_info")->text(),
              QString::fromStdString(formatTimestamp(7123)));
 }
@@ -161,7 +167,7 @@ void LiveCameraTest::startStopStartGetsNewCallbackId()
     std::vector<orvane::Event2D> run{{640, 360, 1, 42}};
     QVERIFY(vc::pushRun(kSerial, run));
     QVERIFY(vc::waitUntilDelivered(kSerial));
-    QTRY_VERIFY(drawn.seen);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.seen, kDeadlineMs);
 }
 
 void LiveCameraTest::emptyRunChangesNothing()
@@ -295,7 +301,7 @@ void LiveCameraTest::recordedFilePlaysBackEveryEvent()
     QCOMPARE(Access::sourceMode(*window), 2);
     QVERIFY(!Access::hasCamera(*window));
     QVERIFY(button(*window, "pb_play")->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
     QCOMPARE(Access::currentTimestamp(*window), pushed.back().timestamp);
 }
 
@@ -305,20 +311,25 @@ void LiveCameraTest::demoCameraRecordingPlaysBack()
     QStringList rows;
     openCamera(0, &rows);
     QCOMPARE(rows, QStringList{vc::kDemoSerial});
-    QTRY_VERIFY(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground) < 1280 * 720);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground) < 1280 * 720, kDeadlineMs);
 
     const QString path = workDir.filePath("demo.raw");
     auto seen = viewer::answerFileDialog(path);
     button(*window, "pb_record")->click();
     QVERIFY(seen->shown);
-    QTest::qWait(300);
+    // Recording until the camera has delivered 300 ms of events, however
+    // long that takes on this machine.
+    const uint64_t recordingFrom = Access::lastLiveTimestamp(*window);
+    QTRY_VERIFY_WITH_TIMEOUT(Access::lastLiveTimestamp(*window) > recordingFrom + 300000, kDeadlineMs);
     button(*window, "pb_record")->click();
     const auto recorded = readAll(path);
     QVERIFY(recorded.size() > 100);
 
     openRecording(path);
     QCOMPARE(Access::sourceMode(*window), 2);
-    QTRY_VERIFY(viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground) < 1280 * 720);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        viewer::countPixels(viewer::shownFrame(*window), viewer::kBackground) < 1280 * 720, kDeadlineMs);
 }
 
 void LiveCameraTest::failedOpen()

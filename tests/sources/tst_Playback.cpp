@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -21,6 +22,9 @@ using Access = MainWidgetAccess;
 namespace {
 
 constexpr uint64_t kPeriod = 33333;
+// For waits on playback: long enough for a sanitizer build on a busy
+// machine; the waits end as soon as what they wait for holds.
+constexpr int kDeadlineMs = 60000;
 
 QString text(uint64_t us)
 {
@@ -37,35 +41,38 @@ int eventPixels(const QImage& frame)
     return viewer::countPixels(frame, viewer::kOn) + viewer::countPixels(frame, viewer::kOff);
 }
 
-// Samples the playback position every 2 ms on its own thread, so that the
-// samples do not depend on how quickly the GUI thread gets through its queue.
+// Records the playback position at every tick of the playback thread, from
+// the triggerEventsToShow it emits within the tick: no position is missed,
+// however late any thread of this process gets the processor.
 class PositionSampler {
 public:
-    explicit PositionSampler(MainWidget& w)
-        : thread([this, &w] {
-              while (!stop.load()) {
-                  const uint64_t position = Access::currentTimestamp(w);
-                  {
-                      std::lock_guard<std::mutex> lock(mutex);
-                      samples.push_back(position);
-                  }
-                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
-              }
-          })
+    explicit PositionSampler(MainWidget& w) : state(std::make_shared<State>())
     {
+        connection = QObject::connect(
+            &w, &MainWidget::triggerEventsToShow, &w,
+            [state = state, &w] {
+                if (QThread::currentThread() == w.thread()) {
+                    return;  // a step or a seek on the GUI thread, not a tick
+                }
+                const uint64_t position = Access::currentTimestampWithinTick(w);
+                std::lock_guard<std::mutex> lock(state->mutex);
+                if (!state->finished) {
+                    state->samples.push_back(position);
+                }
+            },
+            Qt::DirectConnection);
     }
     ~PositionSampler() { finish(); }
     void finish()
     {
-        stop = true;
-        if (thread.joinable()) {
-            thread.join();
-        }
+        QObject::disconnect(connection);
+        std::lock_guard<std::mutex> lock(state->mutex);
+        state->finished = true;
     }
     std::vector<uint64_t> taken()
     {
-        std::lock_guard<std::mutex> lock(mutex);
-        return samples;
+        std::lock_guard<std::mutex> lock(state->mutex);
+        return state->samples;
     }
     bool any(const std::function<bool(uint64_t)>& matches)
     {
@@ -74,10 +81,15 @@ public:
     }
 
 private:
-    std::atomic<bool> stop{false};
-    std::mutex mutex;
-    std::vector<uint64_t> samples;
-    std::thread thread;
+    // Shared with the slot, which may still run on the playback thread while
+    // the sampler goes.
+    struct State {
+        std::mutex mutex;
+        std::vector<uint64_t> samples;
+        bool finished = false;
+    };
+    std::shared_ptr<State> state;
+    QMetaObject::Connection connection;
 };
 
 // Number of events in [from, from + kPeriod): the pixels a slice from there
@@ -180,8 +192,8 @@ void PlaybackTest::openingStartsPlaybackAndPositionFollows()
     // follow the played position.
     viewer::FrameWatch drawn(*window, &MainWidget::triggerEventsToShow,
                              [](const QImage& frame) { return eventPixels(frame) > 0; });
-    QTRY_VERIFY(drawn.seen);
-    QTRY_VERIFY(slider(*window)->value() > 100000);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.seen, kDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(slider(*window)->value() > 100000, kDeadlineMs);
     pause();
     const uint64_t position = Access::currentTimestamp(*window);
     QCoreApplication::processEvents();
@@ -195,7 +207,7 @@ void PlaybackTest::endWithLoopOffPausesAndPlayRestarts()
     const uint64_t end = events.back().timestamp;
     openRecording(writeRecording("loopoff.raw", events));
 
-    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
     QVERIFY(!Access::playing(*window));
     // The last position stays shown.
     QCOMPARE(Access::currentTimestamp(*window), end);
@@ -206,7 +218,7 @@ void PlaybackTest::endWithLoopOffPausesAndPlayRestarts()
     PositionSampler sampler(*window);
     button(*window, "pb_play")->click();
     QVERIFY(button(*window, "pb_play")->isChecked());
-    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
     sampler.finish();
     const auto samples = sampler.taken();
     QVERIFY(std::any_of(samples.begin(), samples.end(), [end](uint64_t p) { return p < end / 2; }));
@@ -222,14 +234,14 @@ void PlaybackTest::endWithLoopOnGoesOn()
     // Within one pass the position only grows, so a smaller value means
     // playback went on from the start; play stays on meanwhile.
     PositionSampler sampler(*window);
-    QTRY_VERIFY_WITH_TIMEOUT(anyDecrease(sampler.taken()), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(anyDecrease(sampler.taken()), kDeadlineMs);
     QVERIFY(button(*window, "pb_play")->isChecked());
     QVERIFY(Access::playing(*window));
     sampler.finish();
 
     // Loop off again: the next end pauses.
     button(*window, "pb_loop")->click();
-    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
 }
 
 void PlaybackTest::stopWhilePlayingReturnsToStart()
@@ -238,7 +250,7 @@ void PlaybackTest::stopWhilePlayingReturnsToStart()
     const auto events = viewer::evenEvents(start, 1000, 2000);  // 2 s
     const uint64_t end = events.back().timestamp;
     openRecording(writeRecording("stop.raw", events));
-    QTRY_VERIFY(Access::currentTimestamp(*window) > start + 100000);
+    QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > start + 100000, kDeadlineMs);
     // Let the playback thread queue a few position updates that the stop
     // must outdate: three more ticks, with the queue left unhandled.
     const uint64_t queuedFrom = Access::currentTimestamp(*window);
@@ -253,13 +265,15 @@ void PlaybackTest::stopWhilePlayingReturnsToStart()
     QCOMPARE(Access::currentTimestamp(*window), start);
     QCOMPARE(slider(*window)->value(), 0);
     QCOMPARE(timeText(*window), positionText(start, end));
-    QTest::qWait(100);  // no playback goes on
+    // No playback goes on: the playback thread has ended.
+    QVERIFY(!Access::playbackThread(*window).joinable());
+    QCoreApplication::processEvents();
     QCOMPARE(Access::currentTimestamp(*window), start);
 
     // A later play starts from the start.
     PositionSampler sampler(*window);
     button(*window, "pb_play")->click();
-    QTRY_VERIFY(sampler.any([start](uint64_t p) { return p > start; }));
+    QTRY_VERIFY_WITH_TIMEOUT(sampler.any([start](uint64_t p) { return p > start; }), kDeadlineMs);
     sampler.finish();
     const auto samples = sampler.taken();
     const auto moved =
@@ -416,7 +430,8 @@ void PlaybackTest::grooveClickSeeks()
     const uint64_t seekTo = Access::fromSlider(*window, target);
     if (playing) {
         // Playing goes on from there.
-        QTRY_VERIFY(sampler.any([&](uint64_t p) { return p > seekTo && p < seekTo + 3 * kPeriod; }));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            sampler.any([&](uint64_t p) { return p > seekTo && p < seekTo + 3 * kPeriod; }), kDeadlineMs);
         QVERIFY(Access::playing(*window));
     } else {
         QCOMPARE(Access::currentTimestamp(*window), seekTo);
@@ -480,11 +495,11 @@ void PlaybackTest::stepForwardWhilePlayingConsumesSlice()
 {
     const auto events = viewer::evenEvents(0, 1000, 20000);  // 20 s
     openRecording(writeRecording("nextplaying.raw", events));
-    QTRY_VERIFY(Access::currentTimestamp(*window) > 100000);
+    QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > 100000, kDeadlineMs);
     button(*window, "pb_next")->click();
     const uint64_t afterStep = Access::currentTimestamp(*window);
     // The following ticks continue after the consumed slice.
-    QTRY_VERIFY(Access::currentTimestamp(*window) > afterStep);
+    QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > afterStep, kDeadlineMs);
     QVERIFY(Access::playing(*window));
 }
 
@@ -522,7 +537,7 @@ void PlaybackTest::sliderWhilePlaying()
     const uint64_t start = 0;
     const auto events = viewer::evenEvents(start, 1000, 20000);  // 20 s
     openRecording(writeRecording("sliderplaying.raw", events));
-    QTRY_VERIFY(Access::currentTimestamp(*window) > 50000);
+    QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > 50000, kDeadlineMs);
 
     QSlider* s = slider(*window);
     PositionSampler sampler(*window);
@@ -530,13 +545,13 @@ void PlaybackTest::sliderWhilePlaying()
     s->setSliderPosition(15000000);
     s->setSliderDown(false);
     // Playback continues from the dragged position at the next tick.
-    QTRY_VERIFY(sampler.any([](uint64_t p) { return p > 15000000; }));
+    QTRY_VERIFY_WITH_TIMEOUT(sampler.any([](uint64_t p) { return p > 15000000; }), kDeadlineMs);
     sampler.finish();
     const auto samples = sampler.taken();
     const auto moved = std::find_if(samples.begin(), samples.end(), [](uint64_t p) { return p > 15000000; });
     QVERIFY(moved != samples.end());
     QVERIFY(*moved < 15000000 + 2 * kPeriod);
-    QTRY_VERIFY(s->value() > 15000000);
+    QTRY_VERIFY_WITH_TIMEOUT(s->value() > 15000000, kDeadlineMs);
     QVERIFY(Access::playing(*window));
 }
 
@@ -554,7 +569,7 @@ void PlaybackTest::quietGapPlaysAsEmptyFrames()
     QElapsedTimer played;
     played.start();
     PositionSampler sampler(*window);
-    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
     sampler.finish();
     // The quiet 0.6 s are played in real time, not skipped: the 0.8 s
     // recording takes at least about as long as itself.
@@ -590,7 +605,7 @@ void PlaybackTest::startBeyond31Bits()
     QCOMPARE(timeText(*window), QString("50:00:000000/50:00:999000"));
     QCOMPARE(slider(*window)->minimum(), 0);
     QCOMPARE(slider(*window)->maximum(), 999000);
-    QTRY_VERIFY(slider(*window)->value() > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(slider(*window)->value() > 0, kDeadlineMs);
     pause();
 
     slider(*window)->setValue(500000);

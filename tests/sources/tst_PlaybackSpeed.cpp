@@ -20,6 +20,11 @@ using Access = MainWidgetAccess;
 
 namespace {
 
+// For waits on other threads and on the event loop: long enough for a
+// sanitizer build on a busy machine; the waits end as soon as what they wait
+// for holds.
+constexpr int kDeadlineMs = 60000;
+
 QString text(uint64_t us)
 {
     return QString::fromStdString(formatTimestamp(us));
@@ -307,7 +312,7 @@ void PlaybackSpeedTest::liveCameraDisablesTheControls()
     choose("10x");
     auto rows = viewer::answerCamerasList(0);
     QVERIFY(viewer::trigger(*window, "pb_menu_device", "Open Camera"));
-    QTRY_VERIFY(Access::sourceMode(*window) == MainWidget::kLiveCamera);
+    QTRY_VERIFY_WITH_TIMEOUT(Access::sourceMode(*window) == MainWidget::kLiveCamera, kDeadlineMs);
     QVERIFY(!speedBox(*window)->isEnabled());
     QVERIFY(!accumulationBox(*window)->isEnabled());
     QCOMPARE(timeText(*window), QString("--/--"));

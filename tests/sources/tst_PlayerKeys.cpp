@@ -18,6 +18,11 @@ namespace vc = orvane::virtual_camera;
 
 namespace {
 
+// For waits on other threads and on the event loop: long enough for a
+// sanitizer build on a busy machine; the waits end as soon as what they wait
+// for holds.
+constexpr int kDeadlineMs = 60000;
+
 constexpr uint64_t kPeriod = 33333;
 constexpr uint64_t kStart = 200000;
 const char* const kSerial = "ORVKEY01";
@@ -138,7 +143,7 @@ void PlayerKeysTest::transportKeys()
         QCOMPARE(slider(*window)->value(), int(moved));
     }
     if (playing) {
-        QTRY_VERIFY(Access::currentTimestamp(*window) > kStart);  // it really plays
+        QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > kStart, kDeadlineMs);  // it really plays
     }
 }
 
@@ -247,10 +252,10 @@ void PlayerKeysTest::menuEntryKeys()
     auto dialogs = window->findChildren<RecordingInfoDialog*>();
     QCOMPARE(dialogs.size(), 1);
     QVERIFY(dialogs.first()->isVisible());
-    QTRY_VERIFY(dialogs.first()->isComplete());
+    QTRY_VERIFY_WITH_TIMEOUT(dialogs.first()->isComplete(), kDeadlineMs);
     QVERIFY(dialogs.first()->text().contains("keys.raw"));
     dialogs.first()->close();
-    QTRY_COMPARE(window->findChildren<RecordingInfoDialog*>().size(), 0);
+    QTRY_COMPARE_WITH_TIMEOUT(window->findChildren<RecordingInfoDialog*>().size(), 0, kDeadlineMs);
     reactivate(window.get());
 
     // Ctrl+Shift+O: the camera list (closed: the recording was let go).
@@ -272,7 +277,7 @@ void PlayerKeysTest::textFieldKeepsItsKeys()
     auto* field = new QLineEdit(Access::imageView(*window));
     field->show();
     field->setFocus();
-    QTRY_VERIFY(field->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(field->hasFocus(), kDeadlineMs);
     press(field, "Space L R 0 + Left Left Right Home");
     QCOMPARE(field->text(), QString(" lr0+"));
     QCOMPARE(field->cursorPosition(), 0);  // Home moved the cursor
@@ -289,7 +294,7 @@ void PlayerKeysTest::seekBarFocusLeavesArrowsToTheWindow()
 {
     openPausedAtStart();
     slider(*window)->setFocus();
-    QTRY_VERIFY(slider(*window)->hasFocus());
+    QTRY_VERIFY_WITH_TIMEOUT(slider(*window)->hasFocus(), kDeadlineMs);
     QSignalSpy next(button(*window, "pb_next"), &QAbstractButton::clicked);
     press(slider(*window), "Right Right");
     QCOMPARE(next.count(), 2);
@@ -306,7 +311,7 @@ void PlayerKeysTest::noKeysWhileDialogOrMenuIsOpen()
     press(window.get(), "Ctrl+I");
     auto* dialog = window->findChild<RecordingInfoDialog*>();
     QVERIFY(dialog);
-    QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(dialog));
+    QTRY_COMPARE_WITH_TIMEOUT(QApplication::activeWindow(), static_cast<QWidget*>(dialog), kDeadlineMs);
     QVERIFY(QApplication::focusWidget() == nullptr || QApplication::focusWidget()->window() == dialog);
     press(nullptr, "Space Right L Home");
     QVERIFY(!Access::playing(*window));
@@ -318,14 +323,14 @@ void PlayerKeysTest::noKeysWhileDialogOrMenuIsOpen()
     // An open menu has it too.
     QMenu* menu = button(*window, "pb_menu_file")->menu();
     menu->popup(window->mapToGlobal(QPoint(20, 40)));
-    QTRY_VERIFY(menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(menu->isVisible(), kDeadlineMs);
     QCOMPARE(QApplication::activePopupWidget(), menu);
     press(nullptr, "Space Right L");
     QVERIFY(!Access::playing(*window));
     QCOMPARE(Access::currentTimestamp(*window), kStart);
     QVERIFY(!button(*window, "pb_loop")->isChecked());
     menu->close();
-    QTRY_VERIFY(!menu->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!menu->isVisible(), kDeadlineMs);
 
     // And once both are gone the keys work again, where the platform sends them.
     reactivate(window.get());

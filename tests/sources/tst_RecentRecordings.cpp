@@ -56,11 +56,7 @@ class RecentRecordingsTest : public ViewerFixture {
     Q_OBJECT
 
 public:
-    RecentRecordingsTest()
-        : ViewerFixture(
-              {/*cameraSerial*/ nullptr, /*captureLog*/ true, /*waitActive*/ false, /*freshConfig*/ true})
-    {
-    }
+    RecentRecordingsTest() : ViewerFixture({/*cameraSerial*/ nullptr, /*captureLog*/ true}) {}
 
 private slots:
     void list_data();

@@ -13,6 +13,11 @@ using Access = MainWidgetAccess;
 
 namespace {
 
+// For waits on other threads and on the event loop: long enough for a
+// sanitizer build on a busy machine; the waits end as soon as what they wait
+// for holds.
+constexpr int kDeadlineMs = 60000;
+
 // What a drag and drop did.
 struct DropResult {
     bool enterAccepted = false;
@@ -129,12 +134,12 @@ void RecordingDropTest::drops()
     QCOMPARE(result.dropAccepted, accepted);
 
     if (!opened.isEmpty()) {
-        QTRY_COMPARE(Access::sourceMode(*window), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(Access::sourceMode(*window), 2, kDeadlineMs);
         QCOMPARE(MainWidgetAccess::recordingPath(*window), workDir.filePath(opened));
         QVERIFY(Access::playing(*window));
         QCOMPARE(Access::settings(*window)->recentRecordings.value(0), workDir.filePath(opened));
     } else {
-        QTest::qWait(50);  // a queued open would have run
+        QCoreApplication::processEvents();  // a queued open would have run
         QCOMPARE(Access::sourceMode(*window), 0);
         QVERIFY(!Access::hasFileReader(*window));
     }
@@ -142,7 +147,7 @@ void RecordingDropTest::drops()
     if (notice.isEmpty()) {
         QVERIFY(!label->isVisible());
     } else {
-        QTRY_VERIFY(label->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), kDeadlineMs);
         QCOMPARE(label->text(), notice);
         QVERIFY(log->contains("not raw file."));
     }
@@ -155,7 +160,7 @@ void RecordingDropTest::failedDropIsSaidUntilARecordingOpens()
     notes.setUrls({QUrl::fromLocalFile(workDir.filePath("notes.txt"))});
     QVERIFY(dragAndDrop(*window, &notes, at).dropAccepted);
     auto* label = viewer::child<QLabel>(*window, "label_notice");
-    QTRY_VERIFY(label->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(label->isVisible(), kDeadlineMs);
     // The remembered folder stays where it was for a file that is not there.
     const QString folder = Access::settings(*window)->inputRawFilePath;
     window->openRecordingFromOutside("/no/such/folder/x.raw");
@@ -165,7 +170,7 @@ void RecordingDropTest::failedDropIsSaidUntilARecordingOpens()
     QMimeData good;
     good.setUrls({QUrl::fromLocalFile(workDir.filePath("first.raw"))});
     QVERIFY(dragAndDrop(*window, &good, at).dropAccepted);
-    QTRY_COMPARE(Access::sourceMode(*window), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(Access::sourceMode(*window), 2, kDeadlineMs);
     QVERIFY(!label->isVisible());
     QCOMPARE(Access::settings(*window)->inputRawFilePath, workDir.path());
 }
@@ -178,7 +183,8 @@ void RecordingDropTest::dropWhilePlayingReplacesTheRecording()
     data.setUrls({QUrl::fromLocalFile(workDir.filePath("second.raw"))});
     const QPoint at = window->rect().center();
     QVERIFY(dragAndDrop(*window, &data, at).dropAccepted);
-    QTRY_COMPARE(MainWidgetAccess::recordingPath(*window), workDir.filePath("second.raw"));
+    QTRY_COMPARE_WITH_TIMEOUT(MainWidgetAccess::recordingPath(*window), workDir.filePath("second.raw"),
+                              kDeadlineMs);
     QVERIFY(Access::playing(*window));
     QCOMPARE(Access::settings(*window)->recentRecordings,
              (QStringList{workDir.filePath("second.raw"), workDir.filePath("first.raw")}));

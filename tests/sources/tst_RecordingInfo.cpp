@@ -8,6 +8,9 @@
 #include <orvane/virtual_camera.h>
 
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 #include "dialogs/RecordingInfoDialog.h"
 #include "sources/RecordingSummary.h"
@@ -19,6 +22,9 @@ namespace vc = orvane::virtual_camera;
 namespace {
 
 const char* const kSerial = "ORVINF01";
+// For waits on the worker and on playback: long enough for a sanitizer build
+// on a busy machine; the waits end as soon as what they wait for holds.
+constexpr int kDeadlineMs = 60000;
 
 // 100 events a millisecond apart from 1 ms, and a burst of 50 in the second
 // window of one frame period: 83 events there.
@@ -147,7 +153,7 @@ void RecordingInfoTest::dialogMatchesTheTool()
     QVERIFY(window->openRecordingFile(path));
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isComplete());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isComplete(), kDeadlineMs);
 
     QProcess tool;
     tool.start(ORVANE_RAW_TOOL, {"info", path});
@@ -171,7 +177,7 @@ void RecordingInfoTest::copyToClipboard()
     QVERIFY(window->openRecordingFile(writeRecording("copy.raw", burstEvents())));
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);
-    QTRY_VERIFY(dialog->isComplete());
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isComplete(), kDeadlineMs);
     QApplication::clipboard()->setText("before");
     dialog->findChild<QPushButton*>("pb_copy")->click();
     const QString copied = QApplication::clipboard()->text();
@@ -203,7 +209,7 @@ void RecordingInfoTest::nothingOpen()
     QCOMPARE(dialog->text(), QString("No recording or camera is open."));
     QVERIFY(!dialog->isModal());
     dialog->findChild<QPushButton*>("pb_close")->click();
-    QTRY_VERIFY(window->findChildren<RecordingInfoDialog*>().isEmpty());
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<RecordingInfoDialog*>().isEmpty(), kDeadlineMs);
 }
 
 void RecordingInfoTest::playbackGoesOnAndClosingStopsThePass()
@@ -211,21 +217,41 @@ void RecordingInfoTest::playbackGoesOnAndClosingStopsThePass()
     // Long enough that the pass takes a while: 60 s at 50 kev/s.
     const QString path = writeRecording("big.raw", viewer::evenEvents(0, 20, 3000000));
     QVERIFY(window->openRecordingFile(path));
+    // The pass is held before it starts until it is cancelled, so the dialog
+    // closes while the pass runs, however quick the machine.
+    struct Gate {
+        QSemaphore held;
+        QSemaphore cancelled;
+    };
+    const auto gate = std::make_shared<Gate>();
+    RecordingInfoDialog::setPassGateForTests([gate](const std::atomic<bool>& cancelled) {
+        gate->held.release();
+        const QDeadlineTimer deadline(kDeadlineMs);
+        while (!cancelled && !deadline.hasExpired()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        if (cancelled) {
+            gate->cancelled.release();
+        }
+    });
     RecordingInfoDialog* dialog = openDialog(*window);
+    RecordingInfoDialog::setPassGateForTests({});
     QVERIFY(dialog);
     // The name and size show before the pass has ended.
     QVERIFY(dialog->text().startsWith("file:        big.raw\n"));
     QVERIFY(dialog->text().contains("Reading the recording ..."));
     QSignalSpy completed(dialog, &RecordingInfoDialog::completed);
     const uint64_t before = Access::currentTimestamp(*window);
-    QTRY_VERIFY(Access::currentTimestamp(*window) > before + 200000);  // playback moves on meanwhile
+    QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > before + 200000,
+                             kDeadlineMs);  // playback moves on meanwhile
     QVERIFY(Access::playing(*window));
-    // Closing during the pass ends it; nothing arrives afterwards.
-    const bool finishedEarly = dialog->isComplete();
+    QVERIFY(gate->held.tryAcquire(1, kDeadlineMs));
+    QVERIFY(!dialog->isComplete());
+    // Closing during the pass cancels it; nothing arrives afterwards.
     dialog->close();
-    QTRY_VERIFY(window->findChildren<RecordingInfoDialog*>().isEmpty());
-    QCOMPARE(completed.count(), finishedEarly ? 1 : 0);
-    QTest::qWait(50);
+    QVERIFY(gate->cancelled.tryAcquire(1, kDeadlineMs));
+    QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<RecordingInfoDialog*>().isEmpty(), kDeadlineMs);
+    QCOMPARE(completed.count(), 0);
 }
 
 QTEST_MAIN(RecordingInfoTest)

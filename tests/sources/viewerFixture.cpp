@@ -19,9 +19,9 @@ void ViewerFixture::initTestCase()
 
 void ViewerFixture::init()
 {
-    if (options.freshConfig) {
-        QFile::remove(workDir.filePath("config.ini"));
-    }
+    // Each test starts without config.ini; a missing one is no failure.
+    QFile::remove(workDir.filePath("config.ini"));
+    QVERIFY(!QFile::exists(workDir.filePath("config.ini")));
     if (options.cameraSerial != nullptr) {
         vc::clear();
         QVERIFY(vc::addScripted(options.cameraSerial));

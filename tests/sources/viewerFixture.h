@@ -1,7 +1,9 @@
 // The fixture of the test programs that drive the real main window: a scratch
 // working folder (config.ini is read and written there), a new shown window
-// for each test function, and recordings written into the folder and opened
-// through File > "Open Recording".
+// with a config.ini of its own for each test function (so that what one test
+// remembers, recent recordings say, never reaches another, whatever order
+// they run in), and recordings written into the folder and opened through
+// File > "Open Recording".
 #pragma once
 
 #include <QObject>
@@ -27,8 +29,6 @@ protected:
         // Wait until the window is active (the tests press keys), not only
         // exposed.
         bool waitActive = false;
-        // Start each test without config.ini.
-        bool freshConfig = false;
     };
 
     explicit ViewerFixture(Options options);

@@ -20,6 +20,11 @@ using namespace timeline_test;
 
 namespace {
 
+// For waits on other threads and on the event loop: long enough for a
+// sanitizer build on a busy machine; the waits end as soon as what they wait
+// for holds.
+constexpr int kDeadlineMs = 60000;
+
 // The strip's colours.
 const QColor kBackground(0xEB, 0xEB, 0xEB);
 const QColor kPending(0xF7, 0xF7, 0xF7);
@@ -88,11 +93,16 @@ EventRateStrip* EventRateStripTest::openCounted(MainWidget& window,
     if (!orvane::writeRawFile(path.toStdString(), events) || !QTest::qWaitForWindowExposed(&window) ||
         !strip || !window.openRecordingFile(path))
         return nullptr;
-    return QTest::qWaitFor([&] { return strip->bins().isComplete(); }, 20000) ? strip : nullptr;
+    // Long enough for the pass under a sanitizer on a busy machine; the wait
+    // ends as soon as the strip is counted.
+    return QTest::qWaitFor([&] { return strip->bins().isComplete(); }, 60000) ? strip : nullptr;
 }
 
 void EventRateStripTest::initTestCase()
 {
+    // The passes here keep their priority: at the weakest one a machine busy
+    // with other programs leaves them next to no processor time.
+    qputenv("ORVANE_KEEP_THREAD_PRIORITY", "1");
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
@@ -206,7 +216,7 @@ void EventRateStripTest::hoverInTheWindow()
 
     const int gap = strip->columnOf(550000);
     QTest::mouseMove(strip, QPoint(gap, 10));
-    QTRY_COMPARE(QToolTip::text(), strip->textAt(gap));
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), strip->textAt(gap), kDeadlineMs);
     QVERIFY(QToolTip::text().endsWith("\n0 ev/s"));
     const uint64_t gapTime = strip->timeAt(gap);
     QVERIFY(gapTime > 540000 && gapTime < 560000);
@@ -214,7 +224,7 @@ void EventRateStripTest::hoverInTheWindow()
 
     const int burst = strip->columnOf(202000);
     QTest::mouseMove(strip, QPoint(burst, 10));
-    QTRY_COMPARE(QToolTip::text(), strip->textAt(burst));
+    QTRY_COMPARE_WITH_TIMEOUT(QToolTip::text(), strip->textAt(burst), kDeadlineMs);
     // One event a microsecond in the burst: about a million a second.
     const QString rate = QToolTip::text().section('\n', 1).remove(',').remove(" ev/s");
     QVERIFY2(rate.toDouble() > 9e5 && rate.toDouble() <= 1e6, qPrintable(QToolTip::text()));

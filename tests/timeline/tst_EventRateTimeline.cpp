@@ -1,6 +1,8 @@
 // The event-rate pass: its bins against a plain count of generated
 // recordings, the progressive delivery to the GUI thread, and its
 // cancellation when another recording opens or the window goes.
+#include <QDeadlineTimer>
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -20,6 +22,27 @@ using namespace timeline_test;
 Q_DECLARE_METATYPE(orvane::RawEncoding)
 
 namespace {
+
+// Long enough for a pass under a sanitizer on a machine kept busy by other
+// programs; the waits end as soon as what they wait for holds.
+constexpr int kPassDeadlineMs = 60000;
+
+// Holds a pass (on its thread, in its hook) until the test releases it or the
+// pass is cancelled; false if neither came within the deadline.
+bool holdPass(QSemaphore& release, const std::atomic<bool>& cancelled)
+{
+    const QDeadlineTimer deadline(kPassDeadlineMs);
+    while (!release.tryAcquire(1, 10))
+        if (cancelled || deadline.hasExpired()) return false;
+    return true;
+}
+
+// Holds a pass until it is cancelled; false if it was not within the deadline.
+bool holdPassUntilCancelled(const std::atomic<bool>& cancelled)
+{
+    QSemaphore never;
+    return !holdPass(never, cancelled) && cancelled;
+}
 
 std::vector<uint64_t> countsOf(const EventRateBins& bins)
 {
@@ -65,6 +88,9 @@ private:
 
 void EventRateTimelineTest::initTestCase()
 {
+    // The passes here keep their priority: at the weakest one a machine busy
+    // with other programs leaves them next to no processor time.
+    qputenv("ORVANE_KEEP_THREAD_PRIORITY", "1");
     QVERIFY(workDir.isValid());
     QVERIFY(QDir::setCurrent(workDir.path()));
 }
@@ -202,7 +228,7 @@ void EventRateTimelineTest::binsArriveProgressively()
             [&] { filled.push_back(timeline.bins().filled()); });
     QSignalSpy finished(&timeline, &EventRateTimeline::finished);
     timeline.start(path);
-    QVERIFY(finished.wait(20000));
+    QVERIFY(finished.wait(kPassDeadlineMs));
     QCOMPARE(finished.count(), 1);
 
     // The first delivery sets up the empty bins, later ones add to them.
@@ -222,15 +248,20 @@ void EventRateTimelineTest::newRecordingDropsTheOldPass()
     const auto second = burstsAndGapEvents();
     const QString firstPath = write("first.raw", first);
     const QString secondPath = write("second.raw", second);
+    // The GUI thread handles none of what the first pass delivers until the
+    // second recording opens: the pass's first two deliveries (the bins'
+    // range and counts) are still queued then.
+    QSemaphore twoQueued;
+    std::atomic<int> deliveries{0};
     EventRateTimeline timeline;
     timeline.setDeliveryInterval(std::chrono::milliseconds(0));
     QSignalSpy finished(&timeline, &EventRateTimeline::finished);
-
-    // The first pass runs (and may end) while the GUI thread handles none of
-    // what it delivers: all of it is still queued when the second recording
-    // opens.
+    timeline.setPassHookForTests([&](const std::atomic<bool>&) {
+        if (++deliveries == 2) twoQueued.release();
+    });
     timeline.start(firstPath);
-    QThread::msleep(300);
+    QVERIFY(twoQueued.tryAcquire(1, kPassDeadlineMs));
+    timeline.setPassHookForTests({});
     const quint64 before = timeline.generation();
     timeline.start(secondPath);
     QVERIFY(timeline.generation() > before);
@@ -241,8 +272,8 @@ void EventRateTimelineTest::newRecordingDropsTheOldPass()
         const EventRateBins& bins = timeline.bins();
         if (!bins.isEmpty() && bins.endTime() != second.back().timestamp) sawFirst = true;
     });
-    QVERIFY(finished.wait(20000));
-    QTest::qWait(50);
+    QVERIFY(finished.wait(kPassDeadlineMs));
+    QCoreApplication::processEvents();
     QVERIFY(!sawFirst);
     QCOMPARE(finished.count(), 1);
     QCOMPARE(timeline.bins().startTime(), second.front().timestamp);
@@ -252,17 +283,42 @@ void EventRateTimelineTest::newRecordingDropsTheOldPass()
 void EventRateTimelineTest::cancelStopsDeliveries()
 {
     const QString path = write("cancel.raw", denseEvents(200000));
+    // The pass is held after its third delivery until the GUI thread has
+    // applied the three; then it queues a fourth, which the GUI thread has
+    // not handled when the pass is cancelled.
+    QSemaphore thirdQueued;
+    QSemaphore resume;
+    QSemaphore fourthQueued;
+    std::atomic<int> deliveries{0};
     EventRateTimeline timeline;
     timeline.setDeliveryInterval(std::chrono::milliseconds(0));
+    timeline.setPassHookForTests([&](const std::atomic<bool>& cancelled) {
+        const int delivery = ++deliveries;
+        if (delivery == 3) {
+            thirdQueued.release();
+            holdPass(resume, cancelled);
+        } else if (delivery == 4) {
+            fourthQueued.release();
+        }
+    });
     timeline.start(path);
-    QTRY_VERIFY_WITH_TIMEOUT(timeline.bins().filled() > 0, 20000);
+    QVERIFY(thirdQueued.tryAcquire(1, kPassDeadlineMs));
+    QCoreApplication::sendPostedEvents(&timeline);
     QVERIFY(!timeline.bins().isEmpty());
+    QVERIFY(timeline.bins().filled() > 0);
+    QVERIFY(!timeline.isFinished());
+    resume.release();
+    QVERIFY(fourthQueued.tryAcquire(1, kPassDeadlineMs));
+
     QSignalSpy changed(&timeline, &EventRateTimeline::binsChanged);
     timeline.cancel();
+    QVERIFY(!timeline.isCounting());
     QCOMPARE(changed.count(), 1);  // the bins were dropped
     QVERIFY(timeline.bins().isEmpty());
-    // What the cancelled pass had queued is not applied.
-    QTest::qWait(100);
+    // What the cancelled pass had queued (the fourth delivery at least) is
+    // not applied.
+    QCoreApplication::sendPostedEvents(&timeline);
+    QCoreApplication::processEvents();
     QCOMPARE(changed.count(), 1);
     QVERIFY(timeline.bins().isEmpty());
 }
@@ -277,7 +333,10 @@ void EventRateTimelineTest::unreadableFileGivesNoBins()
         EventRateTimeline timeline;
         QSignalSpy changed(&timeline, &EventRateTimeline::binsChanged);
         timeline.start(path);
-        QTest::qWait(200);
+        // Once the pass has ended, all it queued is there to be handled.
+        QTRY_VERIFY_WITH_TIMEOUT(!timeline.isCounting(), kPassDeadlineMs);
+        QCoreApplication::sendPostedEvents(&timeline);
+        QCoreApplication::processEvents();
         QCOMPARE(changed.count(), 0);
         QVERIFY(timeline.bins().isEmpty());
     }
@@ -298,7 +357,7 @@ void EventRateTimelineTest::windowStartsThePassAndOpeningAnotherReplacesIt()
     QVERIFY(strip->bins().isEmpty());
 
     QVERIFY(window.openRecordingFile(firstPath));
-    QTRY_VERIFY_WITH_TIMEOUT(!strip->bins().isEmpty(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(!strip->bins().isEmpty(), kPassDeadlineMs);
     QCOMPARE(strip->bins().endTime(), first.back().timestamp);
 
     bool sawFirst = false;
@@ -306,7 +365,7 @@ void EventRateTimelineTest::windowStartsThePassAndOpeningAnotherReplacesIt()
         if (!strip->bins().isEmpty() && strip->bins().endTime() != second.back().timestamp) sawFirst = true;
     });
     QVERIFY(window.openRecordingFile(secondPath));
-    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), 20000);
+    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), kPassDeadlineMs);
     QVERIFY(!sawFirst);
     QCOMPARE(strip->bins().startTime(), second.front().timestamp);
     QCOMPARE(strip->bins().endTime(), second.back().timestamp);
@@ -320,12 +379,28 @@ void EventRateTimelineTest::windowStartsThePassAndOpeningAnotherReplacesIt()
 void EventRateTimelineTest::closingTheWindowDuringAPass()
 {
     const QString path = write("closing.raw", denseEvents(2000000));
+    // The pass is held at its first delivery until it is cancelled, so the
+    // window closes while it runs.
+    QSemaphore passRuns;
+    std::atomic<int> deliveries{0};
+    std::atomic<bool> heldUntilCancelled{false};
     auto window = std::make_unique<MainWidget>();
-    window->show();
-    QVERIFY(window->openRecordingFile(path));
     auto* timeline = window->findChild<EventRateTimeline*>();
     QVERIFY(timeline);
-    window.reset();  // joins the pass: nothing runs on after the window
+    timeline->setPassHookForTests([&](const std::atomic<bool>& cancelled) {
+        if (++deliveries != 1) return;
+        passRuns.release();
+        heldUntilCancelled = holdPassUntilCancelled(cancelled);
+    });
+    window->show();
+    QVERIFY(window->openRecordingFile(path));
+    QVERIFY(passRuns.tryAcquire(1, kPassDeadlineMs));
+    // Closing cancels the pass and joins it: nothing runs on after the
+    // window.
+    window.reset();
+    QVERIFY(heldUntilCancelled);
+    QCOMPARE(deliveries.load(), 1);
+    // What the pass queued for the timeline went with it.
     QCoreApplication::processEvents();
 }
 
