@@ -65,7 +65,7 @@ private:
     Ui::ExportVideoDialog* ui;
     VideoExportJob* job;
     QString recordingPath;
-    QString exportingPath;  // the output of the running export
+    QString exportingPath;          // the output of the running export
     bool closeWhenStopped = false;  // the window was closed while exporting
     uint64_t recordingStartUs = 0;
     QElapsedTimer elapsed;  // since the running export started

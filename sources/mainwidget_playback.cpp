@@ -210,6 +210,13 @@ void MainWidget::togglePlayback()
     if (playbackThread.joinable()) {
         playbackThread.join();  // a thread that already left its loop
     }
+    if (currentTimestamp >= endTimestamp) {
+        // Play at the end of the recording starts it over.
+        std::lock_guard<std::mutex> lock(playbackMutex);
+        decodeAhead->seek(startTimestamp);
+        currentTimestamp = startTimestamp;
+        ++positionEpoch;
+    }
     playing.exchange(true);
     ui->pb_play->setChecked(true);
     ++playbackRun;
@@ -279,10 +286,12 @@ bool MainWidget::playbackTick(quint64 run)
         emit triggerEventsToShow();
         return true;
     }
-    decodeAhead->seek(startTimestamp);
     if (loopEnabled.load()) {
+        decodeAhead->seek(startTimestamp);
         return true;
     }
+    // The reader stays at the end with the position, so that a step or a
+    // new speed there shows the end; playing again starts over.
     QMetaObject::invokeMethod(this, "pauseAtEndOfRecording", Qt::QueuedConnection, Q_ARG(quint64, run));
     return false;
 }
@@ -318,12 +327,16 @@ void MainWidget::on_pb_prv_clicked()
     const bool paused = !playing.load();
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
-        // Unsigned on purpose: a step back within the first period wraps to
-        // a huge time that the seek refuses, and the position stays unshown.
-        currentTimestamp -= frameSpanUs;
-        if (!decodeAhead->seek(currentTimestamp)) {
+        // A step back within the first span of the recording's time is
+        // refused, as is one the reader refuses: the position stays.
+        if (currentTimestamp < frameSpanUs) {
             return;
         }
+        const uint64_t target = currentTimestamp - frameSpanUs;
+        if (!decodeAhead->seek(target)) {
+            return;
+        }
+        currentTimestamp = target;
         ++positionEpoch;
         position = currentTimestamp;
         if (paused) {

@@ -14,7 +14,6 @@
 #include "../sources/viewerHarness.h"
 #include "export/ExportVideoDialog.h"
 #include "export/VideoExportJob.h"
-#include "export/VideoExportJob.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "render/videoProbe.h"
 
@@ -378,7 +377,8 @@ void ExportVideoTest::closingWhileExportingCancelsThenCloses()
 // export job's) takes its path in the same encoding.
 void ExportVideoTest::recordingUnderANonAsciiFolderExports()
 {
-    const QString folder = workDir.filePath(QString::fromUtf8("Aufnahmen \xc3\xa4\xc3\xb6 \xe6\x98\xa0\xe5\x83\x8f"));
+    const QString folder =
+        workDir.filePath(QString::fromUtf8("Aufnahmen \xc3\xa4\xc3\xb6 \xe6\x98\xa0\xe5\x83\x8f"));
     QVERIFY(QDir().mkpath(folder));
     const QString recording = folder + "/clip.raw";
     QVERIFY(orvane::writeRawFile(QFile::encodeName(recording).toStdString(), steadyEvents(1.0, 1000)));

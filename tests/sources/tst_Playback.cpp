@@ -1,6 +1,7 @@
 // Recording playback in the real main window: recordings written with the
 // driver's own writer are opened through File > "Open Recording" and played
 // with the transport controls.
+#include <QComboBox>
 #include <QtTest>
 #include <algorithm>
 #include <atomic>
@@ -123,6 +124,7 @@ private slots:
     void noSourcePlayAndControlsDoNothing();
     void openingStartsPlaybackAndPositionFollows();
     void endWithLoopOffPausesAndPlayRestarts();
+    void atTheEndAStepOrANewSpeedShowsTheEnd();
     void endWithLoopOnGoesOn();
     void stopWhilePlayingReturnsToStart();
     void stepsWhilePaused();
@@ -222,6 +224,41 @@ void PlaybackTest::endWithLoopOffPausesAndPlayRestarts()
     sampler.finish();
     const auto samples = sampler.taken();
     QVERIFY(std::any_of(samples.begin(), samples.end(), [end](uint64_t p) { return p < end / 2; }));
+}
+
+// After the recording ended (loop off), the frame, the reader and the
+// position agree on the end: a step forward stays there, and a new speed
+// draws the end again at its span, never the first frame.
+void PlaybackTest::atTheEndAStepOrANewSpeedShowsTheEnd()
+{
+    const auto events = viewer::evenEvents(0, 1000, 600);  // 0.6 s, x = 10 + i % 100 at y = 10
+    const uint64_t end = events.back().timestamp;
+    openRecording(writeRecording("atend.raw", events));
+    QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
+    QCoreApplication::processEvents();  // what the playback queued before it paused
+    const QImage last = viewer::shownFrame(*window);
+    QVERIFY(eventPixels(last) > 0);
+    QCOMPARE(last.pixelColor(10, 10),
+             viewer::kBackground);  // first event's pixel: fired at 0 and 500 ms only
+
+    button(*window, "pb_next")->click();
+    QCOMPARE(Access::currentTimestamp(*window), end);
+    QCOMPARE(timeText(*window), positionText(end, end));
+    QCOMPARE(viewer::shownFrame(*window), last);
+
+    viewer::child<QComboBox>(*window, "combo_speed")->setCurrentText("2x");  // frames of 66,666 us
+    QCOMPARE(Access::currentTimestamp(*window), end);
+    QCOMPARE(timeText(*window).section(' ', 0, 0), positionText(end, end).section(' ', 0, 0));
+    const QImage redrawn = viewer::shownFrame(*window);
+    QCOMPARE(redrawn.pixelColor(10, 10), viewer::kBackground);
+    QVERIFY(redrawn.pixelColor(10 + 599 % 100, 10) != viewer::kBackground);  // the last event
+    QVERIFY(eventPixels(redrawn) <= 67);                                     // at most 533..599 ms
+
+    // Play at the end starts the recording over.
+    PositionSampler sampler(*window);
+    button(*window, "pb_play")->click();
+    QTRY_VERIFY_WITH_TIMEOUT(sampler.any([end](uint64_t p) { return p < end / 2; }), kDeadlineMs);
+    pause();
 }
 
 void PlaybackTest::endWithLoopOnGoesOn()
@@ -328,18 +365,17 @@ void PlaybackTest::stepBackBelowOnePeriod()
     QCoreApplication::processEvents();
     const QString before = timeText(*window);
 
-    // The position wraps far beyond the end; the reader refuses it and only
-    // the position changes.
+    // The step is refused: nothing changes, the position neither.
     button(*window, "pb_prv")->click();
-    QCOMPARE(Access::currentTimestamp(*window), start - kPeriod);
+    QCOMPARE(Access::currentTimestamp(*window), start);
     QCOMPARE(timeText(*window), before);
     QCOMPARE(slider(*window)->value(), 0);
 
-    // Stepping forward again comes back to the start of the recording.
+    // Stepping forward shows the first frame.
     button(*window, "pb_next")->click();
-    QCOMPARE(Access::currentTimestamp(*window), start);
-    QCOMPARE(timeText(*window), positionText(start, end));
-    QVERIFY(eventPixels(viewer::shownFrame(*window)) > 0);
+    QCOMPARE(Access::currentTimestamp(*window), start + kPeriod);
+    QCOMPARE(timeText(*window), positionText(start + kPeriod, end));
+    QCOMPARE(eventPixels(viewer::shownFrame(*window)), 34);
 }
 
 void PlaybackTest::stepForwardPastTheEnd()
