@@ -148,9 +148,18 @@ class Viewer(Program):
     def activate(self):
         """Gives the main window the keyboard, as no window manager does: a
         click on the image view (which does nothing there), then the wait
-        for the focus. A dialog that closes leaves the focus nowhere."""
-        self.click(400, 300)
-        self.display.wait_focus(self.main, "the main window to take the keys")
+        for the focus. A dialog that closes leaves the focus nowhere; the busy
+        indicator of a recording still loading swallows the click: clicked
+        again until the focus is there."""
+        deadline = time.monotonic() + x11.PATIENCE
+        while True:
+            self.click(400, 300)
+            try:
+                self.display.wait_focus(self.main, "the main window to take the keys", 2)
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
 
     def pixel(self, dx, dy):
         return screen.grab(self.display, self.fx + dx, self.fy + dy, 1, 1).at(self.fx + dx, self.fy + dy)
