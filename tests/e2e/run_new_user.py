@@ -359,20 +359,22 @@ def main():
             return found
 
         def caption():
-            """Kinds of the caption's columns, once it shows its blue words
-            ("Camera:", "Time:") on either side of grey text."""
+            """Kinds of the caption's columns, where "Camera:" ends and where
+            "Time:" starts, once the caption shows both."""
             nonlocal cap
             cap = screen.grab(v.display, vx, vy - 40, vw, 40)
             kinds = [kind(i) for i in range(vx, vx + vw // 2)]
-            return kinds if kinds.count("b") and "g" in kinds[kinds.index("b"):] else None
+            try:
+                camera_end = kinds.index("b") + 1
+                while kinds[camera_end] == "b" or "b" in kinds[camera_end:camera_end + 6]:
+                    camera_end += 1          # through the end of "Camera:"
+                return kinds, camera_end, kinds.index("b", camera_end)
+            except (ValueError, IndexError):
+                return None
 
         cap = None
-        kinds = x11.wait_until(caption, x11.PATIENCE, "the live caption")
+        kinds, camera_end, time_start = x11.wait_until(caption, x11.PATIENCE, "the live caption")
         v.shot("live")
-        camera_end = kinds.index("b") + 1
-        while kinds[camera_end] == "b" or "b" in kinds[camera_end:camera_end + 6]:
-            camera_end += 1          # through the end of "Camera:"
-        time_start = kinds.index("b", camera_end)
         serial = [i for i in range(camera_end, time_start) if kinds[i] == "g"]
         check(len(serial) > 40, "the serial is shown (%d px wide)" % (max(serial) - min(serial) + 1))
         check(time_start - max(serial) >= 12,
