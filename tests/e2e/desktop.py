@@ -38,7 +38,7 @@ class Desktop:
         if window_manager:
             self.wm = subprocess.Popen(["openbox", "--sm-disable"], stdout=subprocess.DEVNULL,
                                        stderr=subprocess.DEVNULL)
-            x11.wait_until(lambda: self.display.selection_owner("WM_S0"), 10,
+            x11.wait_until(lambda: self.display.selection_owner("WM_S0"), x11.PATIENCE,
                            "openbox to manage the screen")
 
     def composites(self):
@@ -50,14 +50,14 @@ class Desktop:
             f.write(PICOM_CONFIG)
         self.compositor = subprocess.Popen(["picom", "--config", config],
                                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        x11.wait_until(self.composites, 10, "picom to take the compositing selection")
+        x11.wait_until(self.composites, x11.PATIENCE, "picom to take the compositing selection")
 
     def stop_compositor(self):
         if self.compositor:
             self.compositor.send_signal(signal.SIGTERM)
             self.compositor.wait(timeout=10)
             self.compositor = None
-            x11.wait_until(lambda: not self.composites(), 5, "the compositing selection to go")
+            x11.wait_until(lambda: not self.composites(), x11.PATIENCE, "the compositing selection to go")
 
     def close(self):
         self.stop_compositor()

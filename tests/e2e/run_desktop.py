@@ -29,6 +29,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen  # noqa: E402
 import x11  # noqa: E402
 from desktop import GREY, Desktop  # noqa: E402
 from run_main_window import TITLE_BAR, Program, check  # noqa: E402
@@ -37,13 +38,7 @@ BLACK = 0x000000
 BAND = 19  # window edge to the visible frame while there is a shadow band
 
 
-def eventually(condition, message, timeout=5):
-    """check() of a condition that the window reaches after a repaint or a
-    property change: it is given the time the slowest build needs."""
-    deadline = time.monotonic() + timeout
-    while not condition() and time.monotonic() < deadline:
-        time.sleep(0.05)
-    check(condition(), message)
+eventually = x11.eventually
 
 
 def wmctrl(window, action):
@@ -59,40 +54,43 @@ def frame_extents(window):
     return tuple(int(v) for v in out.split("=", 1)[1].split(","))
 
 
-def black_in_ring(display, rect, width):
-    """Black pixels in the `width`-pixel ring just inside rect."""
+def black_in_ring(display, rect, width, shot=None, report=True):
+    """Black pixels in the `width`-pixel ring just inside rect, on the screen
+    or in a grab of it."""
     x, y, w, h = rect
-    shot = display.grab(x, y, w, h)
-    found = [(i - x, j - y) for j in range(y, y + h) for i in range(x, x + w)
-             if (i < x + width or i >= x + w - width or j < y + width or j >= y + h - width)
-             and shot.at(i, j) == BLACK]
-    if found:
+    shot = shot or screen.grab(display, x, y, w, h)
+    def ring(j):
+        if j < y + width or j >= y + h - width:
+            return range(x, x + w)
+        return list(range(x, x + width)) + list(range(x + w - width, x + w))
+
+    found = [(i - x, j - y) for j in range(y, y + h) for i in ring(j) if shot.at(i, j) == BLACK]
+    if found and report:
         # A picture of the screen to look at, beside the test's output.
         sw, sh = display.screen_size()
         path = os.path.join(os.environ.get("ORVANE_E2E_SHOTS", tempfile.gettempdir()),
                             "run_desktop-black-%d.png" % int(time.time() * 1000))
-        display.grab(0, 0, sw, sh).save_png(path)
+        screen.grab(display, 0, 0, sw, sh).save_png(path)
         print("screen saved to", path)
         print("%d black pixels in the ring of %r, the first at %r" % (len(found), rect, found[:5]))
     return len(found)
 
 
+def check_no_black(display, rect, width, message):
+    """Checks that the ring just inside rect has no black pixel once the
+    window's paint has landed: a window not drawn yet (a slow first paint, a
+    repaint after a resize) can show black for a while, a transparent band or
+    corner without a compositor shows it for good."""
+    deadline = time.monotonic() + x11.PATIENCE
+    while black_in_ring(display, rect, width, report=False) and time.monotonic() < deadline:
+        time.sleep(0.1)
+    check(black_in_ring(display, rect, width) == 0, message)
+
+
 def settled(display, window):
-    """Waits until the window has stopped moving (the program centres it
-    once the window manager has placed it) and has been repainted."""
-    last = None
-    for _ in range(40):
-        now = display.geometry(window)
-        if now == last:
-            break
-        last = now
-        time.sleep(0.25)
-    time.sleep(0.3)
-
-
-def new_popup(display, before):
-    found = [w for w in display.viewable_root_children() if w not in before]
-    return found[0] if found else None
+    """The window's geometry once it has stopped moving (the program centres
+    it once the window manager has placed it)."""
+    return x11.settle(lambda: display.geometry(window), still=0.5)
 
 
 def plain(executable):
@@ -101,22 +99,19 @@ def plain(executable):
         try:
             program = Program(executable, workdir)
             display = program.display
-            dialog = x11.wait_until(lambda: program.window("Dialog"), 15, "the start-up card")
-            x11.wait_until(lambda: display.geometry(dialog)[2:] == (500, 360), 5,
-                           "a start-up card without a band", lambda: display.geometry(dialog))
-            time.sleep(0.3)
-            rect = display.geometry(dialog)
-            check(black_in_ring(display, rect, 12) == 0,
+            # The card lives two seconds: read once, as soon as it is painted
+            # at the size it has without a band.
+            rect, shot = program.card_picture(lambda rect: rect[2:] == (500, 360))
+            check(rect[2:] == (500, 360), "a start-up card without a band %r" % (rect,))
+            check(black_in_ring(display, rect, 12, shot) == 0,
                   "start-up card %r: no black band or corners" % (rect,))
 
-            main = x11.wait_until(lambda: program.window("Widget"), 15, "the main window")
-            x11.wait_until(lambda: program.pixel(main, 300, 20) == TITLE_BAR, 10,
+            main = x11.wait_until(lambda: program.window("Widget"), x11.PATIENCE, "the main window")
+            x11.wait_until(lambda: program.pixel(main, 300, 20) == TITLE_BAR, x11.PATIENCE,
                            "the title bar at the window's top edge")
-            settled(display, main)
-            x, y, w, h = display.geometry(main)
+            x, y, w, h = settled(display, main)
             check((w, h) == (900, 733), "main window %dx%d, the frame fills it" % (w, h))
-            check(black_in_ring(display, (x, y, w, h), BAND) == 0,
-                  "main window: no black band or corners")
+            check_no_black(display, (x, y, w, h), BAND, "main window: no black band or corners")
             check(program.pixel(main, 0, 0) == TITLE_BAR and
                   program.pixel(main, w - 1, 0) == TITLE_BAR, "square title bar corners")
             eventually(lambda: frame_extents(main) == (0, 0, 0, 0), "frame extents 0 without a band")
@@ -133,51 +128,46 @@ def plain(executable):
             # The File menu: opaque square corners.
             before = display.viewable_root_children()
             display.click(x + 70, y + 20)
-            menu = x11.wait_until(lambda: new_popup(display, before), 5, "the File menu")
-            time.sleep(0.3)
+            menu = display.wait_popup(before, "the File menu")
             mrect = display.geometry(menu)
-            check(black_in_ring(display, mrect, 6) == 0, "File menu %r: no black corners"
-                  % (mrect,))
+            check_no_black(display, mrect, 6, "File menu %r: no black corners" % (mrect,))
             display.click(x + 600, y + 20)  # closes the menu
-            x11.wait_until(lambda: menu not in display.viewable_root_children(), 5,
+            x11.wait_until(lambda: menu not in display.viewable_root_children(), x11.PATIENCE,
                            "the menu to close")
 
             # The camera list, by Device > Open Camera.
             before = display.viewable_root_children()
             display.click(x + 130, y + 20)
-            device = x11.wait_until(lambda: new_popup(display, before), 5, "the Device menu")
-            time.sleep(0.2)
+            device = display.wait_popup(before, "the Device menu")
             dx, dy, _, _ = display.geometry(device)
             display.click(dx + 30, dy + 15)
-            cameras = x11.wait_until(lambda: program.window("CamerasList"), 10,
+            cameras = x11.wait_until(lambda: program.window("CamerasList"), x11.PATIENCE,
                                      "the camera list")
-            time.sleep(0.5)
-            crect = display.geometry(cameras)
+            crect = settled(display, cameras)
             check(crect[2] < 530, "camera list %r without a band" % (crect,))
-            check(black_in_ring(display, crect, 12) == 0, "camera list: no black band or corners")
+            check_no_black(display, crect, 12, "camera list: no black band or corners")
             cx, cy, cw, ch = crect
             display.click(cx + cw - 25, cy + 25)  # its title bar's close button
-            x11.wait_until(lambda: not program.window("CamerasList"), 5, "the list to close")
+            x11.wait_until(lambda: not program.window("CamerasList"), x11.PATIENCE, "the list to close")
 
             # Maximise through the window manager, restore with the button.
             normal = display.geometry(main)
             sw, sh = display.screen_size()
             wmctrl(main, "add")
-            x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), 5,
+            x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), x11.PATIENCE,
                            "the window manager's maximise", lambda: display.geometry(main))
-            time.sleep(0.3)
-            check(black_in_ring(display, (0, 0, sw, sh), BAND) == 0,
-                  "maximised by the window manager: no black band or corners")
+            check_no_black(display, (0, 0, sw, sh), BAND,
+                           "maximised by the window manager: no black band or corners")
             display.click(sw - 8 - 30 - 15, 20)
-            x11.wait_until(lambda: display.geometry(main) == normal, 5,
+            x11.wait_until(lambda: display.geometry(main) == normal, x11.PATIENCE,
                            "the maximise button to restore", lambda: display.geometry(main))
             check(True, "the maximise button restored %r" % (normal,))
             # And its own toggle goes on working.
             display.click(normal[0] + normal[2] - 8 - 30 - 15, normal[1] + 20)
-            x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), 5,
+            x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), x11.PATIENCE,
                            "the button's maximise")
             display.double_click(sw // 2, 20)
-            x11.wait_until(lambda: display.geometry(main) == normal, 5, "the double-click restore")
+            x11.wait_until(lambda: display.geometry(main) == normal, x11.PATIENCE, "the double-click restore")
             check(True, "button maximise and double-click restore")
 
             display.click(normal[0] + normal[2] - 8 - 15, normal[1] + 20)
@@ -195,14 +185,18 @@ def composited(executable):
             program = Program(executable, workdir)
             display = program.display
             main = program.wait_for_main_window()
-            time.sleep(0.5)
-            x, y, w, h = display.geometry(main)
+            x, y, w, h = settled(display, main)
             check((w, h) == (900, 733), "main window %dx%d with its shadow band" % (w, h))
-            check(black_in_ring(display, (x, y, w, h), BAND) == 0, "no black band")
+            # The compositor has drawn the window once its own shadow shows
+            # in the band (neither the desktop's grey nor black): from then on
+            # a shadow of the compositor's would show too.
+            x11.wait_until(lambda: program.pixel(main, 5, h // 2) not in (GREY, BLACK), x11.PATIENCE,
+                           "the window's shadow band to be drawn", lambda: "#%06x" % program.pixel(main, 5, h // 2))
+            check_no_black(display, (x, y, w, h), BAND, "no black band")
             # No compositor shadow outside the window: the grey desktop right
             # up to the window's left and top edges, where picom's shadow
             # (offset -7, radius 7) would fall.
-            shot = display.grab(x - 12, y - 12, w + 24, h + 24)
+            shot = screen.grab(display, x - 12, y - 12, w + 24, h + 24)
             outside = [shot.at(x - 3, y + h // 2), shot.at(x + w // 2, y - 3),
                        shot.at(x - 3, y - 3)]
             check(all(p == GREY for p in outside),
@@ -216,35 +210,33 @@ def composited(executable):
             # The compositor stops: the band goes, the frame stays in place.
             desktop.stop_compositor()
             frame = (x + BAND, y + BAND, w - 2 * BAND, h - 2 * BAND)
-            x11.wait_until(lambda: display.geometry(main) == frame, 5,
+            x11.wait_until(lambda: display.geometry(main) == frame, x11.PATIENCE,
                            "the band to go", lambda: display.geometry(main))
-            time.sleep(0.3)
-            check(black_in_ring(display, frame, BAND) == 0,
-                  "compositor stopped: plain window %r, no black band" % (frame,))
+            check_no_black(display, frame, BAND, "compositor stopped: plain window %r, no black band" % (frame,))
             eventually(lambda: frame_extents(main) == (0, 0, 0, 0), "frame extents 0")
 
             # And starts again: the band comes back around the same frame.
             desktop.start_compositor()
-            x11.wait_until(lambda: display.geometry(main) == (x, y, w, h), 5,
+            x11.wait_until(lambda: display.geometry(main) == (x, y, w, h), x11.PATIENCE,
                            "the band to come back", lambda: display.geometry(main))
             eventually(lambda: frame_extents(main) == (BAND,) * 4, "frame extents back")
 
             # Maximise through the window manager: no band, square corners.
             sw, sh = display.screen_size()
             wmctrl(main, "add")
-            x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), 5,
+            x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), x11.PATIENCE,
                            "the window manager's maximise", lambda: display.geometry(main))
-            x11.wait_until(lambda: program.pixel(main, 0, 0) == TITLE_BAR, 5,
+            x11.wait_until(lambda: program.pixel(main, 0, 0) == TITLE_BAR, x11.PATIENCE,
                            "the title bar at the screen corner", lambda: program.pixel(main, 0, 0))
             eventually(lambda: program.pixel(main, sw - 1, 0) == TITLE_BAR, "square title bar corners")
             eventually(lambda: frame_extents(main) == (0, 0, 0, 0), "frame extents 0 while maximised")
             wmctrl(main, "remove")
-            x11.wait_until(lambda: display.geometry(main) == (x, y, w, h), 5,
+            x11.wait_until(lambda: display.geometry(main) == (x, y, w, h), x11.PATIENCE,
                            "the window manager's restore", lambda: display.geometry(main))
-            x11.wait_until(lambda: program.pixel(main, BAND + 300, BAND + 20) == TITLE_BAR, 5,
+            x11.wait_until(lambda: program.pixel(main, BAND + 300, BAND + 20) == TITLE_BAR, x11.PATIENCE,
                            "the title bar inside the band again")
             eventually(lambda: program.pixel(main, BAND, BAND) != TITLE_BAR, "rounded title bar again")
-            x11.wait_until(lambda: frame_extents(main) == (BAND,) * 4, 5, "frame extents after the restore",
+            x11.wait_until(lambda: frame_extents(main) == (BAND,) * 4, x11.PATIENCE, "frame extents after the restore",
                            lambda: frame_extents(main))
             check(True, "frame extents after the restore")
 

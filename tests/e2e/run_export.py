@@ -103,13 +103,14 @@ def export_video(v, workdir, name, codec, label, type_name=False):
     field if `type_name`, Return: checks the saved video with ffprobe and
     ffmpeg."""
     # By the keys of the open File menu: the fourth entry.
+    before = v.display.viewable_root_children()
     v.click(63, 21)
-    time.sleep(0.4)
+    v.display.wait_popup(before, "the File menu")
     for _ in range(4):
         screen.key(v.display, "Down")
     screen.key(v.display, "Return")
-    dialog = x11.wait_until(lambda: v.window("Export video"), 10, "the Export video dialog")
-    time.sleep(0.8)
+    dialog = x11.wait_until(lambda: v.window("Export video"), x11.PATIENCE, "the Export video dialog")
+    v.display.wait_focus(dialog, "the Export video dialog to take the keys")
     output = os.path.join(workdir, name)
     if type_name:
         # The output field: the third row, in the middle of the dialog.
@@ -123,11 +124,9 @@ def export_video(v, workdir, name, codec, label, type_name=False):
 
     started = time.monotonic()
     screen.key(v.display, "Return")
-    time.sleep(0.3)
     v.shot("export-running-" + label)
-    x11.wait_until(lambda: os.path.exists(output), 60, "the video %s to be saved" % name)
+    x11.wait_until(lambda: os.path.exists(output), 120, "the video %s to be saved" % name)
     elapsed = time.monotonic() - started
-    time.sleep(0.5)
     v.shot("export-done-" + label)
     check(not [n for n in os.listdir(workdir) if n.startswith(".")],
           "no temporary file is left beside the video")
@@ -157,11 +156,11 @@ def main():
         band_recording(band)
         v = Viewer(executable, workdir, shots)
         v.open_recording(band)
-        v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
+        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
         # The canvas is grey while the recording loads (behind the modal busy
         # indicator, which swallows clicks and keys): wait for the band, so
         # that the click below pauses a running playback.
-        x11.wait_until(lambda: v.band_x() is not None, 10, "the band to show (playing)")
+        x11.wait_until(lambda: v.band_x() is not None, x11.PATIENCE, "the band to show (playing)")
 
         # Home: stop, back to the start, so that the export covers the whole
         # recording (from a later position it starts there).
@@ -169,37 +168,39 @@ def main():
         # Stop shows what was drawn since the last frame handed to the view:
         # once the band stands still every drawn frame is shown, and Home
         # clears the view.
-        x11.wait_until(lambda: steady_band(v), 5, "the band to stand still (paused)")
+        x11.wait_until(lambda: steady_band(v), x11.PATIENCE, "the band to stand still (paused)")
         screen.key(v.display, "Home")
-        x11.wait_until(lambda: not v.event_columns(), 5, "Home to clear the view")
+        x11.wait_until(lambda: not v.event_columns(), x11.PATIENCE, "Home to clear the view")
 
         # The defaults (the whole recording, MP4, 30 fps): Return exports.
         export_video(v, workdir, "band.mp4", "h264", "mp4")
         screen.key(v.display, "Escape")
-        x11.wait_until(lambda: not v.window("Export video"), 10, "the dialog to close")
-        # The main window takes the focus back: a click on File while it does
-        # opens a menu that closes at once.
-        time.sleep(0.5)
+        x11.wait_until(lambda: not v.window("Export video"), x11.PATIENCE, "the dialog to close")
+        # The focus is nowhere once the dialog has closed, and a click on File
+        # while the program notices opens a menu that closes at once: the
+        # main window is given the keys first.
+        v.activate()
         # AVI (Motion-JPEG): the output name typed over the default one.
         export_video(v, workdir, "band.avi", "mjpeg", "avi", type_name=True)
 
         # Close the dialog (Escape), then Ctrl+S on the paused viewer.
         screen.key(v.display, "Escape")
-        x11.wait_until(lambda: not v.window("Export video"), 10, "the dialog to close")
+        x11.wait_until(lambda: not v.window("Export video"), x11.PATIENCE, "the dialog to close")
+        v.activate()
         v.click(*v.bar(-15, 110))  # play
-        time.sleep(1.0)
+        x11.wait_until(lambda: v.band_x() is not None, x11.PATIENCE, "the band to show (playing)")
         v.click(*v.bar(-15, 110))  # pause
-        time.sleep(0.5)
+        x11.wait_until(lambda: steady_band(v), x11.PATIENCE, "the band to stand still (paused)")
         screen.key(v.display, "s", ("Control_L",))
-        x11.wait_until(lambda: v.window("Export frame"), 10, "the Export frame dialog")
-        time.sleep(0.8)
+        saving = x11.wait_until(lambda: v.window("Export frame"), x11.PATIENCE, "the Export frame dialog")
+        v.display.wait_focus(saving, "the Export frame dialog to take the keys")
         v.shot("export-frame-dialog")
         shot_path = os.path.join(workdir, "shot.png")
         screen.key(v.display, "a", ("Control_L",))
         screen.type_text(v.display, shot_path)
         screen.key(v.display, "Return")
-        x11.wait_until(lambda: os.path.exists(shot_path), 10, "the frame to be saved")
-        time.sleep(0.3)
+        # Written to a temporary file that takes the name once complete.
+        x11.wait_until(lambda: os.path.exists(shot_path), x11.PATIENCE, "the frame to be saved")
         check(png_size(shot_path) == (1280, 720), "Ctrl+S saved the frame as a 1280 x 720 PNG")
         pixel = png_pixels(shot_path)
         found = [x for x in range(0, 1280, 1) if pixel(x, 330) in (ON, OFF)]

@@ -26,6 +26,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import screen  # noqa: E402
 import x11  # noqa: E402
 
 TITLE_BAR = 0x004B6A
@@ -41,30 +42,61 @@ def check(condition, message):
     print("ok:", message)
 
 
+CARD_STARTS = 3       # starts of the program given to catch its start-up card painted
+
+
 class Program:
     def __init__(self, executable, workdir):
-        self.process = subprocess.Popen([executable], cwd=workdir, stdout=subprocess.PIPE,
-                                        stderr=subprocess.STDOUT, text=True)
+        self.executable, self.workdir = executable, workdir
         self.display = x11.Display()
+        self._start()
+
+    def _start(self):
+        self.started = time.monotonic()
+        self.process = subprocess.Popen([self.executable], cwd=self.workdir, stdout=subprocess.PIPE,
+                                        stderr=subprocess.STDOUT, text=True)
 
     def window(self, title):
         windows = self.display.viewable_windows(title)
         return windows[0] if len(windows) == 1 else None
 
+    def card_picture(self, ready=None):
+        """The start-up card's rectangle and a grab of it once its first paint
+        has landed (its dark blue header strip, 500 x 50 px, drawn) and
+        ready(rect) holds, taken while the card was still up. The card closes
+        two seconds after the program made it: on a machine too slow to paint
+        it by then, the program is started again, up to CARD_STARTS times,
+        and only then is the test failed."""
+        seen = []
+        for start in range(CARD_STARTS):
+            if start:
+                self.process.kill()
+                self.process.communicate()
+                self._start()
+            dialog = x11.wait_until(lambda: self.window("Dialog"), x11.PATIENCE, "the start-up card")
+            while self.display.is_viewable(dialog):
+                rect = self.display.geometry(dialog)
+                shot = screen.grab(self.display, *rect)
+                if not self.display.is_viewable(dialog):
+                    break  # gone while it was read
+                header = shot.colours(rect[0], rect[1], rect[2], min(80, rect[3])).get(TITLE_BAR, 0)
+                if header > 20000 and (ready is None or ready(rect)):
+                    return rect, shot
+                seen.append((rect, header))
+                time.sleep(0.02)
+            print("the start-up card closed before it was seen painted (start %d, last seen %r)"
+                  % (start + 1, seen[-1:]))
+        raise AssertionError("the start-up card was not seen painted in %d starts (%r)" % (CARD_STARTS, seen[-1:]))
+
     def wait_for_main_window(self):
-        started = time.monotonic()
-        dialog = x11.wait_until(lambda: self.window("Dialog"), 15, "the start-up dialog")
-        # Its dark blue header strip (500 x 50 px, close button aside).
-        dx, dy, dw, dh = self.display.geometry(dialog)
-        header = lambda: self.display.grab(dx, dy, dw, 80).count(TITLE_BAR, dx, dy, dw, 80)
-        x11.wait_until(lambda: header() > 20000, 5, "the start-up dialog's header strip")
-        check(True, "start-up dialog %dx%d with its header strip" % (dw, dh))
-        main = x11.wait_until(lambda: self.window("Widget"), 15, "the main window")
-        elapsed = time.monotonic() - started
+        rect, _ = self.card_picture()
+        check(True, "start-up dialog %dx%d with its header strip" % rect[2:])
+        main = x11.wait_until(lambda: self.window("Widget"), x11.PATIENCE, "the main window")
+        elapsed = time.monotonic() - self.started
         check(not self.window("Dialog"), "the start-up dialog is gone when the main window shows")
         check(elapsed >= 1.5, "the main window comes after the dialog's two seconds (%.2f s)" % elapsed)
         # Let the first paint land.
-        x11.wait_until(lambda: self.pixel(main, FRAME + 300, FRAME + 20) == TITLE_BAR, 10,
+        x11.wait_until(lambda: self.pixel(main, FRAME + 300, FRAME + 20) == TITLE_BAR, x11.PATIENCE,
                        "the title bar to be painted")
         return main
 
@@ -141,7 +173,7 @@ def frameless(executable):
         # Move: drag an empty spot of the title bar.
         grip = (x0 + FRAME + 300, y0 + FRAME + 20)
         display.drag(grip, (grip[0] - 70, grip[1] + 45))
-        x11.wait_until(lambda: display.geometry(main)[:2] == (x0 - 70, y0 + 45), 5,
+        x11.wait_until(lambda: display.geometry(main)[:2] == (x0 - 70, y0 + 45), x11.PATIENCE,
                        "the window to follow the drag")
         check(display.geometry(main) == (x0 - 70, y0 + 45, w0, h0), "moved by the drag")
         x1, y1 = x0 - 70, y0 + 45
@@ -150,7 +182,7 @@ def frameless(executable):
         # of the 18 px band outward by 30 px across and 20 px up or down.
         edge = (x1 + w0 - 9, y1 + h0 // 2)
         display.drag(edge, (edge[0] + 50, edge[1] + 20))
-        x11.wait_until(lambda: display.geometry(main)[2] == w0 + 50, 5, "the right edge drag")
+        x11.wait_until(lambda: display.geometry(main)[2] == w0 + 50, x11.PATIENCE, "the right edge drag")
         check(display.geometry(main) == (x1, y1, w0 + 50, h0), "right edge drag widened by 50")
 
         regions = [  # name, press point from the window size, pointer delta, geometry change
@@ -168,24 +200,24 @@ def frameless(executable):
             px, py = point(gw, gh)
             display.drag((gx + px, gy + py), (gx + px + delta[0], gy + py + delta[1]))
             expected = (gx + change[0], gy + change[1], gw + change[2], gh + change[3])
-            x11.wait_until(lambda: display.geometry(main) == expected, 5, name + " drag",
+            x11.wait_until(lambda: display.geometry(main) == expected, x11.PATIENCE, name + " drag",
                            lambda: display.geometry(main))
             check(True, "%s drag: %r" % (name, expected))
         normal = display.geometry(main)
 
         # Maximise with the button.
         display.click(normal[0] + normal[2] - FRAME - 8 - 30 - 15, normal[1] + FRAME + 20)
-        x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), 5, "maximise")
+        x11.wait_until(lambda: display.geometry(main) == (0, 0, sw, sh), x11.PATIENCE, "maximise")
         check(True, "maximised to the screen (%dx%d)" % (sw, sh))
-        x11.wait_until(lambda: program.pixel(main, 0, 0) == TITLE_BAR, 5,
+        x11.wait_until(lambda: program.pixel(main, 0, 0) == TITLE_BAR, x11.PATIENCE,
                        "square title bar at the screen corner")
         check(program.pixel(main, 0, 0) == TITLE_BAR, "square title bar while maximised")
 
         # Restore with a double click on the title bar.
         display.double_click(sw // 2, 20)
-        x11.wait_until(lambda: display.geometry(main) == normal, 5, "restore")
+        x11.wait_until(lambda: display.geometry(main) == normal, x11.PATIENCE, "restore")
         check(True, "restored to %r" % (normal,))
-        x11.wait_until(lambda: program.pixel(main, FRAME + 300, FRAME + 20) == TITLE_BAR, 5,
+        x11.wait_until(lambda: program.pixel(main, FRAME + 300, FRAME + 20) == TITLE_BAR, x11.PATIENCE,
                        "repaint after restore")
         check(program.pixel(main, FRAME, FRAME) != TITLE_BAR, "rounded title bar again")
 

@@ -75,6 +75,13 @@ def steady_band(v, wait=0.4):
     return second if first == second else None
 
 
+def band_settles(v, expected, tolerance, timeout=None):
+    """The band's position once it stands still within `tolerance` of
+    `expected` (keys and clicks drawn); after the timeout, where it is then,
+    for the caller's check to report."""
+    return x11.settle(v.band_x, lambda x: abs(x - expected) < tolerance, timeout)
+
+
 def band_at(us):
     """Canvas x of the band at a time of the band recording."""
     return BAND_LEFT + us * (BAND_RIGHT - BAND_LEFT) // (SECONDS * 1000000)
@@ -96,9 +103,9 @@ class Viewer(Program):
         super().__init__(executable, workdir)
         self.shots = shots
         self.step = 0
-        main = x11.wait_until(lambda: self.window("Widget"), 20, "the main window")
+        main = x11.wait_until(lambda: self.window("Widget"), x11.PATIENCE, "the main window")
         self.main = main
-        x11.wait_until(lambda: self.find_frame(), 10, "the title bar to be painted")
+        x11.wait_until(lambda: self.find_frame(), x11.PATIENCE, "the title bar to be painted")
 
     def grab_window(self, window):
         x, y, w, h = self.display.geometry(window)
@@ -138,21 +145,39 @@ class Viewer(Program):
         self.display.click(self.fx + dx, self.fy + dy)
         time.sleep(0.2)
 
+    def activate(self):
+        """Gives the main window the keyboard, as no window manager does: a
+        click on the image view (which does nothing there), then the wait
+        for the focus. A dialog that closes leaves the focus nowhere; the busy
+        indicator of a recording still loading swallows the click: clicked
+        again until the focus is there."""
+        deadline = time.monotonic() + x11.PATIENCE
+        while True:
+            self.click(400, 300)
+            try:
+                self.display.wait_focus(self.main, "the main window to take the keys", 2)
+                return
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise
+
     def pixel(self, dx, dy):
         return screen.grab(self.display, self.fx + dx, self.fy + dy, 1, 1).at(self.fx + dx, self.fy + dy)
 
     def menu(self, button_dx, entry_dy=62):
+        """Opens a title-bar menu and clicks an entry once the menu is up."""
+        before = self.display.viewable_root_children()
         self.click(button_dx, 21)
-        time.sleep(0.3)
+        self.display.wait_popup(before, "the menu under x %d" % button_dx)
         self.click(button_dx + 25, entry_dy)
 
     def open_recording(self, path):
         self.menu(63)
-        dialog = x11.wait_until(lambda: self.window("Select a raw file"), 10, "the Open dialog")
-        time.sleep(0.5)
+        dialog = x11.wait_until(lambda: self.window("Select a raw file"), x11.PATIENCE, "the Open dialog")
+        self.display.wait_focus(dialog, "the Open dialog to take the keys")
         screen.type_text(self.display, path)
         screen.key(self.display, "Return")
-        x11.wait_until(lambda: not self.window("Select a raw file"), 10, "the Open dialog to close")
+        x11.wait_until(lambda: not self.window("Select a raw file"), x11.PATIENCE, "the Open dialog to close")
         return dialog
 
     def view_rect(self):
@@ -186,12 +211,19 @@ class Viewer(Program):
 
 
 def check_readable(viewer, window, what):
-    s = viewer.grab_window(window)
-    counts = s.colours(s.x, s.y, s.width, s.height)
-    total = s.width * s.height
-    black = counts.get(0, 0)
-    light = sum(n for c, n in counts.items() if luminance(c) >= 200)
-    dark = sum(n for c, n in counts.items() if luminance(c) <= 90)
+    """Checks that a dialog is painted, light, with dark text, once its first
+    paint has landed (a slow machine takes a while to draw it)."""
+    deadline = time.monotonic() + x11.PATIENCE
+    while True:
+        s = viewer.grab_window(window)
+        counts = s.colours(s.x, s.y, s.width, s.height)
+        total = s.width * s.height
+        black = counts.get(0, 0)
+        light = sum(n for c, n in counts.items() if luminance(c) >= 200)
+        dark = sum(n for c, n in counts.items() if luminance(c) <= 90)
+        if (black < total // 20 and light > total // 2 and dark > total // 200) or time.monotonic() > deadline:
+            break
+        time.sleep(0.1)
     check(black < total // 20, "%s: painted background (%.1f %% black)" % (what, 100.0 * black / total))
     check(light > total // 2, "%s: light background (%.0f %%)" % (what, 100.0 * light / total))
     check(dark > total // 200, "%s: dark text on it (%.1f %%)" % (what, 100.0 * dark / total))
@@ -211,24 +243,24 @@ def main():
 
         # 1. The Open dialog is readable; 6. File loses its hover colour.
         v.menu(63)
-        dialog = x11.wait_until(lambda: v.window("Select a raw file"), 10, "the Open dialog")
-        time.sleep(0.8)
-        v.shot("open-dialog")
+        dialog = x11.wait_until(lambda: v.window("Select a raw file"), x11.PATIENCE, "the Open dialog")
         check_readable(v, dialog, "Open Recording dialog")
+        v.shot("open-dialog")
+        v.display.wait_focus(dialog, "the Open dialog to take the keys")
         screen.type_text(v.display, band)
         screen.key(v.display, "Return")
-        x11.wait_until(lambda: not v.window("Select a raw file"), 10, "the Open dialog to close")
-        time.sleep(0.5)
-        check(v.pixel(63, 21) == TITLE_BAR, "File button back to the title bar colour (%06x)" % v.pixel(63, 21))
+        x11.wait_until(lambda: not v.window("Select a raw file"), x11.PATIENCE, "the Open dialog to close")
+        x11.eventually(lambda: v.pixel(63, 21) == TITLE_BAR,
+                       lambda: "File button back to the title bar colour (%06x)" % v.pixel(63, 21))
 
         # 4. Seek bar: pause, click the groove at a quarter.
-        v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
+        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
         # The canvas is grey while the recording loads (behind the modal busy
         # indicator, which swallows clicks): wait for the band, so that the
         # click pauses a running playback.
-        x11.wait_until(lambda: v.band_x() is not None, 10, "the band to show (playing)")
+        x11.wait_until(lambda: v.band_x() is not None, x11.PATIENCE, "the band to show (playing)")
         v.click(*v.bar(-15, 132))  # pause
-        paused = x11.wait_until(lambda: steady_band(v), 5, "the band to stand still (paused)")
+        paused = x11.wait_until(lambda: steady_band(v), x11.PATIENCE, "the band to stand still (paused)")
         x, y, w, h = v.display.geometry(v.main)
         groove_y = v.fy + v.bar(0, 64)[1]
         row = screen.grab(v.display, x, groove_y, w, 1)
@@ -240,25 +272,20 @@ def main():
         expected = band_at(SECONDS * 250000)
         v.display.click(target, groove_y)
         # A busy machine may take a while to draw the frame at the click.
-        if abs(paused - expected) > 3:
-            x11.wait_until(lambda: v.band_x() not in (None, paused), 5, "the frame at the click")
-        time.sleep(0.5)
+        seen = band_settles(v, expected, 40)
         v.shot("groove-click")
-        seen = v.band_x()
         check(seen is not None and abs(seen - expected) < 40,
               "a click on the groove at 1/4 shows the band at x %s (expected about %d)" % (seen, expected))
         # Keys on the focused seek bar: 30 frame steps are one second.
         for _ in range(30):
             screen.key(v.display, "Right")
-        time.sleep(0.3)
-        moved = v.band_x()
+        moved = band_settles(v, seen + BAND_SPEED, 15)
         check(moved is not None and abs((moved - seen) - BAND_SPEED) < 15,
-              "30 Right keys move one second on (band %.0f -> %.0f)" % (seen, moved))
+              "30 Right keys move one second on (band %.0f -> %s)" % (seen, moved))
         screen.key(v.display, "Prior")  # Page Up: one second
-        time.sleep(0.3)
-        paged = v.band_x()
+        paged = band_settles(v, moved + BAND_SPEED, 15)
         check(paged is not None and abs((paged - moved) - BAND_SPEED) < 15,
-              "Page Up moves one second on (band %.0f -> %.0f)" % (moved, paged))
+              "Page Up moves one second on (band %.0f -> %s)" % (moved, paged))
 
         # 3. The end: a second before the end, step past it: the last slice
         # stays on screen.
@@ -267,17 +294,21 @@ def main():
         time.sleep(0.3)
         for _ in range(35):
             v.click(*v.bar(105, 132))  # step forward
-        time.sleep(0.3)
+        end = band_settles(v, BAND_RIGHT, 12)
         v.shot("steps-past-the-end")
-        end = v.band_x()
         check(end is not None and abs(end - BAND_RIGHT) < 12,
               "after steps past the end the last slice shows (band at %s)" % end)
 
         # 3. A short recording that plays to its end keeps its last frame.
+        # Each time from a cleared view (Home stops), so that what was on
+        # screen before cannot pass for its last slice; the last slice is read
+        # once it stands still.
         for attempt in range(4):
+            v.activate()
+            screen.key(v.display, "Home")
+            x11.wait_until(lambda: not v.event_columns(), x11.PATIENCE, "Home to clear the view")
             v.open_recording(short)
-            time.sleep(1.0)
-            cols = v.event_columns()
+            cols = x11.settle(lambda: tuple(v.event_columns()), lambda c: len(c) > 5 and min(c) > 550)
             check(len(cols) > 5 and min(cols) > 550,
                   "short recording, try %d: the ended view shows its last slice (%d columns from x %s)"
                   % (attempt + 1, len(cols), min(cols) if cols else None))
@@ -285,31 +316,35 @@ def main():
 
         # Camera list: "Open" ends where the list ends.
         v.menu(128)
-        cameras = x11.wait_until(lambda: v.window("CamerasList"), 10, "the camera list")
-        time.sleep(0.8)
+        cameras = x11.wait_until(lambda: v.window("CamerasList"), x11.PATIENCE, "the camera list")
+
+        def camera_list():
+            """The list's columns and the Open button's, once both are drawn."""
+            s = v.grab_window(cameras)
+            rows = range(s.y + s.height - 160, s.y + s.height - 10)
+            list_row = next((j for j in range(s.y + s.height - 200, s.y, -1)
+                             if sum(1 for i in range(s.x, s.x + s.width) if s.at(i, j) == 0xFFFFFF) > 300), None)
+            if list_row is None:
+                return None
+            list_cols = [i for i in range(s.x, s.x + s.width) if s.at(i, list_row) == 0xFFFFFF]
+            # The filled button is 50 px high; the frame's border runs the whole height.
+            open_cols = [i for i in range(s.x + s.width // 2, s.x + s.width)
+                         if 30 < sum(1 for j in rows if s.at(i, j) == TITLE_BAR) < 70]
+            return (s, rows, list_cols, open_cols) if open_cols else None
+
+        s, rows, list_cols, open_cols = x11.wait_until(camera_list, x11.PATIENCE, "the camera list to be drawn")
         v.shot("camera-list")
-        s = v.grab_window(cameras)
-        rows = range(s.y + s.height - 160, s.y + s.height - 10)
-        list_row = next(j for j in range(s.y + s.height - 200, s.y, -1)
-                        if sum(1 for i in range(s.x, s.x + s.width) if s.at(i, j) == 0xFFFFFF) > 300)
-        list_cols = [i for i in range(s.x, s.x + s.width) if s.at(i, list_row) == 0xFFFFFF]
-        # The filled button is 50 px high; the frame's border runs the whole height.
-        open_cols = [i for i in range(s.x + s.width // 2, s.x + s.width)
-                     if 30 < sum(1 for j in rows if s.at(i, j) == TITLE_BAR) < 70]
         check(open_cols and max(open_cols) <= max(list_cols),
               "Open button ends at %d, the list at %d" % (max(open_cols), max(list_cols)))
         left_edge = [j for j in rows if s.at(min(open_cols) + 8, j) == TITLE_BAR]
         open_centre = ((min(open_cols) + max(open_cols)) // 2, left_edge[len(left_edge) // 2])
         v.display.click(*open_centre)
-        x11.wait_until(lambda: not v.window("CamerasList"), 10, "the camera list to close")
-        time.sleep(1.5)
-        check(v.pixel(128, 21) == TITLE_BAR, "Device button back to the title bar colour")
+        x11.wait_until(lambda: not v.window("CamerasList"), x11.PATIENCE, "the camera list to close")
+        x11.eventually(lambda: v.pixel(128, 21) == TITLE_BAR, "Device button back to the title bar colour")
 
         # 2. The demo camera's serial shows whole, clear of " | Time: ".
-        v.shot("live")
-        v.view = x11.wait_until(v.view_rect, 10, "live frames")
+        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "live frames")
         vx, vy, vw, vh = v.view
-        cap = screen.grab(v.display, vx, vy - 40, vw, 40)
 
         def kind(i):
             """'b' for a column with blue caption text, 'g' for grey text."""
@@ -323,11 +358,23 @@ def main():
                     found = "g"
             return found
 
-        kinds = [kind(i) for i in range(vx, vx + vw // 2)]
-        camera_end = kinds.index("b") + 1
-        while kinds[camera_end] == "b" or "b" in kinds[camera_end:camera_end + 6]:
-            camera_end += 1          # through the end of "Camera:"
-        time_start = kinds.index("b", camera_end)
+        def caption():
+            """Kinds of the caption's columns, where "Camera:" ends and where
+            "Time:" starts, once the caption shows both."""
+            nonlocal cap
+            cap = screen.grab(v.display, vx, vy - 40, vw, 40)
+            kinds = [kind(i) for i in range(vx, vx + vw // 2)]
+            try:
+                camera_end = kinds.index("b") + 1
+                while kinds[camera_end] == "b" or "b" in kinds[camera_end:camera_end + 6]:
+                    camera_end += 1          # through the end of "Camera:"
+                return kinds, camera_end, kinds.index("b", camera_end)
+            except (ValueError, IndexError):
+                return None
+
+        cap = None
+        kinds, camera_end, time_start = x11.wait_until(caption, x11.PATIENCE, "the live caption")
+        v.shot("live")
         serial = [i for i in range(camera_end, time_start) if kinds[i] == "g"]
         check(len(serial) > 40, "the serial is shown (%d px wide)" % (max(serial) - min(serial) + 1))
         check(time_start - max(serial) >= 12,
@@ -335,28 +382,30 @@ def main():
 
         # 6. Record: not red while asking; 5. a name without extension gets .raw.
         v.click(*v.bar(-166, 132))
-        saving = x11.wait_until(lambda: v.window("Save As"), 10, "the Save As dialog")
-        time.sleep(0.8)
-        v.shot("save-as")
+        saving = x11.wait_until(lambda: v.window("Save As"), x11.PATIENCE, "the Save As dialog")
         check_readable(v, saving, "Save As dialog")
+        v.shot("save-as")
         rx, ry = v.bar(-186, 152)
         rec = screen.grab(v.display, v.fx + rx, v.fy + ry, 40, 40)
         check(RECORDING_RED not in rec.colours(rec.x, rec.y, 40, 40),
               "the record button is not red while the name is asked for")
         take = os.path.join(workdir, "take_one")
+        v.display.wait_focus(saving, "the Save As dialog to take the keys")
         screen.key(v.display, "a", ("Control_L",))
         screen.type_text(v.display, take)
         screen.key(v.display, "Return")
-        x11.wait_until(lambda: not v.window("Save As"), 10, "the Save As dialog to close")
-        time.sleep(0.8)
-        rec = screen.grab(v.display, v.fx + rx, v.fy + ry, 40, 40)
-        check(RECORDING_RED in rec.colours(rec.x, rec.y, 40, 40), "the record button is red while recording")
+        x11.wait_until(lambda: not v.window("Save As"), x11.PATIENCE, "the Save As dialog to close")
+
+        def red():
+            rec = screen.grab(v.display, v.fx + rx, v.fy + ry, 40, 40)
+            return RECORDING_RED in rec.colours(rec.x, rec.y, 40, 40)
+
+        x11.eventually(red, "the record button is red while recording")
         v.click(*v.bar(-166, 132))
-        time.sleep(0.5)
-        check(os.path.exists(take + ".raw") and os.path.getsize(take + ".raw") > 1000,
-              "the recording was saved as take_one.raw")
+        x11.eventually(lambda: os.path.exists(take + ".raw") and os.path.getsize(take + ".raw") > 1000,
+                       "the recording was saved as take_one.raw")
         v.open_recording(take + ".raw")
-        x11.wait_until(lambda: len(v.event_columns()) > 10, 10, "the saved recording to play")
+        x11.wait_until(lambda: len(v.event_columns()) > 10, x11.PATIENCE, "the saved recording to play")
         check(True, "the saved recording opens and plays")
 
         # Close.

@@ -44,11 +44,9 @@ class Player(nu.Viewer):
         self.display = x11.Display()
         self.shots = shots
         self.step = 0
-        self.main = x11.wait_until(lambda: self.window("Widget"), 20, "the main window")
-        x11.wait_until(lambda: self.find_frame(), 10, "the title bar to be painted")
-        # No window manager activates the window: a click on the image view
-        # (which does nothing there) gives it the keyboard.
-        self.click(400, 300)
+        self.main = x11.wait_until(lambda: self.window("Widget"), x11.PATIENCE, "the main window")
+        x11.wait_until(lambda: self.find_frame(), x11.PATIENCE, "the title bar to be painted")
+        self.activate()
 
     def key(self, name, modifiers=()):
         screen.key(self.display, name, modifiers)
@@ -73,17 +71,7 @@ class Player(nu.Viewer):
 
 
 steady_band = nu.steady_band
-
-
-def settled_after(v, before, timeout=5):
-    """The band's position once it has left `before` and stands still (a busy
-    machine may take a while to draw a step); None if it never does."""
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        x = steady_band(v, 0.2)
-        if x is not None and x != before:
-            return x
-    return None
+band_settles = nu.band_settles
 
 
 def main():
@@ -113,7 +101,7 @@ def main():
         # 2. Bad files: the program stays open and empty and says so.
         for bad, why in ((notes, "not a recording"), (os.path.join(workdir, "gone.raw"), "missing")):
             v = Player(executable, [bad], workdir, shots)
-            x11.wait_until(lambda: v.notice_pixels() > 200, 10, "the notice of the %s file" % why)
+            x11.wait_until(lambda: v.notice_pixels() > 200, x11.PATIENCE, "the notice of the %s file" % why)
             v.shot("bad-file-" + why.replace(" ", "-"))
             check(v.view_rect() is None, "%s file: no frame is shown" % why)
             code, output = v.quit()
@@ -122,42 +110,39 @@ def main():
 
         # 3. A good file plays; keys drive it.
         v = Player(executable, [band], workdir, shots)
-        v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
-        x11.wait_until(lambda: (v.band_x() or 0) > nu.BAND_LEFT + 60, 10, "the band to move (playing)")
+        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
+        x11.wait_until(lambda: (v.band_x() or 0) > nu.BAND_LEFT + 60, x11.PATIENCE, "the band to move (playing)")
         check(v.notice_pixels() < 50, "a good file shows no notice")
         v.shot("playing")
 
         v.key("space")
-        paused = x11.wait_until(lambda: steady_band(v), 5, "the band to stand still (paused)")
+        paused = x11.wait_until(lambda: steady_band(v), x11.PATIENCE, "the band to stand still (paused)")
         check(paused is not None, "Space pauses (band stays at %.0f)" % paused)
         v.shot("paused")
 
         v.key("Right", ("Shift_L",))
-        second = settled_after(v, paused)
+        second = band_settles(v, paused + nu.BAND_SPEED, 20)
         check(second is not None and abs((second - paused) - nu.BAND_SPEED) < 20,
-              "Shift+Right moves one second on (band %.0f -> %.0f)" % (paused, second))
+              "Shift+Right moves one second on (band %.0f -> %s)" % (paused, second))
         for _ in range(10):
             v.key("Right")
-        stepped = settled_after(v, second)
+        stepped = band_settles(v, second + 10 * FRAME_PX, 12)
         check(stepped is not None and abs((stepped - second) - 10 * FRAME_PX) < 12,
-              "10 x Right step ten frames (band %.0f -> %.0f)" % (second, stepped))
+              "10 x Right step ten frames (band %.0f -> %s)" % (second, stepped))
         check(steady_band(v) == stepped, "stepping leaves playback paused")
         v.shot("stepped")
 
         v.key("Home")
-        time.sleep(0.4)
-        check(not v.event_columns(), "Home stops: the view is cleared")
+        x11.eventually(lambda: not v.event_columns(), "Home stops: the view is cleared")
         v.shot("stopped")
         v.key("Right")
-        time.sleep(0.3)
-        first = v.band_x()
+        first = band_settles(v, nu.band_at(0), 12)
         check(first is not None and abs(first - nu.band_at(0)) < 12,
-              "after Home a step shows the first frame (band %.0f)" % first)
+              "after Home a step shows the first frame (band %s)" % first)
 
         v.key("space")
-        time.sleep(1.0)
-        moving = v.band_x()
-        check(moving is not None and moving > first + 60, "Space plays again (band %.0f -> %.0f)" % (first, moving))
+        x11.eventually(lambda: (v.band_x() or 0) > first + 60,
+                       lambda: "Space plays again (band %.0f -> %s)" % (first, v.band_x()))
         v.shot("playing-again")
 
         code, output = v.quit()

@@ -14,7 +14,6 @@ Set E2E_SHOTS to a folder to keep a screenshot of each step.
 import os
 import sys
 import tempfile
-import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import run_new_user as nu  # noqa: E402
@@ -88,14 +87,14 @@ def main():
         path = os.path.join(workdir, "gap.raw")
         start, end = gap_recording(path)
         v = Player(executable, [path], workdir, shots)
-        v.view = x11.wait_until(v.view_rect, 10, "frames in the view")
+        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
 
         # 1. The strip appears under the slider and fills.
-        strip = x11.wait_until(lambda: (lambda s: s if s.found else None)(Strip(v)), 10, "the strip")
+        strip = x11.wait_until(lambda: (lambda s: s if s.found else None)(Strip(v)), x11.PATIENCE, "the strip")
         width = strip.right - strip.left + 1
         check(width > 400, "the strip spans the seek bar (%d px)" % width)
         check(strip.bottom - strip.top + 1 >= 15, "the strip is %d px high" % (strip.bottom - strip.top + 1))
-        x11.wait_until(lambda: PENDING not in strip.row(), 10, "the strip to be counted")
+        x11.wait_until(lambda: PENDING not in strip.row(), x11.PATIENCE, "the strip to be counted")
         v.shot("filled")
         row = strip.row()
 
@@ -122,21 +121,26 @@ def main():
 
         # 2. Clicks on the strip seek, paused.
         v.key("space")
-        time.sleep(0.5)
+        x11.wait_until(lambda: nu.steady_band(v), x11.PATIENCE, "the band to stand still (paused)")
+
+        def mark():
+            """Centre of the position mark on the strip's top row, or None."""
+            marks = [i for i, c in enumerate(strip.row(strip.top)) if c == MARK]
+            return strip.left + sum(marks) / len(marks) if marks else None
+
         for t, what in ((1000000, "before the gap"), (3500000, "after the gap")):
             x = strip.x_of(t, start, end)
             v.display.click(x, (strip.top + strip.bottom) // 2)
-            time.sleep(0.6)
+            band = nu.band_settles(v, nu.band_at(t), 12)
             v.shot("seek-" + what.replace(" ", "-"))
-            band = v.band_x()
             check(band is not None and abs(band - nu.band_at(t)) < 12,
                   "a click %s shows its frame (band %s, expected %d)" % (what, band, nu.band_at(t)))
-            marks = [i for i, c in enumerate(strip.row(strip.top)) if c == MARK]
-            check(marks and abs(strip.left + sum(marks) / len(marks) - x) <= 2,
-                  "the position mark moved to the click (%s, clicked %d)" % (marks, x - strip.left))
+            at = x11.settle(mark, lambda m: abs(m - x) <= 2)
+            check(at is not None and abs(at - x) <= 2,
+                  "the position mark moved to the click (at %s, clicked %d)" % (at, x))
         x = strip.x_of((GAP_FROM + GAP_TO) // 2, start, end)
         v.display.click(x, (strip.top + strip.bottom) // 2)
-        time.sleep(0.6)
+        x11.settle(lambda: tuple(v.event_columns()), lambda cols: not cols)
         v.shot("seek-gap")
         check(not v.event_columns(), "a click into the gap shows an empty frame")
 

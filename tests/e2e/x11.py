@@ -66,6 +66,7 @@ _x11.XInternAtom.restype = ctypes.c_ulong
 _x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 _x11.XGetSelectionOwner.restype = _Window
 _x11.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+_x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Window), ctypes.POINTER(ctypes.c_int)]
 _xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
                                        ctypes.c_int, ctypes.c_ulong]
 _xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
@@ -82,9 +83,22 @@ _x11.XSetErrorHandler.restype = ctypes.c_void_p
 _x11.XSetErrorHandler(_ignore_errors)
 
 
+# How long a script waits for a state the program reaches by itself (a
+# window shown, a frame drawn, a key taken): the wait ends as soon as the
+# state is there, so this only bounds a failing run. Generous, for a loaded
+# machine and the sanitizer builds.
+PATIENCE = 30
+
+
 class Display:
     def __init__(self):
+        # A server that is still starting, or resetting after its last client
+        # left, refuses connections for a moment: try again for a while.
+        deadline = time.monotonic() + PATIENCE
         self._dpy = _x11.XOpenDisplay(None)
+        while not self._dpy and time.monotonic() < deadline:
+            time.sleep(0.1)
+            self._dpy = _x11.XOpenDisplay(None)
         if not self._dpy:
             raise RuntimeError("cannot open the X display")
         self._root = _x11.XDefaultRootWindow(self._dpy)
@@ -134,6 +148,11 @@ class Display:
         _x11.XGetWindowAttributes(self._dpy, window, ctypes.byref(attrs))
         return attrs.map_state == _IS_VIEWABLE
 
+    def is_viewable(self, window):
+        """Whether the window is mapped (and shown): what a grab of its
+        rectangle then reads is its own picture."""
+        return self._viewable(window)
+
     def viewable_windows(self, title):
         """Mapped top-level windows with that title."""
         return [window for window in self._client_windows()
@@ -143,6 +162,44 @@ class Display:
         """Mapped children of the root window (popups such as menus among
         them)."""
         return [window for window in self._children() if self._viewable(window)]
+
+    def new_popup(self, before):
+        """A mapped child of the root that was not among `before` (a menu
+        that has opened), or None."""
+        found = [w for w in self.viewable_root_children() if w not in before]
+        return found[0] if found else None
+
+    def wait_popup(self, before, what, timeout=None):
+        """Waits for a popup (a menu) opened after `before` was taken to be
+        mapped: from then on it takes the clicks and keys meant for it."""
+        return wait_until(lambda: self.new_popup(before), timeout or PATIENCE, what)
+
+    def has_focus(self, window):
+        """Whether the keyboard focus is on the window or inside it."""
+        focus, revert = _Window(), ctypes.c_int()
+        _x11.XGetInputFocus(self._dpy, ctypes.byref(focus), ctypes.byref(revert))
+        current = focus.value
+        for _ in range(8):
+            if current == window:
+                return True
+            if current in (0, 1, self._root):  # None, PointerRoot, the root
+                return False
+            root, parent = _Window(), _Window()
+            children = ctypes.POINTER(_Window)()
+            count = ctypes.c_uint()
+            if not _x11.XQueryTree(self._dpy, current, ctypes.byref(root), ctypes.byref(parent),
+                                   ctypes.byref(children), ctypes.byref(count)):
+                return False
+            if children:
+                _x11.XFree(children)
+            current = parent.value
+        return False
+
+    def wait_focus(self, window, what, timeout=None):
+        """Waits for the window to have the keyboard focus (a window shown,
+        or given its focus back when a dialog closed, gets it a moment
+        later): keys typed from then on reach it."""
+        return wait_until(lambda: self.has_focus(window), timeout or PATIENCE, what)
 
     def geometry(self, window):
         """(x, y, width, height) of a window, x and y on the screen."""
@@ -254,3 +311,36 @@ def wait_until(condition, timeout, what, state=None):
         time.sleep(0.05)
     detail = " (now %r)" % (state(),) if state else ""
     raise AssertionError("timed out waiting for " + what + detail)
+
+
+def eventually(condition, message, timeout=None):
+    """A check of a condition that the program reaches after a repaint or a
+    property change: polled until it holds, failed if it does not within the
+    timeout (PATIENCE by default), reported as the scripts' check() does."""
+    deadline = time.monotonic() + (timeout or PATIENCE)
+    while True:
+        held = condition()
+        if held or time.monotonic() > deadline:
+            break
+        time.sleep(0.05)
+    text = message() if callable(message) else message
+    if not held:
+        raise AssertionError(text)
+    print("ok:", text)
+
+
+def settle(read, accept=lambda value: True, timeout=None, still=0.4):
+    """Reads a picture's state (a band's position, the columns it covers)
+    until it stands still for `still` seconds and accept() takes it, and
+    returns it; after the timeout (PATIENCE by default), the last state read,
+    for the caller's check to report."""
+    deadline = time.monotonic() + (timeout or PATIENCE)
+    last = read()
+    while True:
+        time.sleep(still)
+        now = read()
+        if now is not None and now == last and accept(now):
+            return now
+        if time.monotonic() > deadline:
+            return now
+        last = now
