@@ -151,7 +151,7 @@ void MainWidget::reportLostEvents(const QString& path, quint64 lost, quint64 del
 {
     const QLocale locale;
     const QString text =
-        QStringLiteral("The recording lost %1 of %2 events (the disk could not keep up): %3")
+        QStringLiteral("The recording lost %1 of %2 events (they could not be written in time): %3")
             .arg(locale.toString(lost), locale.toString(delivered), QFileInfo(path).fileName());
     qWarning().noquote() << text;
     showNotice(text);

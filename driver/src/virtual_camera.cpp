@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 #include "demo_scene.h"
 #include "recorder.h"
@@ -16,6 +17,15 @@ constexpr uint64_t kMaxRunUs = 20000;
 thread_local const VirtualCamera* deliveringCamera = nullptr;
 // Callback ids are unique in the process, so an id is never given out twice.
 std::atomic<uint32_t> nextCallbackId{1};
+
+// ORVANE_RECORDING_QUEUE_LIMIT (events): the bound of every recording's queue
+// in a program that cannot call setRecordingQueueLimit (the viewer under an
+// end-to-end test); 0 when unset.
+uint64_t queueLimitFromEnvironment()
+{
+    const char* value = std::getenv("ORVANE_RECORDING_QUEUE_LIMIT");
+    return value ? std::strtoull(value, nullptr, 10) : 0;
+}
 
 }  // namespace
 
@@ -124,7 +134,10 @@ void VirtualCamera::startRecording(std::string path)
     Recorder::Options options;
     {
         std::lock_guard<std::mutex> lock(slot->mutex);
-        if (slot->recordingQueueLimit) options.maxQueuedEvents = size_t(slot->recordingQueueLimit);
+        if (slot->recordingQueueLimit)
+            options.maxQueuedEvents = size_t(slot->recordingQueueLimit);
+        else if (const uint64_t limit = queueLimitFromEnvironment())
+            options.maxQueuedEvents = size_t(limit);
         options.gate = slot->writerGate;
     }
     std::unique_ptr<Recorder> r = Recorder::start(path, description, std::move(options));

@@ -82,7 +82,7 @@ void RecordingLossTest::lostEventsAreShownOnce()
     auto* notice = viewer::child<QLabel>(*window, "label_notice");
     const QLocale locale;
     const QString expected =
-        QString("The recording lost %1 of %2 events (the disk could not keep up): overload.raw")
+        QString("The recording lost %1 of %2 events (they could not be written in time): overload.raw")
             .arg(locale.toString(30000), locale.toString(40000));
     QTRY_VERIFY_WITH_TIMEOUT(notice->isVisible(), 60000);
     QCOMPARE(notice->text(), expected);
