@@ -149,6 +149,8 @@ void MainWidget::showCameraPlayingUI(bool en)
 
 void MainWidget::getEventsToShow()
 {
+    // A frame drawn from now on needs a hand-off of its own.
+    handOffQueued = false;
     cv::Mat image;
     // A recording hands off one frame per drawn slice. Hand-offs queued by
     // the playback thread can outnumber the slices they stand for (two slices

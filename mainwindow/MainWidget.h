@@ -93,6 +93,12 @@ Q_SIGNALS:
     void recordingOpened(const QString& path);
 
     void triggerEventsToShow();
+    // A playback tick drew the frame that ends at that position. Emitted on
+    // the playback thread at every tick, whether or not the view can keep
+    // up: receivers connect directly (the view's own hand-off and position
+    // are queued at most once at a time, so that a machine too busy to show
+    // every frame drops frames instead of falling behind).
+    void frameDrawn(quint64 position);
     void resetShowCameraFormTitle(bool);
     void toShowCameraSerial(QString);
     void toShowCameraTimestamp(uint64_t);
@@ -125,9 +131,11 @@ private Q_SLOTS:
     void seekFromSliderInput(int position);
     // Keeps the playback thread's copy of the loop state up to date.
     void on_pb_loop_toggled(bool checked);
-    // Queued from the playback thread: shows a reached position; pauses a
-    // playback that reached the end of the recording with loop off.
+    // Queued from the playback thread: shows a reached position (the latest
+    // one the thread left, queued once at a time); pauses a playback that
+    // reached the end of the recording with loop off.
     void showPlaybackPosition(quint64 position, quint64 epoch);
+    void showQueuedPlaybackPosition();
     void pauseAtEndOfRecording(quint64 run);
     // The speed or accumulation time changed: later frames use it.
     void applyTimeControls();
@@ -276,6 +284,13 @@ private:
     uint64_t sliderScale = 1;              // microseconds per slider step
     uint64_t playbackRun = 0;              // counts playback starts; tags end-of-recording requests
     uint64_t positionEpoch = 0;            // counts stops, steps and seeks; tags queued positions
+    // What the playback thread leaves for the GUI thread: one hand-off and
+    // one position at a time, whatever the number of ticks meanwhile.
+    std::atomic<bool> handOffQueued{false};
+    std::mutex queuedPositionMutex;
+    quint64 queuedPosition = 0;       // guarded by queuedPositionMutex
+    quint64 queuedPositionEpoch = 0;  // guarded by queuedPositionMutex
+    bool positionQueued = false;      // guarded by queuedPositionMutex
     bool clearViewOnHandOff = false;       // the next hand-off shows the frame even if nothing was drawn
     // Speed and accumulation time (sources/TimeControls); the playback
     // thread reads their values from the two members below, which are

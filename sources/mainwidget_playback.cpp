@@ -152,6 +152,19 @@ uint64_t MainWidget::sliderToTimestamp(int position) const
     return startTimestamp + static_cast<uint64_t>(position) * sliderScale;
 }
 
+void MainWidget::showQueuedPlaybackPosition()
+{
+    quint64 position = 0;
+    quint64 epoch = 0;
+    {
+        std::lock_guard<std::mutex> queued(queuedPositionMutex);
+        position = queuedPosition;
+        epoch = queuedPositionEpoch;
+        positionQueued = false;
+    }
+    showPlaybackPosition(position, epoch);
+}
+
 void MainWidget::showPlaybackPosition(quint64 position, quint64 epoch)
 {
     // A position queued before a stop, step or seek moved the playback is out
@@ -280,10 +293,21 @@ bool MainWidget::playbackTick(quint64 run)
             currentTimestamp = std::min(decodeAhead->position(), endTimestamp);
         }
         const quint64 position = currentTimestamp;
-        const quint64 epoch = positionEpoch;
-        QMetaObject::invokeMethod(this, "showPlaybackPosition", Qt::QueuedConnection,
-                                  Q_ARG(quint64, position), Q_ARG(quint64, epoch));
-        emit triggerEventsToShow();
+        bool queuePosition = false;
+        {
+            std::lock_guard<std::mutex> queued(queuedPositionMutex);
+            queuedPosition = position;
+            queuedPositionEpoch = positionEpoch;
+            queuePosition = !positionQueued;
+            positionQueued = true;
+        }
+        if (queuePosition) {
+            QMetaObject::invokeMethod(this, "showQueuedPlaybackPosition", Qt::QueuedConnection);
+        }
+        emit frameDrawn(position);
+        if (!handOffQueued.exchange(true)) {
+            emit triggerEventsToShow();
+        }
         return true;
     }
     if (loopEnabled.load()) {

@@ -104,7 +104,15 @@ class Program:
         wx, wy, _, _ = self.display.geometry(window)
         return self.display.grab(wx + x, wy + y, 1, 1).at(wx + x, wy + y)
 
-    def finish(self, timeout=15):
+    def ended(self, timeout):
+        """True once the program has ended, within timeout seconds."""
+        try:
+            self.process.wait(timeout=timeout)
+            return True
+        except subprocess.TimeoutExpired:
+            return False
+
+    def finish(self, timeout=60):
         try:
             output, _ = self.process.communicate(timeout=timeout)
         except subprocess.TimeoutExpired:

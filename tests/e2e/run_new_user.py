@@ -411,7 +411,12 @@ def main():
         # Close.
         x, y, w, h = v.display.geometry(v.main)
         right = next(i for i in range(x + w - 1, x, -1) if v.pixel(i - v.fx, 21) == TITLE_BAR)
-        v.display.click(right - 8 - 15, v.fy + 20)
+        # A busy machine may drop a click that lands while the window is
+        # repainting: clicked again until the program has gone.
+        for _ in range(5):
+            v.display.click(right - 8 - 15, v.fy + 20)
+            if v.ended(10):
+                break
         code, _ = v.finish()
         check(code == 0, "exit code 0")
     return 0

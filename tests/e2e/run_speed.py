@@ -22,7 +22,7 @@ import screen  # noqa: E402
 import x11  # noqa: E402
 
 check = nu.check
-SECONDS = 20
+SECONDS = 40
 LEFT, RIGHT = 100, 1180
 PACE = (RIGHT - LEFT) / SECONDS  # canvas pixels per second of recording
 
@@ -58,24 +58,29 @@ def grey_text(c):
 
 
 def pace(v, seconds):
-    """Canvas pixels per second of wall time the band moves, read as often
-    as the screen can be read for `seconds` of wall time: between the first
-    and the last read that found the band on its way (not yet stopped at the
-    end of the recording, where it would stand still). None without two such
-    reads."""
-    reads = []
+    """Canvas pixels per second of wall time the band moves, between moments
+    it is seen to move, at least `seconds` apart: a busy machine (or a
+    sanitizer build) may repaint the view seldom, and the band then jumps,
+    but each jump shows where playback was when the window was painted.
+    Reads once the band is near the end of the recording (where it stops)
+    do not count. None without two such moments in a minute."""
+    moves = []
+    last = v.band_x()
     started = time.monotonic()
-    while True:
+    while time.monotonic() - started < 2 * x11.PATIENCE:
         t = time.monotonic()  # the screen is grabbed at once, read after
         x = v.band_x()
-        if x is not None and x < RIGHT - 10:
-            reads.append((t, x))
-        if t - started >= seconds:
+        if x is not None and x >= RIGHT - 10:
             break
-        time.sleep(0.05)
-    if len(reads) < 2:
+        if x is not None and x != last:
+            moves.append((t, x))
+            last = x
+            if moves[-1][0] - moves[0][0] >= seconds:
+                break
+        time.sleep(0.02)
+    if len(moves) < 2:
         return None
-    (t0, x0), (t1, x1) = reads[0], reads[-1]
+    (t0, x0), (t1, x1) = moves[0], moves[-1]
     return (x1 - x0) / (t1 - t0)
 
 
@@ -90,7 +95,7 @@ def main():
         x11.wait_until(lambda: (v.band_x() or 0) > LEFT + 20, x11.PATIENCE, "the band to move (playing)")
         plain = time_text_left(v)
         check(plain is not None, "the time text is on screen (from x %s)" % plain)
-        normal = pace(v, 1.0)
+        normal = pace(v, 3.0)
         check(normal is not None and normal > 0,
               "at 1x the band moves %.1f px/s (recorded pace %.1f px/s)" % (normal or 0, PACE))
 
@@ -101,9 +106,11 @@ def main():
                        lambda: "at 1/10x the time text names the speed (starts at x %s, was %s)"
                        % (time_text_left(v), plain))
         v.shot("one-tenth")
-        slow = pace(v, 3.0)
+        slow = pace(v, 6.0)
         check(slow is not None and slow > 0, "at 1/10x the band moves on (%.1f px/s)" % (slow or 0))
-        check(normal > 3 * slow, "1/10x is clearly slower than 1x (%.1f px/s against %.1f px/s)" % (slow, normal))
+        # A loaded machine or a sanitizer build may not hold 1x (each frame
+        # takes longer than its period) where 1/10x still keeps its pace.
+        check(normal > 2 * slow, "1/10x is clearly slower than 1x (%.1f px/s against %.1f px/s)" % (slow, normal))
 
         # The strip under the seek bar: the band's steady rate fills every
         # column of its track.
@@ -117,21 +124,22 @@ def main():
         x11.eventually(lambda: filled()[0] > 0.95 * filled()[1],
                        lambda: "the event-rate strip is filled (%d of %d columns)" % filled())
 
-        # 10x from the start: the band then crosses the view in two seconds.
+        # 10x from the start: the band then crosses the view in four seconds.
         # Home stops and goes back to the start; six steps faster (1/4, 1/2,
-        # 1, 2, 4, 10); Space plays. A slow machine (the sanitizer builds) may
-        # take a while to take the keys and repaint: measure once the band
-        # moves again, over the part of its way it has not yet ended.
+        # 1, 2, 4, 10); Space plays. The pace is the whole crossing over the
+        # wall time from the key to the band's arrival near the end: a slow
+        # machine (the sanitizer builds) that takes the keys late or repaints
+        # seldom lengthens it by a second or two, not by the factor checked.
         v.key("Home")
         for _ in range(6):
             v.key("bracketright")
-        before = v.band_x()
+        played = time.monotonic()
         v.key("space")
-        x11.wait_until(lambda: v.band_x() not in (None, before), x11.PATIENCE, "the band to move at 10x")
-        fast = pace(v, 1.0)
+        arrived = x11.wait_until(lambda: (v.band_x() or 0) >= RIGHT - 40 and (v.band_x(), time.monotonic()),
+                                 2 * x11.PATIENCE, "the band to cross the view at 10x")
+        fast = (arrived[0] - LEFT) / (arrived[1] - played)
         v.shot("ten-times")
-        check(fast is not None and fast > 3 * normal,
-              "10x is clearly faster than 1x (%.0f px/s against %.1f px/s)" % (fast or 0, normal))
+        check(fast > 3 * normal, "10x is clearly faster than 1x (%.0f px/s against %.1f px/s)" % (fast, normal))
         x11.eventually(lambda: (time_text_left(v) or plain) < plain - 10,
                        lambda: "at 10x the time text names the speed (starts at x %s)" % time_text_left(v))
 

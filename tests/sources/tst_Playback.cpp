@@ -43,19 +43,15 @@ int eventPixels(const QImage& frame)
 }
 
 // Records the playback position at every tick of the playback thread, from
-// the triggerEventsToShow it emits within the tick: no position is missed,
-// however late any thread of this process gets the processor.
+// the frameDrawn it emits within the tick: no position is missed, however
+// late any thread of this process gets the processor.
 class PositionSampler {
 public:
     explicit PositionSampler(MainWidget& w) : state(std::make_shared<State>())
     {
         connection = QObject::connect(
-            &w, &MainWidget::triggerEventsToShow, &w,
-            [state = state, &w] {
-                if (QThread::currentThread() == w.thread()) {
-                    return;  // a step or a seek on the GUI thread, not a tick
-                }
-                const uint64_t position = Access::currentTimestampWithinTick(w);
+            &w, &MainWidget::frameDrawn, &w,
+            [state = state](quint64 position) {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 if (!state->finished) {
                     state->samples.push_back(position);
@@ -126,6 +122,7 @@ private slots:
     void endWithLoopOffPausesAndPlayRestarts();
     void atTheEndAStepOrANewSpeedShowsTheEnd();
     void endWithLoopOnGoesOn();
+    void aBusyViewDropsFramesInsteadOfFallingBehind();
     void stopWhilePlayingReturnsToStart();
     void stepsWhilePaused();
     void stepBackBelowOnePeriod_data();
@@ -258,6 +255,32 @@ void PlaybackTest::atTheEndAStepOrANewSpeedShowsTheEnd()
     PositionSampler sampler(*window);
     button(*window, "pb_play")->click();
     QTRY_VERIFY_WITH_TIMEOUT(sampler.any([end](uint64_t p) { return p < end / 2; }), kDeadlineMs);
+    pause();
+}
+
+// The playback thread draws a frame every tick whether or not the GUI thread
+// can show it: while the GUI thread is busy, the ticks leave it one hand-off
+// and one position (the latest), not one of each per tick, so a machine too
+// slow to show every frame drops frames instead of falling behind.
+void PlaybackTest::aBusyViewDropsFramesInsteadOfFallingBehind()
+{
+    openRecording(writeRecording("busy.raw", viewer::evenEvents(0, 1000, 20000)));  // 20 s, playing
+    QCoreApplication::processEvents();
+    int handOffs = 0;
+    QObject context;
+    QObject::connect(window.get(), &MainWidget::triggerEventsToShow, &context, [&handOffs] { ++handOffs; });
+    PositionSampler ticks(*window);
+    // Busy: no events are processed while ten ticks go by.
+    QDeadlineTimer deadline(kDeadlineMs);
+    while (ticks.taken().size() < 10 && !deadline.hasExpired()) {
+        std::this_thread::yield();
+    }
+    const std::vector<uint64_t> drawn = ticks.taken();
+    QVERIFY(drawn.size() >= 10);
+    QCoreApplication::processEvents();
+    QVERIFY2(handOffs <= 1, qPrintable(QString("%1 hand-offs for %2 ticks").arg(handOffs).arg(drawn.size())));
+    // The position shown is the latest one, not the first of the ten.
+    QVERIFY(slider(*window)->value() >= Access::toSlider(*window, drawn.back()));
     pause();
 }
 

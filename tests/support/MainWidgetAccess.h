@@ -70,10 +70,6 @@ struct MainWidgetAccess {
         std::lock_guard<std::mutex> lock(w.playbackMutex);
         return w.currentTimestamp;
     }
-    // The position as the playback thread sees it within a tick, where it
-    // holds the playback mutex: from a slot connected directly to the
-    // triggerEventsToShow that the tick emits, say.
-    static uint64_t currentTimestampWithinTick(MainWidget& w) { return w.currentTimestamp; }
     static uint64_t startTimestamp(MainWidget& w) { return w.startTimestamp; }
     static int toSlider(MainWidget& w, uint64_t t) { return w.timestampToSlider(t); }
     static uint64_t fromSlider(MainWidget& w, int p) { return w.sliderToTimestamp(p); }
