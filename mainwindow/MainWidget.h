@@ -291,7 +291,7 @@ private:
     quint64 queuedPosition = 0;       // guarded by queuedPositionMutex
     quint64 queuedPositionEpoch = 0;  // guarded by queuedPositionMutex
     bool positionQueued = false;      // guarded by queuedPositionMutex
-    bool clearViewOnHandOff = false;       // the next hand-off shows the frame even if nothing was drawn
+    bool clearViewOnHandOff = false;  // the next hand-off shows the frame even if nothing was drawn
     // Speed and accumulation time (sources/TimeControls); the playback
     // thread reads their values from the two members below, which are
     // guarded by playbackMutex.
