@@ -11,8 +11,8 @@
 #include "mainwindow/SeekBarInput.h"
 #include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
-#include "sources/FrameDecodeAhead.h"
-#include "sources/RecordingLossCheck.h"
+#include "sources/LiveCameraController.h"
+#include "sources/PlaybackController.h"
 #include "sources/TimeControls.h"
 #include "timeline/EventRateTimeline.h"
 
@@ -20,17 +20,11 @@ MainWidget::MainWidget(QWidget* parent)
     : QWidget(parent),
       ui(new Ui::Widget),
       settingsStore(nullptr),
-      lastLiveTimestamp(0),
-      framePeriodUs(render::kFramePeriodUs),
-      playing(false),
-      recording(false),
-      sourceMode(kNoSource),
-      shadowMargin(10),
-      frameSpanUs(render::kFramePeriodUs),
-      frameWindowUs(render::kFramePeriodUs)
+      playback(std::make_unique<PlaybackController>(canvas, render::kFramePeriodUs)),
+      live(std::make_unique<LiveCameraController>(canvas)),
+      shadowMargin(10)
 {
     ui->setupUi(this);
-    decodeAhead = std::make_unique<FrameDecodeAhead>();
 
     // Frameless state: resize regions, move and resize by the pointer.
     resizeBorder = 18;
@@ -48,10 +42,8 @@ MainWidget::MainWidget(QWidget* parent)
     ui->layout_show_video->addWidget(showImageForm);
 
     frameTimer = new QTimer(this);
-    recordingLossCheck = new RecordingLossCheck(this);
-    connect(recordingLossCheck, &RecordingLossCheck::eventsLost, this, &MainWidget::reportLostEvents);
     seekBarInput = new SeekBarInput(ui->slider_time);
-    timeControls = new TimeControls(ui->combo_speed, ui->combo_accumulation, framePeriodUs, this);
+    timeControls = new TimeControls(ui->combo_speed, ui->combo_accumulation, playback->framePeriodUs(), this);
 
     // The layout's minimum (900 x 700) includes the 19-pixel shadow band.
     frameMinimumSize = minimumSize() - 2 * QSize(shadowMargin + 9, shadowMargin + 9);
@@ -84,9 +76,12 @@ MainWidget::MainWidget(QWidget* parent)
     initHelpMenu();
 
     connect(frameTimer, &QTimer::timeout, this, &MainWidget::getEventsToShow);
-    connect(seekBarInput, &SeekBarInput::seekRequested, this, &MainWidget::seekFromSliderInput);
-    connect(timeControls, &TimeControls::changed, this, &MainWidget::applyTimeControls);
     connect(this, &MainWidget::triggerEventsToShow, this, &MainWidget::getEventsToShow);
+    connect(ui->pb_win_min, &QPushButton::clicked, this, &MainWidget::minimiseClicked);
+    connect(ui->pb_win_max, &QPushButton::clicked, this, &MainWidget::maximiseClicked);
+    connect(ui->pb_win_close, &QPushButton::clicked, this, &MainWidget::closeClicked);
+    initPlayback();
+    initLiveCamera();
     connect(this, &MainWidget::setShowCameraLiveUI, this, &MainWidget::showCameraPlayingUI);
     connect(this, &MainWidget::resetShowCameraFormTitle, showImageForm, &ShowImageForm::setShowTitleInfo);
     connect(this, &MainWidget::toShowCameraSerial, showImageForm, &ShowImageForm::showCameraSerial);
@@ -101,27 +96,20 @@ MainWidget::MainWidget(QWidget* parent)
 
 MainWidget::~MainWidget()
 {
-    // Nothing may run on the members below once they go: pause and join a
-    // running playback, stop a running live stream. Closing the window or
-    // quitting does not stop either, so this is the one place that always
-    // runs before the members are released.
+    // Nothing may run on the canvas or the widgets once they go: the pass
+    // over the recording ends, the playback pauses and joins, and a running
+    // live stream stops (timer, callback, stream, in that order). Closing the
+    // window or quitting does not stop either, so this is the one place that
+    // always runs before the members are released.
     eventRateTimeline->cancel();
-    if (playbackThread.joinable()) {
-        playing = false;
-        playbackThread.join();
-    }
-    if (sourceMode == kLiveCamera && playing && camera) {
-        frameTimer->stop();
-        camera->removeEventCallback(callbackId);
-        camera->stop();
-        playing = false;
-    }
+    frameTimer->stop();
+    playback.reset();
+    live.reset();
 
     delete ui;
     delete settingsStore;
-    // The remaining members go in reverse declaration order: the region lists,
-    // the playback thread, the reader, the canvas, the camera, then the camera
-    // manager; the QWidget base then deletes the child widgets.
+    // The remaining members go in reverse declaration order: the region
+    // lists, the canvas; the QWidget base then deletes the child widgets.
 }
 
 void MainWidget::showCameraPlayingUI(bool en)
@@ -149,8 +137,6 @@ void MainWidget::showCameraPlayingUI(bool en)
 
 void MainWidget::getEventsToShow()
 {
-    // A frame drawn from now on needs a hand-off of its own.
-    handOffQueued = false;
     cv::Mat image;
     // A recording hands off one frame per drawn slice. Hand-offs queued by
     // the playback thread can outnumber the slices they stand for (two slices
@@ -165,5 +151,5 @@ void MainWidget::getEventsToShow()
     clearViewOnHandOff = false;
     QPixmap pixmap = matToPixmap(image);
     showImageForm->showPixMap(pixmap);
-    if (sourceMode == kLiveCamera) emit toShowCameraTimestamp(lastLiveTimestamp.load());
+    if (sourceMode == kLiveCamera) emit toShowCameraTimestamp(live->lastTimestamp());
 }

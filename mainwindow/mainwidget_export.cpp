@@ -13,6 +13,7 @@
 #include "display/ShowImageForm.h"
 #include "export/ExportVideoDialog.h"
 #include "render/frameTiming.h"
+#include "sources/PlaybackController.h"
 #include "sources/TimeControls.h"
 
 bool MainWidget::saveShownFrame(const QString& path, QString& error)
@@ -40,13 +41,9 @@ void MainWidget::exportFrame()
         return;
     }
     QString suggested = QStringLiteral("frame.png");
-    if (sourceMode == kRecording && !recordingPath.isEmpty()) {
-        uint64_t position = 0;
-        {
-            std::lock_guard<std::mutex> lock(playbackMutex);
-            position = currentTimestamp;
-        }
-        const QFileInfo recording(recordingPath);
+    if (sourceMode == kRecording && playback->isOpen()) {
+        const uint64_t position = playback->position();
+        const QFileInfo recording(playback->path());
         suggested = recording.absoluteDir().filePath(
             QStringLiteral("%1_%2us.png").arg(recording.completeBaseName()).arg(position));
     }
@@ -65,7 +62,7 @@ void MainWidget::exportFrame()
 
 void MainWidget::exportVideo()
 {
-    if (sourceMode != kRecording || recordingPath.isEmpty()) {
+    if (sourceMode != kRecording || !playback->isOpen()) {
         showNotice(QStringLiteral("Open a recording to export a video."));
         return;
     }
@@ -77,12 +74,8 @@ void MainWidget::exportVideo()
             if (!exportVideoDialog->exporting()) exportVideoDialog->hide();
         });
     }
-    uint64_t position = 0;
-    {
-        std::lock_guard<std::mutex> lock(playbackMutex);
-        position = currentTimestamp;
-    }
-    exportVideoDialog->prepare(recordingPath, startTimestamp, endTimestamp, position, timeControls->speed(),
+    exportVideoDialog->prepare(playback->path(), playback->startTimestamp(), playback->endTimestamp(),
+                               playback->position(), timeControls->speed(),
                                timeControls->accumulationSetting());
     exportVideoDialog->show();
     exportVideoDialog->raise();

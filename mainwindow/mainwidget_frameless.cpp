@@ -248,17 +248,17 @@ void MainWidget::resizeByRegion(int dx, int dy)
     }
 }
 
-void MainWidget::on_pb_win_min_clicked()
+void MainWidget::minimiseClicked()
 {
     showMinimized();
 }
 
-void MainWidget::on_pb_win_close_clicked()
+void MainWidget::closeClicked()
 {
     close();
 }
 
-void MainWidget::on_pb_win_max_clicked()
+void MainWidget::maximiseClicked()
 {
     if (!savedGeometryValid) {
         savedGeometry = geometry();

@@ -19,6 +19,8 @@
 #include "mainwindow/RecentRecordingsMenu.h"
 #include "mainwindow/RecordingDrop.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "sources/LiveCameraController.h"
+#include "sources/PlaybackController.h"
 #include "sources/RecentRecordings.h"
 
 namespace {
@@ -103,10 +105,10 @@ void MainWidget::openRecordingFromOutside(const QString& path)
 void MainWidget::showRecordingInformation()
 {
     RecordingInfoDialog* dialog = nullptr;
-    if (sourceMode == 2 && fileReader) {
-        dialog = new RecordingInfoDialog(recordingPath, this);
-    } else if (sourceMode == 1 && camera) {
-        dialog = new RecordingInfoDialog(camera->getDvsDesc(), this);
+    if (sourceMode == kRecording && playback->isOpen()) {
+        dialog = new RecordingInfoDialog(playback->path(), this);
+    } else if (sourceMode == kLiveCamera && live->isOpen()) {
+        dialog = new RecordingInfoDialog(live->camera()->getDvsDesc(), this);
     } else {
         dialog = new RecordingInfoDialog(this);
     }

@@ -176,10 +176,10 @@ void ExportVideoTest::menuEntries()
     // Paused: the playback thread reads sourceMode, which the test sets.
     QVERIFY(openPaused(write("a.raw", steadyEvents(0.2, 1000))));
     QVERIFY(enabledWhenShown());
-    Access::sourceMode(*window) = MainWidget::kLiveCamera;
+    Access::setSourceMode(*window, MainWidget::kLiveCamera);
     QVERIFY(!enabledWhenShown());
     QVERIFY(frame->isEnabled());
-    Access::sourceMode(*window) = MainWidget::kRecording;
+    Access::setSourceMode(*window, MainWidget::kRecording);
 }
 
 void ExportVideoTest::exportFrameSavesTheSensorFrame()

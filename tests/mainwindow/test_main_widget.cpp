@@ -86,7 +86,7 @@ private Q_SLOTS:
         QCOMPARE(A::lastLiveTimestamp(w), uint64_t(0));
         QVERIFY(!A::camera(w));
         QVERIFY(!A::fileReader(w));
-        QVERIFY(!A::playbackThread(w).joinable());
+        QVERIFY(!A::playbackThreadRuns(w));
         QVERIFY(!A::frameTimer(w)->isActive());
         QVERIFY(A::settings(w));
         QVERIFY(A::fileMenu(w) && A::deviceMenu(w) && A::helpMenu(w));
@@ -231,8 +231,9 @@ private Q_SLOTS:
         QFETCH(int, mode);
         QFETCH(bool, expectEmitted);
         MainWidget w;
-        A::sourceMode(w) = mode;
-        A::setLastLiveTimestamp(w, 61000005);
+        const orvane::Event2D last(1, 1, 1, 61000005);
+        A::drawLive(w, &last, &last + 1);  // what the camera's callback does
+        A::setSourceMode(w, mode);
         QSignalSpy spy(&w, &MainWidget::toShowCameraTimestamp);
         auto* timeLabel = A::imageView(w)->findChild<QLabel*>("label_show_timestamp_info");
         QVERIFY(timeLabel);
@@ -274,7 +275,7 @@ private Q_SLOTS:
     void frameTimerDrivesTheHandOff()
     {
         MainWidget w;
-        A::sourceMode(w) = 1;
+        A::setSourceMode(w, 1);
         QSignalSpy spy(&w, &MainWidget::toShowCameraTimestamp);
         A::frameTimer(w)->start(5);
         QTRY_VERIFY_WITH_TIMEOUT(spy.size() >= 2, kDeadlineMs);
@@ -315,38 +316,16 @@ private Q_SLOTS:
         QVERIFY(!file.value("Setting/input_raw_file_path_").toString().isEmpty());
     }
 
-    // Destroying the window while a playback runs pauses and joins it.
-    void destroyedWhilePlaying()
-    {
-        std::atomic<bool> threadEnded{false};
-        {
-            auto* w = new MainWidget;
-            A::sourceMode(*w) = 2;
-            A::setPlaying(*w, true);
-            MainWidget* window = w;
-            A::playbackThread(*w) = std::thread([window, &threadEnded]() {
-                while (A::playing(*window)) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                threadEnded = true;
-            });
-            QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
-            delete w;  // a joinable thread reaching its destructor would abort
-        }
-        QVERIFY(threadEnded);
-    }
-
     // Destroying the window while a camera streams stops the stream first:
     // timer, callback, stream, in that order.
     void destroyedWhileStreaming()
     {
         QStringList calls;
         auto* w = new MainWidget;
-        A::camera(*w) = makeFakeCamera(&calls);
-        A::sourceMode(*w) = 1;
-        A::callbackId(*w) =
-            A::camera(*w)->addEventCallback([](const orvane::Event2D*, const orvane::Event2D*) {});
-        A::camera(*w)->start();
-        A::frameTimer(*w)->start(33);
-        A::setPlaying(*w, true);
+        A::startOpenedCamera(*w, makeFakeCamera(&calls), "fake");
+        QCOMPARE(A::sourceMode(*w), 1);
+        QVERIFY(A::playing(*w));
+        QVERIFY(A::frameTimer(*w)->isActive());
         QTimer* timer = A::frameTimer(*w);
         static_cast<FakeCamera*>(A::camera(*w).get())->onRemove = [&calls, timer]() {
             calls.append(timer->isActive() ? "timer running" : "timer stopped");
@@ -368,14 +347,9 @@ private Q_SLOTS:
         QVERIFY(orvane::writeRawFile(path.toLocal8Bit().toStdString(), events));
 
         auto* w = new MainWidget;
-        A::fileReader(*w) = orvane::DvsFileReader::createFileReader(path.toLocal8Bit().toStdString());
-        QVERIFY(A::fileReader(*w));
-        uint64_t start = 0;
-        uint64_t end = 0;
-        A::loadRecording(*w, start, end);
-        A::startLoadedRecording(*w, start, end);
+        QVERIFY(w->openRecordingFile(path));
         QVERIFY(A::playing(*w));
-        QVERIFY(A::playbackThread(*w).joinable());
+        QVERIFY(A::playbackThreadRuns(*w));
         QTRY_VERIFY_WITH_TIMEOUT(A::ui(*w)->slider_time->value() > 0, kDeadlineMs);  // the thread is ticking
 
         w->close();
@@ -387,8 +361,7 @@ private Q_SLOTS:
     void closedWhileStreamingCamera()
     {
         auto* w = new MainWidget;
-        std::shared_ptr<orvane::DvsCamera> opened =
-            A::cameraManager(*w).openCamera(orvane::virtual_camera::kDemoSerial);
+        std::shared_ptr<orvane::DvsCamera> opened = A::connectCamera(*w, orvane::virtual_camera::kDemoSerial);
         QVERIFY(opened);
         A::startOpenedCamera(*w, opened, orvane::virtual_camera::kDemoSerial);
         QCOMPARE(A::sourceMode(*w), 1);
@@ -403,12 +376,16 @@ private Q_SLOTS:
         QTest::qWait(50);
     }
 
+    // A camera whose stream was stopped is left alone when the window goes.
     void destroyedWithAnIdleCameraLeavesItAlone()
     {
         QStringList calls;
         auto* w = new MainWidget;
-        A::camera(*w) = makeFakeCamera(&calls);
-        A::sourceMode(*w) = 1;
+        A::startOpenedCamera(*w, makeFakeCamera(&calls), "fake");
+        A::toggleLiveStream(*w);
+        QVERIFY(!A::playing(*w));
+        QVERIFY(!A::frameTimer(*w)->isActive());
+        calls.clear();
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
         delete w;
         QVERIFY(calls.isEmpty());

@@ -43,14 +43,14 @@ int eventPixels(const QImage& frame)
 }
 
 // Records the playback position at every tick of the playback thread, from
-// the frameDrawn it emits within the tick: no position is missed, however
+// the frameDrawn its controller emits within the tick: no position is missed, however
 // late any thread of this process gets the processor.
 class PositionSampler {
 public:
     explicit PositionSampler(MainWidget& w) : state(std::make_shared<State>())
     {
         connection = QObject::connect(
-            &w, &MainWidget::frameDrawn, &w,
+            &MainWidgetAccess::playback(w), &PlaybackController::frameDrawn, &w,
             [state = state](quint64 position) {
                 std::lock_guard<std::mutex> lock(state->mutex);
                 if (!state->finished) {
@@ -326,7 +326,7 @@ void PlaybackTest::stopWhilePlayingReturnsToStart()
     QCOMPARE(slider(*window)->value(), 0);
     QCOMPARE(timeText(*window), positionText(start, end));
     // No playback goes on: the playback thread has ended.
-    QVERIFY(!Access::playbackThread(*window).joinable());
+    QVERIFY(!Access::playbackThreadRuns(*window));
     QCoreApplication::processEvents();
     QCOMPARE(Access::currentTimestamp(*window), start);
 

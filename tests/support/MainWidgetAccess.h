@@ -11,6 +11,9 @@
 #include <utility>
 
 #include "mainwindow/MainWidget.h"
+#include "sources/LiveCameraController.h"
+#include "sources/PlaybackController.h"
+#include "support/PlaybackControllerAccess.h"
 
 struct MainWidgetAccess {
     // Form, child windows, menus.
@@ -23,76 +26,63 @@ struct MainWidgetAccess {
     static QTimer* frameTimer(MainWidget& w) { return w.frameTimer; }
     static EventFrameCanvas& canvas(MainWidget& w) { return w.canvas; }
 
-    // Sources.
-    static int& sourceMode(MainWidget& w) { return w.sourceMode; }
-    static bool playing(MainWidget& w) { return w.playing.load(); }
-    static void setPlaying(MainWidget& w, bool on) { w.playing = on; }
-    static bool recording(MainWidget& w) { return w.recording; }
-    static uint32_t& callbackId(MainWidget& w) { return w.callbackId; }
-    static std::shared_ptr<orvane::DvsCamera>& camera(MainWidget& w) { return w.camera; }
-    static orvane::DvsCameraManager& cameraManager(MainWidget& w) { return w.cameraManager; }
-    static bool hasCamera(MainWidget& w) { return w.camera != nullptr; }
-    static std::unique_ptr<orvane::DvsFileReader>& fileReader(MainWidget& w) { return w.fileReader; }
-    static bool hasFileReader(MainWidget& w) { return w.fileReader != nullptr; }
-    static std::thread& playbackThread(MainWidget& w) { return w.playbackThread; }
-    static uint64_t lastLiveTimestamp(MainWidget& w) { return w.lastLiveTimestamp.load(); }
-    static void setLastLiveTimestamp(MainWidget& w, uint64_t t) { w.lastLiveTimestamp = t; }
-    static QString recordingPath(MainWidget& w) { return w.recordingPath; }
+    // Sources: the window's two controllers, and what the tests read of them.
+    static PlaybackController& playback(MainWidget& w) { return *w.playback; }
+    static LiveCameraController& live(MainWidget& w) { return *w.live; }
+    static int sourceMode(MainWidget& w) { return w.sourceMode; }
+    static void setSourceMode(MainWidget& w, int mode)
+    {
+        w.sourceMode = static_cast<MainWidget::Source>(mode);
+    }
+    static bool playing(MainWidget& w) { return w.playback->isPlaying() || w.live->isStreaming(); }
+    static bool recording(MainWidget& w) { return w.live->isRecording(); }
+    static uint32_t callbackId(MainWidget& w) { return w.live->callbackId(); }
+    static std::shared_ptr<orvane::DvsCamera> camera(MainWidget& w) { return w.live->camera(); }
+    static bool hasCamera(MainWidget& w) { return w.live->isOpen(); }
+    static bool hasFileReader(MainWidget& w) { return w.playback->isOpen(); }
+    static orvane::DvsFileReader* fileReader(MainWidget& w) { return w.playback->reader(); }
+    static uint64_t lastLiveTimestamp(MainWidget& w) { return w.live->lastTimestamp(); }
+    static QString recordingPath(MainWidget& w) { return w.playback->path(); }
     static bool saveShownFrame(MainWidget& w, const QString& path, QString& error)
     {
         return w.saveShownFrame(path, error);
     }
     static std::shared_ptr<orvane::DvsCamera> connectCamera(MainWidget& w, const QString& serial)
     {
-        return w.connectCamera(serial);
+        return w.live->connect(serial);
     }
-    static void toggleLiveStream(MainWidget& w) { w.toggleLiveStream(); }
-    template <typename... Args>
-    static void startOpenedCamera(MainWidget& w, Args&&... args)
+    static void toggleLiveStream(MainWidget& w) { w.live->toggleStream(); }
+    static void startOpenedCamera(MainWidget& w, std::shared_ptr<orvane::DvsCamera> opened,
+                                  const QString& serial)
     {
-        w.startOpenedCamera(std::forward<Args>(args)...);
-    }
-    template <typename... Args>
-    static void startLoadedRecording(MainWidget& w, Args&&... args)
-    {
-        w.startLoadedRecording(std::forward<Args>(args)...);
-    }
-    template <typename... Args>
-    static void loadRecording(MainWidget& w, Args&&... args)
-    {
-        w.loadRecording(std::forward<Args>(args)...);
+        w.live->start(std::move(opened), serial);
     }
 
     // Playback.
-    static uint64_t framePeriodUs(MainWidget& w) { return w.framePeriodUs; }
-    static uint64_t currentTimestamp(MainWidget& w)
-    {
-        std::lock_guard<std::mutex> lock(w.playbackMutex);
-        return w.currentTimestamp;
-    }
-    static uint64_t startTimestamp(MainWidget& w) { return w.startTimestamp; }
+    static uint64_t framePeriodUs(MainWidget& w) { return w.playback->framePeriodUs(); }
+    static uint64_t currentTimestamp(MainWidget& w) { return w.playback->position(); }
+    static uint64_t startTimestamp(MainWidget& w) { return w.playback->startTimestamp(); }
     static int toSlider(MainWidget& w, uint64_t t) { return w.timestampToSlider(t); }
     static uint64_t fromSlider(MainWidget& w, int p) { return w.sliderToTimestamp(p); }
     // Waits until the playback thread has left its loop (end of the recording
     // with loop off), without handling any queued call.
-    static void joinPlaybackThread(MainWidget& w)
+    static void joinPlaybackThread(MainWidget& w) { PlaybackControllerAccess::join(*w.playback); }
+    static bool playbackThreadRuns(MainWidget& w)
     {
-        if (w.playbackThread.joinable()) {
-            w.playbackThread.join();
-        }
+        return PlaybackControllerAccess::threadRuns(*w.playback);
     }
-    static void requestPauseAtEnd(MainWidget& w, quint64 run) { w.pauseAtEndOfRecording(run); }
+    static void requestPauseAtEnd(MainWidget& w, quint64 run) { w.playback->pauseAtEnd(run); }
     // One playback tick as the playback thread runs it (call it from a
     // thread other than the GUI thread, so that what it reports is queued).
     static bool tick(MainWidget& w)
     {
-        std::lock_guard<std::mutex> lock(w.playbackMutex);
-        return w.playbackTick(w.playbackRun);
+        std::lock_guard<std::mutex> lock(w.playback->lock());
+        return w.playback->tick(w.playback->currentRun());
     }
-    static quint64 playbackRun(MainWidget& w) { return w.playbackRun; }
+    static quint64 playbackRun(MainWidget& w) { return w.playback->currentRun(); }
     static void drawLive(MainWidget& w, const orvane::Event2D* first, const orvane::Event2D* last)
     {
-        w.drawLiveEvents(first, last);
+        w.live->drawEvents(first, last);
     }
 
     // Frameless window.

@@ -1,9 +1,9 @@
 // The actions of the title-bar menus: open a camera, open a recording, quit,
 // and offer the maker's web site.
 //
-// Opening a source stops a running stream or playback through the play
-// button's handler first, so no other thread uses fileReader or camera while
-// they change. The driver's blocking part of an opening runs on a worker
+// Opening a source stops a running stream or playback first, so no other
+// thread uses the reader or the camera while they change. The driver's
+// blocking part of an opening runs on a worker
 // thread behind the busy indicator; what follows it runs on the GUI thread.
 #include "mainwindow/MainWidget.h"
 
@@ -22,7 +22,8 @@
 #include "display/ShowImageForm.h"
 #include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
-#include "platform/driverPath.h"
+#include "sources/LiveCameraController.h"
+#include "sources/PlaybackController.h"
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
 #include "timeline/EventRateTimeline.h"
@@ -52,14 +53,14 @@ void MainWidget::openActionSlot(QAction* action)
 
 void MainWidget::openCamera()
 {
-    if (ui->pb_play->isChecked()) {
-        ui->pb_play->click();
+    if (live->isStreaming()) {
+        live->toggleStream();
     }
     eventRateTimeline->cancel();
-    releaseRecording();
+    playback->close();
 
     qDebug() << "Search cameras ...";
-    const std::vector<orvane::CameraDescription> descriptions = cameraManager.getCameraDescs();
+    const std::vector<orvane::CameraDescription> descriptions = live->cameras();
     qDebug().nospace() << "Search end ... find: " << descriptions.size();
 
     CamerasList camerasList(descriptions, this);
@@ -70,9 +71,9 @@ void MainWidget::openCamera()
     qDebug().noquote() << "Select camera: " + serial;
 
     std::shared_ptr<orvane::DvsCamera> opened;
-    const QString serialCopy = serial;
-    runWithBusyIndicator(showImageForm, [this, &opened, serialCopy] { opened = connectCamera(serialCopy); });
-    startOpenedCamera(std::move(opened), serialCopy);
+    LiveCameraController* camera = live.get();
+    runWithBusyIndicator(showImageForm, [camera, &opened, serial] { opened = camera->connect(serial); });
+    live->start(std::move(opened), serial);
 }
 
 void MainWidget::openRecording()
@@ -93,23 +94,18 @@ bool MainWidget::openRecordingFile(const QString& fileName)
         settingsStore->inputRawFilePath = QFileInfo(fileName).path();
     }
 
-    if (ui->pb_play->isChecked()) {
-        ui->pb_play->click();
-        camera.reset();
+    // A streaming camera stops and is released (a recording of it ends with
+    // a complete file); a playing recording pauses and closes.
+    if (live->isStreaming()) {
+        live->close();
     }
     eventRateTimeline->cancel();
-    releaseRecording();
-    fileReader = orvane::DvsFileReader::createFileReader(driverPath(fileName));
-    if (!fileReader) {
-        qDebug() << "not raw file.";
+    if (!playback->open(fileName)) {
         return false;
     }
-
-    uint64_t start = 0;
-    uint64_t end = 0;
-    runWithBusyIndicator(showImageForm, [this, &start, &end] { loadRecording(start, end); });
-    recordingPath = QFileInfo(fileName).absoluteFilePath();
-    startLoadedRecording(start, end);
-    emit recordingOpened(recordingPath);
+    PlaybackController* opened = playback.get();
+    runWithBusyIndicator(showImageForm, [opened] { opened->load(); });
+    playback->start();
+    emit recordingOpened(playback->path());
     return true;
 }
