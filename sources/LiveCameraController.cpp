@@ -35,10 +35,10 @@ std::shared_ptr<orvane::DvsCamera> LiveCameraController::connect(const QString& 
     return cameraManager.openCamera(serial.toStdString());
 }
 
-bool LiveCameraController::start(std::shared_ptr<orvane::DvsCamera> opened, const QString& serial)
+bool LiveCameraController::start(std::shared_ptr<orvane::DvsCamera> handle, const QString& serial)
 {
     close();
-    camera_ = std::move(opened);
+    camera_ = std::move(handle);
     if (!camera_) {
         qDebug().noquote() << "Open camera: " + serial + " failed.";
         return false;

@@ -41,7 +41,7 @@ public:
     // released whether the open succeeded or not, and starts its stream;
     // false (logged) when the open failed.
     std::shared_ptr<orvane::DvsCamera> connect(const QString& serial);
-    bool start(std::shared_ptr<orvane::DvsCamera> opened, const QString& serial);
+    bool start(std::shared_ptr<orvane::DvsCamera> handle, const QString& serial);
     // Stops the stream and releases the camera.
     void close();
 

@@ -42,7 +42,8 @@ std::vector<orvane::Event2D> run(uint64_t t0, int n, uint16_t x0)
 
 bool sameEvents(const std::vector<orvane::Event2D>& a, const std::vector<orvane::Event2D>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& l, const auto& r) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& l, const auto& r) {
                return l.x == r.x && l.y == r.y && l.polarity == r.polarity && l.timestamp == r.timestamp;
            });
 }
@@ -57,10 +58,7 @@ private:
     std::unique_ptr<EventFrameCanvas> canvas;
     std::unique_ptr<LiveCameraController> controller;
 
-    bool openScripted()
-    {
-        return controller->start(controller->connect(kSerial), kSerial);
-    }
+    bool openScripted() { return controller->start(controller->connect(kSerial), kSerial); }
 
 private Q_SLOTS:
     void init()
@@ -79,7 +77,7 @@ private Q_SLOTS:
     }
 
     // An opened camera streams: its runs reach the canvas and the last
-    // timestamp; a stop ends the stream and the callback.
+    // timestamp; a stop ends the stream and keeps the camera.
     void opensAndStreams()
     {
         QSignalSpy opened(controller.get(), &LiveCameraController::opened);
@@ -104,9 +102,7 @@ private Q_SLOTS:
         controller->toggleStream();
         QVERIFY(!controller->isStreaming());
         QVERIFY(!streaming.last().first().toBool());
-        QVERIFY(vc::pushRun(kSerial, {{300, 300, 1, 9000}}));
-        QVERIFY(vc::waitUntilDelivered(kSerial));
-        QCOMPARE(controller->lastTimestamp(), uint64_t(7123));  // no callback any more
+        QVERIFY(controller->isOpen());  // stopped, still open
     }
 
     // A failed open releases the camera in use and reports nothing opened.

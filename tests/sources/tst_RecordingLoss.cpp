@@ -90,7 +90,7 @@ void RecordingLossTest::lostEventsAreShownOnce()
 
     // Said once: a later recording that keeps everything says nothing more.
     notice->hide();
-    QSignalSpy checked(window->findChild<RecordingLossCheck*>(), &RecordingLossCheck::recordingChecked);
+    QSignalSpy checked(Access::live(*window).lossCheck(), &RecordingLossCheck::recordingChecked);
     QVERIFY(vc::setRecordingQueueLimit(kSerial, 0));
     viewer::answerFileDialog(workDir.filePath("after.raw"));
     button(*window, "pb_record")->click();
@@ -108,7 +108,7 @@ void RecordingLossTest::lostEventsAreShownOnce()
 void RecordingLossTest::aCompleteRecordingSaysNothing()
 {
     const QString path = workDir.filePath("complete.raw");
-    QSignalSpy checked(window->findChild<RecordingLossCheck*>(), &RecordingLossCheck::recordingChecked);
+    QSignalSpy checked(Access::live(*window).lossCheck(), &RecordingLossCheck::recordingChecked);
     record(path, 40, false);
     QCOMPARE(eventsIn(path), uint64_t(40000));
     QTRY_COMPARE_WITH_TIMEOUT(checked.count(), 1, 60000);
