@@ -9,9 +9,9 @@
 
 #include "app/CommandLine.h"
 #include "app/initApplicationAttributes.h"
-#include "app/screenUtils.h"
 #include "dialogs/InitDialog.h"
 #include "mainwindow/MainWidget.h"
+#include "widgets/screenUtils.h"
 
 int main(int argc, char** argv)
 {

@@ -20,11 +20,11 @@
 #include "display/EventFrameCanvas.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "platform/lowerThreadPriority.h"
 #include "synthetic_stream.h"
 #include "timeline/EventRateBins.h"
 #include "timeline/EventRateTimeline.h"
 #include "timeline/countEventRate.h"
-#include "timeline/lowerThreadPriority.h"
 
 namespace {
 

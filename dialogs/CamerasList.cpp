@@ -2,7 +2,7 @@
 
 #include "dialogs/ui_CamerasList.h"
 
-#include "app/screenUtils.h"
+#include "widgets/screenUtils.h"
 
 #include <QColor>
 #include <QDebug>

@@ -1,6 +1,6 @@
 #include "dialogs/ShadowFrame.h"
 
-#include "app/makeDropShadow.h"
+#include "widgets/makeDropShadow.h"
 
 #include <QColor>
 #include <QEvent>
@@ -9,9 +9,9 @@
 #include <QRect>
 #include <QWidget>
 
-#include "app/DesktopCompositing.h"
-#include "app/setFrameExtents.h"
-#include "app/setSquareCorners.h"
+#include "widgets/DesktopCompositing.h"
+#include "widgets/setFrameExtents.h"
+#include "widgets/setSquareCorners.h"
 
 ShadowFrame::ShadowFrame(QWidget* window, const QList<QLayout*>& bandLayouts, const QMargins& windowMargins,
                          const QList<QWidget*>& roundedWidgets)

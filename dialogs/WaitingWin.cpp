@@ -1,6 +1,6 @@
 #include "dialogs/WaitingWin.h"
 
-#include "app/screenUtils.h"
+#include "widgets/screenUtils.h"
 
 #include "dialogs/ui_WaitingWin.h"
 

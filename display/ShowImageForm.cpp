@@ -8,8 +8,8 @@
 #include <QResizeEvent>
 
 #include "display/CustomGraphicsView.h"
-#include "display/formatTimestamp.h"
 #include "display/ui_ShowImageForm.h"
+#include "render/formatTimestamp.h"
 
 ShowImageForm::ShowImageForm(QWidget* parent)
     : QWidget(parent), ui(new Ui::ShowImageForm), imageWidth(1280), imageHeight(720)

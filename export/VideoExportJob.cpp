@@ -6,8 +6,8 @@
 
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
+#include "platform/lowerThreadPriority.h"
 #include "render/FrameWriter.h"
-#include "timeline/lowerThreadPriority.h"
 
 VideoExportJob::VideoExportJob(QObject* parent) : QObject(parent)
 {

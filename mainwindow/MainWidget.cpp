@@ -5,16 +5,16 @@
 
 #include <opencv2/core.hpp>
 
-#include "app/DesktopCompositing.h"
-#include "app/SettingsStore.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/SeekBarInput.h"
-#include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
 #include "sources/TimeControls.h"
 #include "timeline/EventRateTimeline.h"
+#include "widgets/DesktopCompositing.h"
+#include "widgets/applyFramelessFlags.h"
 
 MainWidget::MainWidget(QWidget* parent)
     : QWidget(parent),

@@ -1,6 +1,6 @@
 #include "mainwindow/SeekBarInput.h"
 
-#include "mainwindow/sliderTravel.h"
+#include "widgets/sliderTravel.h"
 
 #include <QCoreApplication>
 #include <QMouseEvent>

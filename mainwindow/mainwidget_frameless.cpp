@@ -2,18 +2,18 @@
 // resizing by the pointer, and the title-bar buttons.
 #include "mainwindow/MainWidget.h"
 
-#include "app/makeDropShadow.h"
+#include "widgets/makeDropShadow.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
 #include <QHoverEvent>
 #include <QMouseEvent>
 
-#include "app/DesktopCompositing.h"
-#include "app/screenUtils.h"
-#include "app/setFrameExtents.h"
-#include "app/setSquareCorners.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "widgets/DesktopCompositing.h"
+#include "widgets/screenUtils.h"
+#include "widgets/setFrameExtents.h"
+#include "widgets/setSquareCorners.h"
 
 namespace {
 

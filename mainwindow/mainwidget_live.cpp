@@ -11,8 +11,8 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/SettingsStore.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
 
 namespace {

@@ -10,10 +10,10 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/DesktopCompositing.h"
-#include "app/setSquareCorners.h"
 #include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "widgets/DesktopCompositing.h"
+#include "widgets/setSquareCorners.h"
 
 namespace {
 

@@ -15,18 +15,18 @@
 #include <QPushButton>
 #include <QUrl>
 
-#include "app/SettingsStore.h"
-#include "app/askConfirmation.h"
 #include "dialogs/CamerasList.h"
 #include "dialogs/runWithBusyIndicator.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
 #include "sources/browserOpener.h"
 #include "sources/makerWebSite.h"
 #include "timeline/EventRateTimeline.h"
+#include "widgets/askConfirmation.h"
 
 void MainWidget::openActionSlot(QAction* action)
 {

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <climits>
 
-#include "display/formatTimestamp.h"
 #include "mainwindow/SeekBarInput.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "render/formatTimestamp.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
 #include "sources/TimeControls.h"

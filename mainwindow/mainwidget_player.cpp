@@ -11,7 +11,6 @@
 #include <QMenu>
 #include <QPushButton>
 
-#include "app/SettingsStore.h"
 #include "dialogs/RecordingInfoDialog.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/NoticeLabel.h"
@@ -19,6 +18,7 @@
 #include "mainwindow/RecentRecordingsMenu.h"
 #include "mainwindow/RecordingDrop.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
 #include "sources/RecentRecordings.h"

@@ -10,8 +10,8 @@
 #include <cmath>
 #include <vector>
 
-#include "display/formatTimestamp.h"
-#include "mainwindow/sliderTravel.h"
+#include "render/formatTimestamp.h"
+#include "widgets/sliderTravel.h"
 
 namespace {
 

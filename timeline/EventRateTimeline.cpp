@@ -7,8 +7,8 @@
 
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
+#include "platform/lowerThreadPriority.h"
 #include "timeline/countEventRate.h"
-#include "timeline/lowerThreadPriority.h"
 
 // One delivery of a pass: the bins' time range (the first one), or counts of
 // the bins from `first` on.

@@ -8,9 +8,9 @@
 #include <functional>
 #include <memory>
 
-#include "app/DesktopCompositing.h"
 #include "dialogs/CamerasList.h"
 #include "dialogs/InitDialog.h"
+#include "widgets/DesktopCompositing.h"
 
 using DialogFactory = std::function<QWidget*()>;
 Q_DECLARE_METATYPE(DialogFactory)

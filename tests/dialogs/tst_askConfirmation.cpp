@@ -5,8 +5,8 @@
 #include <QWindow>
 #include <QtTest>
 
-#include "app/askConfirmation.h"
 #include "modalDialogs.h"
+#include "widgets/askConfirmation.h"
 
 class AskConfirmationTest : public QObject {
     Q_OBJECT

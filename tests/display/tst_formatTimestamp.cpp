@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "display/formatTimestamp.h"
+#include "render/formatTimestamp.h"
 
 class TestFormatTimestamp : public QObject {
     Q_OBJECT

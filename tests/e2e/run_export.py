@@ -156,7 +156,7 @@ def main():
         band_recording(band)
         v = Viewer(executable, workdir, shots)
         v.open_recording(band)
-        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
+        v.wait_view("frames in the view")
         # The canvas is grey while the recording loads (behind the modal busy
         # indicator, which swallows clicks and keys): wait for the band, so
         # that the click below pauses a running playback.

@@ -194,6 +194,21 @@ class Viewer(Program):
             return None
         return (min(xs), min(ys), max(xs) - min(xs) + 1, max(ys) - min(ys) + 1)
 
+    def wait_view(self, what):
+        """Waits for the image view to be painted whole (the same rectangle
+        in two grabs in a row: a slow machine paints a large window in
+        parts) and keeps it as the view."""
+        last = [None]
+
+        def settled():
+            rect = self.view_rect()
+            same = rect is not None and rect == last[0]
+            last[0] = rect
+            return rect if same else None
+
+        self.view = x11.wait_until(settled, x11.PATIENCE, what)
+        return self.view
+
     def event_columns(self):
         """Canvas x of the columns of the view that show events."""
         vx, vy, vw, vh = self.view
@@ -254,7 +269,7 @@ def main():
                        lambda: "File button back to the title bar colour (%06x)" % v.pixel(63, 21))
 
         # 4. Seek bar: pause, click the groove at a quarter.
-        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
+        v.wait_view("frames in the view")
         # The canvas is grey while the recording loads (behind the modal busy
         # indicator, which swallows clicks): wait for the band, so that the
         # click pauses a running playback.
@@ -343,7 +358,7 @@ def main():
         x11.eventually(lambda: v.pixel(128, 21) == TITLE_BAR, "Device button back to the title bar colour")
 
         # 2. The demo camera's serial shows whole, clear of " | Time: ".
-        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "live frames")
+        v.wait_view("live frames")
         vx, vy, vw, vh = v.view
 
         def kind(i):

@@ -110,7 +110,7 @@ def main():
 
         # 3. A good file plays; keys drive it.
         v = Player(executable, [band], workdir, shots)
-        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
+        v.wait_view("frames in the view")
         x11.wait_until(lambda: (v.band_x() or 0) > nu.BAND_LEFT + 60, x11.PATIENCE, "the band to move (playing)")
         check(v.notice_pixels() < 50, "a good file shows no notice")
         v.shot("playing")

@@ -36,7 +36,7 @@ def main():
         x, y, w, h = v.display.geometry(cameras)
         v.display.click(x + w - 100, y + h - 60)  # its Open button
         x11.wait_until(lambda: not v.window("CamerasList"), x11.PATIENCE, "the camera list to close")
-        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "live frames")
+        v.wait_view("live frames")
         v.activate()
 
         # R records: the name is asked for, then the camera records.

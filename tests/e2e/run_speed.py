@@ -91,7 +91,7 @@ def main():
         band = os.path.join(workdir, "band.raw")
         slow_band_recording(band)
         v = pk.Player(executable, [band], workdir, shots)
-        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
+        v.wait_view("frames in the view")
         x11.wait_until(lambda: (v.band_x() or 0) > LEFT + 20, x11.PATIENCE, "the band to move (playing)")
         plain = time_text_left(v)
         check(plain is not None, "the time text is on screen (from x %s)" % plain)

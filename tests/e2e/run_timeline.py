@@ -87,7 +87,7 @@ def main():
         path = os.path.join(workdir, "gap.raw")
         start, end = gap_recording(path)
         v = Player(executable, [path], workdir, shots)
-        v.view = x11.wait_until(v.view_rect, x11.PATIENCE, "frames in the view")
+        v.wait_view("frames in the view")
 
         # 1. The strip appears under the slider and fills.
         strip = x11.wait_until(lambda: (lambda s: s if s.found else None)(Strip(v)), x11.PATIENCE, "the strip")

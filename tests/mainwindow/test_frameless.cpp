@@ -9,13 +9,13 @@
 #include <QApplication>
 #include <QMenu>
 
-#include "app/DesktopCompositing.h"
 #include "mainwindow/MainWidget.h"
-#include "mainwindow/applyFramelessFlags.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "support/MainWidgetAccess.h"
 #include "support/ScratchWorkingFolder.h"
 #include "tests/mainwindow/framelessEvents.h"
+#include "widgets/DesktopCompositing.h"
+#include "widgets/applyFramelessFlags.h"
 
 // Moving and resizing the frameless main window with the pointer. The
 // maximise toggle keeps process-wide state and is tested in its own program.

@@ -13,13 +13,13 @@
 
 #include <chrono>
 
-#include "app/SettingsStore.h"
 #include "display/CustomGraphicsView.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "orvane/raw_writer.h"
 #include "orvane/virtual_camera.h"
+#include "platform/SettingsStore.h"
 #include "support/MainWidgetAccess.h"
 #include "support/ScratchWorkingFolder.h"
 #include "tests/mainwindow/FakeCamera.h"

@@ -7,12 +7,12 @@
 #include <QScreen>
 #include <QTest>
 
-#include "app/DesktopCompositing.h"
 #include "mainwindow/MainWidget.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "support/MainWidgetAccess.h"
 #include "support/ScratchWorkingFolder.h"
 #include "tests/mainwindow/framelessEvents.h"
+#include "widgets/DesktopCompositing.h"
 
 // Records the mouse events that reach a widget.
 

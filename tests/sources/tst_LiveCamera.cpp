@@ -7,7 +7,7 @@
 
 #include <orvane/virtual_camera.h>
 
-#include "display/formatTimestamp.h"
+#include "render/formatTimestamp.h"
 #include "viewerFixture.h"
 
 using viewer::button;

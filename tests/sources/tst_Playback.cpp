@@ -11,8 +11,8 @@
 #include <mutex>
 #include <thread>
 
-#include "display/formatTimestamp.h"
 #include "mainwindow/SeekBarInput.h"
+#include "render/formatTimestamp.h"
 #include "viewerFixture.h"
 
 using viewer::button;

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <thread>
 
-#include "display/formatTimestamp.h"
+#include "render/formatTimestamp.h"
 #include "render/frameTiming.h"
 #include "viewerFixture.h"
 

@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "../dialogs/modalDialogs.h"
-#include "app/SettingsStore.h"
 #include "dialogs/CamerasList.h"
 #include "display/CustomGraphicsView.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/MainWidget.h"
+#include "platform/SettingsStore.h"
 #include "support/MainWidgetAccess.h"
 
 namespace viewer {

@@ -9,9 +9,9 @@
 #include <QToolTip>
 #include <QtTest>
 
-#include "display/formatTimestamp.h"
 #include "mainwindow/MainWidget.h"
 #include "recordingWithGaps.h"
+#include "render/formatTimestamp.h"
 #include "support/MainWidgetAccess.h"
 #include "timeline/EventRateStrip.h"
 #include "timeline/EventRateTimeline.h"

@@ -1,4 +1,4 @@
-#include "app/setSquareCorners.h"
+#include "widgets/setSquareCorners.h"
 
 #include <QRegularExpression>
 #include <QVariant>

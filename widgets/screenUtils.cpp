@@ -1,4 +1,4 @@
-#include "app/screenUtils.h"
+#include "widgets/screenUtils.h"
 
 #include <QCursor>
 #include <QGuiApplication>

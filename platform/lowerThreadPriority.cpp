@@ -1,4 +1,4 @@
-#include "timeline/lowerThreadPriority.h"
+#include "platform/lowerThreadPriority.h"
 
 #include <QtGlobal>
 

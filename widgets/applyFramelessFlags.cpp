@@ -1,4 +1,4 @@
-#include "mainwindow/applyFramelessFlags.h"
+#include "widgets/applyFramelessFlags.h"
 
 #include <QWidget>
 

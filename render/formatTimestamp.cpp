@@ -1,4 +1,4 @@
-#include "display/formatTimestamp.h"
+#include "render/formatTimestamp.h"
 
 #include <cinttypes>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "mainwindow/sliderTravel.h"
+#include "widgets/sliderTravel.h"
 
 #include <QSlider>
 #include <QStyle>

@@ -1,4 +1,4 @@
-#include "app/setFrameExtents.h"
+#include "widgets/setFrameExtents.h"
 
 #include <QWidget>
 #include <QWindow>

@@ -1,4 +1,4 @@
-#include "app/makeDropShadow.h"
+#include "widgets/makeDropShadow.h"
 
 #include <QColor>
 #include <QGraphicsDropShadowEffect>

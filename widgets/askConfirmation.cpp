@@ -1,4 +1,4 @@
-#include "app/askConfirmation.h"
+#include "widgets/askConfirmation.h"
 
 #include <QAbstractButton>
 #include <QMessageBox>

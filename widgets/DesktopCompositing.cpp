@@ -1,4 +1,4 @@
-#include "app/DesktopCompositing.h"
+#include "widgets/DesktopCompositing.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

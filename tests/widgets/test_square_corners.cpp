@@ -1,7 +1,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/setSquareCorners.h"
+#include "widgets/setSquareCorners.h"
 
 class SquareCornersTest : public QObject {
     Q_OBJECT

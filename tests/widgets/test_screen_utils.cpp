@@ -4,7 +4,7 @@
 #include <QTest>
 #include <QWidget>
 
-#include "app/screenUtils.h"
+#include "widgets/screenUtils.h"
 
 // Runs on the offscreen platform with two screens side by side:
 // (0, 0, 1024 x 768) and (1024, 0, 1600 x 900).

@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include "app/SettingsStore.h"
+#include "platform/SettingsStore.h"
 
 // Runs the store in a temporary working directory, as the program does with
 // its relative "config.ini".

@@ -1,7 +1,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include "app/DesktopCompositing.h"
+#include "widgets/DesktopCompositing.h"
 
 // The offscreen platform has no X11 compositing manager selection: it counts
 // as a compositing desktop, the way Windows and Wayland do.

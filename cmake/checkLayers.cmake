@@ -1,0 +1,32 @@
+# Fails when a folder of the viewer includes a header of a layer above it.
+# Run by the build (the orvane_layers target, CMakeLists.txt) with
+#   -DSOURCE_DIR=<project> -DLAYERS="folder:allowed,allowed;folder:..."
+# where each folder lists the folders it may include besides its own
+# ("orvane" is the driver's public header).
+cmake_minimum_required(VERSION 3.25)
+set(failures "")
+foreach(entry IN LISTS LAYERS)
+  string(REPLACE ":" ";" parts "${entry}")
+  list(GET parts 0 folder)
+  list(LENGTH parts n)
+  set(allowed ${folder})
+  if(n GREATER 1)
+    list(GET parts 1 more)
+    string(REPLACE "," ";" more "${more}")
+    list(APPEND allowed ${more})
+  endif()
+  file(GLOB_RECURSE sources "${SOURCE_DIR}/${folder}/*.h" "${SOURCE_DIR}/${folder}/*.cpp")
+  foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^#include \"[a-z]+/")
+    foreach(line IN LISTS includes)
+      string(REGEX REPLACE "^#include \"([a-z]+)/.*" "\\1" target "${line}")
+      if(NOT target IN_LIST allowed)
+        file(RELATIVE_PATH name "${SOURCE_DIR}" "${source}")
+        string(APPEND failures "  ${name}: ${line} (${folder}/ may include: ${allowed})\n")
+      endif()
+    endforeach()
+  endforeach()
+endforeach()
+if(failures)
+  message(FATAL_ERROR "Includes against the layers (README, \"Layout\"):\n${failures}")
+endif()
