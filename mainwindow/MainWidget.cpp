@@ -7,6 +7,7 @@
 
 #include "display/ShowImageForm.h"
 #include "mainwindow/SeekBarInput.h"
+#include "mainwindow/WindowActions.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
@@ -70,7 +71,9 @@ MainWidget::MainWidget(QWidget* parent)
     ui->widget_title_bar->installEventFilter(this);
     setMouseTracking(true);
 
-    // Title-bar menus (mainwindow/mainwidget_menus.cpp).
+    // Every command as an action; the title-bar menus list theirs
+    // (mainwindow/mainwidget_menus.cpp).
+    actions = new WindowActions(this);
     initFileMenu();
     initDeviceMenu();
     initHelpMenu();

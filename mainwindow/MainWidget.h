@@ -15,7 +15,7 @@
 class EventRateTimeline;
 class ExportVideoDialog;
 class NoticeLabel;
-class PlayerShortcuts;
+class WindowActions;
 class QAction;
 class QMenu;
 class RecentRecordingsMenu;
@@ -111,8 +111,6 @@ private Q_SLOTS:
     void maximiseClicked();
     void closeClicked();
 
-    // Every menu entry (mainwindow/mainwidget_open.cpp).
-    void openActionSlot(QAction* action);
     // A click on the slider's groove, a key or the wheel (SeekBarInput): a
     // seek as a drag to that position would make.
     void seekFromSliderInput(int position);
@@ -185,7 +183,7 @@ private:
     QMenu* deviceMenu = nullptr;
     QMenu* helpMenu = nullptr;
     NoticeLabel* noticeLabel = nullptr;
-    PlayerShortcuts* playerShortcuts = nullptr;
+    WindowActions* actions = nullptr;  // every command, its keys and tooltip
     RecordingDrop* recordingDrop = nullptr;
     RecentRecordingsMenu* recentMenu = nullptr;
     SettingsStore* settingsStore;

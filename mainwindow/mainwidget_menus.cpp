@@ -1,5 +1,5 @@
-// The File, Device and Help menus of the title bar. Every chosen entry
-// reaches openActionSlot.
+// The File, Device and Help menus of the title bar: each entry is one of the
+// window's actions (WindowActions), connected to what it does.
 #include "mainwindow/MainWidget.h"
 
 #include <QAction>
@@ -7,12 +7,17 @@
 #include <QCursor>
 #include <QEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QUrl>
 
-#include "mainwindow/menuActionTexts.h"
+#include "mainwindow/WindowActions.h"
 #include "mainwindow/ui_MainWidget.h"
+#include "sources/browserOpener.h"
+#include "sources/makerWebSite.h"
 #include "widgets/DesktopCompositing.h"
+#include "widgets/askConfirmation.h"
 #include "widgets/setSquareCorners.h"
 
 namespace {
@@ -72,24 +77,23 @@ void MainWidget::initFileMenu()
     fileMenu->setStyleSheet(titleBarMenuStyle("", 35, "font:12px;"));
     fileMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(fileMenu);
-    auto* openRecordingAction = new QAction(menu_text::kOpenRecording, fileMenu);
-    auto* recordingInfoAction = new QAction(menu_text::kRecordingInformation, fileMenu);
-    auto* exportFrameAction = new QAction(menu_text::kExportFrame, fileMenu);
-    auto* exportVideoAction = new QAction(menu_text::kExportVideo, fileMenu);
-    auto* quitAction = new QAction(menu_text::kQuit, fileMenu);
-    fileMenu->addAction(openRecordingAction);
-    fileMenu->addAction(recordingInfoAction);
+    fileMenu->addAction(actions->openRecording);
+    fileMenu->addAction(actions->recordingInformation);
     fileMenu->addSeparator();
-    fileMenu->addAction(exportFrameAction);
-    fileMenu->addAction(exportVideoAction);
+    fileMenu->addAction(actions->exportFrame);
+    fileMenu->addAction(actions->exportVideo);
     fileMenu->addSeparator();
-    fileMenu->addAction(quitAction);
+    fileMenu->addAction(actions->quit);
     ui->pb_menu_file->setMenu(fileMenu);
     leaveButtonAfterMenu(ui->pb_menu_file, fileMenu);
-    connect(fileMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
+    connect(actions->openRecording, &QAction::triggered, this, &MainWidget::openRecording);
+    connect(actions->recordingInformation, &QAction::triggered, this, &MainWidget::showRecordingInformation);
+    connect(actions->exportFrame, &QAction::triggered, this, &MainWidget::exportFrame);
+    connect(actions->exportVideo, &QAction::triggered, this, &MainWidget::exportVideo);
+    connect(actions->quit, &QAction::triggered, this, &QWidget::close);
     // A video comes from a recording only.
     connect(fileMenu, &QMenu::aboutToShow, this,
-            [this, exportVideoAction] { exportVideoAction->setEnabled(sourceMode == kRecording); });
+            [this] { actions->exportVideo->setEnabled(sourceMode == kRecording); });
 }
 
 void MainWidget::initDeviceMenu()
@@ -99,12 +103,11 @@ void MainWidget::initDeviceMenu()
         titleBarMenuStyle(" border:none;", 88, "font:normal normal normal 12px/16px Noto Sans Myanmar;"));
     deviceMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(deviceMenu);
-    auto* openCameraAction = new QAction(menu_text::kOpenCamera, deviceMenu);
-    deviceMenu->addAction(openCameraAction);
+    deviceMenu->addAction(actions->openCamera);
     deviceMenu->addSeparator();
     ui->pb_menu_device->setMenu(deviceMenu);
     leaveButtonAfterMenu(ui->pb_menu_device, deviceMenu);
-    connect(deviceMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
+    connect(actions->openCamera, &QAction::triggered, this, &MainWidget::openCamera);
 }
 
 void MainWidget::initHelpMenu()
@@ -113,9 +116,13 @@ void MainWidget::initHelpMenu()
     helpMenu->setStyleSheet(titleBarMenuStyle(" border:0px;", 88, "font:12px;"));
     helpMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(helpMenu);
-    auto* aboutAction = new QAction(menu_text::kAboutUs, helpMenu);
-    helpMenu->addAction(aboutAction);
+    helpMenu->addAction(actions->aboutUs);
     ui->pb_menu_help->setMenu(helpMenu);
     leaveButtonAfterMenu(ui->pb_menu_help, helpMenu);
-    connect(helpMenu, &QMenu::triggered, this, &MainWidget::openActionSlot);
+    connect(actions->aboutUs, &QAction::triggered, this, [] {
+        const int answer = askConfirmation("Open in browser? ");
+        if (answer != QMessageBox::No) {
+            openInBrowser(QUrl(kMakerWebSite, QUrl::TolerantMode));
+        }
+    });
 }

@@ -1,5 +1,5 @@
-// The actions of the title-bar menus: open a camera, open a recording, quit,
-// and offer the maker's web site.
+// Opening a source: a camera from the camera list, a recording from the
+// Open Recording dialog or from a path.
 //
 // Opening a source stops a running stream or playback first, so no other
 // thread uses the reader or the camera while they change. The driver's
@@ -7,49 +7,19 @@
 // thread behind the busy indicator; what follows it runs on the GUI thread.
 #include "mainwindow/MainWidget.h"
 
-#include <QAction>
 #include <QDebug>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QMessageBox>
 #include <QPushButton>
-#include <QUrl>
 
 #include "dialogs/CamerasList.h"
 #include "dialogs/runWithBusyIndicator.h"
 #include "display/ShowImageForm.h"
-#include "mainwindow/menuActionTexts.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
-#include "sources/browserOpener.h"
-#include "sources/makerWebSite.h"
 #include "timeline/EventRateTimeline.h"
-#include "widgets/askConfirmation.h"
-
-void MainWidget::openActionSlot(QAction* action)
-{
-    const QString text = action->text();
-    if (text == menu_text::kOpenCamera) {
-        openCamera();
-    } else if (text == menu_text::kOpenRecording) {
-        openRecording();
-    } else if (text == menu_text::kRecordingInformation) {
-        showRecordingInformation();
-    } else if (text == menu_text::kExportFrame) {
-        exportFrame();
-    } else if (text == menu_text::kExportVideo) {
-        exportVideo();
-    } else if (text == menu_text::kQuit) {
-        close();
-    } else if (text == menu_text::kAboutUs) {
-        const int answer = askConfirmation("Open in browser? ");
-        if (answer != QMessageBox::No) {
-            openInBrowser(QUrl(kMakerWebSite, QUrl::TolerantMode));
-        }
-    }
-}
 
 void MainWidget::openCamera()
 {

@@ -10,33 +10,21 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPushButton>
+#include <QSlider>
 
 #include "dialogs/RecordingInfoDialog.h"
+#include "display/CustomGraphicsView.h"
 #include "display/ShowImageForm.h"
 #include "mainwindow/NoticeLabel.h"
-#include "mainwindow/PlayerShortcuts.h"
 #include "mainwindow/RecentRecordingsMenu.h"
 #include "mainwindow/RecordingDrop.h"
+#include "mainwindow/WindowActions.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
 #include "sources/RecentRecordings.h"
-
-namespace {
-
-QAction* actionNamed(QMenu* menu, const QString& text)
-{
-    for (QAction* action : menu->actions()) {
-        if (action->text() == text) {
-            return action;
-        }
-    }
-    qFatal("no menu entry %s", qPrintable(text));
-    return nullptr;
-}
-
-}  // namespace
+#include "sources/TimeControls.h"
 
 void MainWidget::initPlayerHabits()
 {
@@ -45,23 +33,28 @@ void MainWidget::initPlayerHabits()
     // one opens.
     connect(this, &MainWidget::recordingOpened, noticeLabel, &QWidget::hide);
 
-    PlayerShortcuts::Targets targets;
-    targets.play = ui->pb_play;
-    targets.stepBack = ui->pb_prv;
-    targets.stepForward = ui->pb_next;
-    targets.stop = ui->pb_stop;
-    targets.loop = ui->pb_loop;
-    targets.record = ui->pb_record;
-    targets.maximise = ui->pb_win_max;
-    targets.seekBar = ui->slider_time;
-    targets.openRecording = actionNamed(fileMenu, "Open Recording");
-    targets.openCamera = actionNamed(deviceMenu, "Open Camera");
-    targets.recordingInformation = actionNamed(fileMenu, "Recording information");
-    targets.exportFrame = actionNamed(fileMenu, "Export frame...");
-    targets.quit = actionNamed(fileMenu, "Quit");
-    targets.view = showImageForm->graphicsView();
-    targets.time = timeControls;
-    playerShortcuts = new PlayerShortcuts(this, targets);
+    // The keys and tooltips of the buttons' commands.
+    WindowActions::bindToButton(actions->playPause, ui->pb_play);
+    WindowActions::bindToButton(actions->stepBack, ui->pb_prv);
+    WindowActions::bindToButton(actions->stepForward, ui->pb_next);
+    WindowActions::bindToButton(actions->stop, ui->pb_stop);
+    WindowActions::bindToButton(actions->loop, ui->pb_loop);
+    WindowActions::bindToButton(actions->record, ui->pb_record);
+    WindowActions::bindToButton(actions->maximise, ui->pb_win_max);
+    // A page step of the seek bar, as PageUp / PageDown on the bar make.
+    const auto pageStep = [slider = ui->slider_time](bool forward) {
+        if (slider->isEnabled()) {
+            slider->triggerAction(forward ? QSlider::SliderPageStepAdd : QSlider::SliderPageStepSub);
+        }
+    };
+    connect(actions->backOneSecond, &QAction::triggered, this, [pageStep] { pageStep(false); });
+    connect(actions->forwardOneSecond, &QAction::triggered, this, [pageStep] { pageStep(true); });
+    connect(actions->slower, &QAction::triggered, timeControls, &TimeControls::slower);
+    connect(actions->faster, &QAction::triggered, timeControls, &TimeControls::faster);
+    CustomGraphicsView* view = showImageForm->graphicsView();
+    connect(actions->zoomIn, &QAction::triggered, view, &CustomGraphicsView::zoomIn);
+    connect(actions->zoomOut, &QAction::triggered, view, &CustomGraphicsView::zoomOut);
+    connect(actions->fitToView, &QAction::triggered, view, &CustomGraphicsView::fitToView);
 
     ui->pb_win_min->setToolTip("Minimise");
     ui->pb_win_close->setToolTip("Close the window");
@@ -79,7 +72,7 @@ void MainWidget::initPlayerHabits()
             [this](const QStringList& paths) { settingsStore->recentRecordings = paths; });
     settingsStore->recentRecordings = recent->paths();
     connect(this, &MainWidget::recordingOpened, recent, &RecentRecordings::add);
-    recentMenu = new RecentRecordingsMenu(fileMenu, targets.quit, recent);
+    recentMenu = new RecentRecordingsMenu(fileMenu, actions->quit, recent);
     connect(recentMenu, &RecentRecordingsMenu::openRequested, this, &MainWidget::openRecordingFromOutside);
     connect(recentMenu, &RecentRecordingsMenu::missing, this, [this](const QString& path) {
         qDebug().noquote() << "Recording missing: " + path;

@@ -83,7 +83,9 @@ void OpenActionsTest::menusHoldTheirEntries()
     for (QAction* action : menu->actions()) {
         QVERIFY(!action->isCheckable());
         QVERIFY(action->isEnabled());
-        QVERIFY(action->shortcut().isEmpty());
+        // A key, where the entry has one, is the window's: the menu does not
+        // show it.
+        QVERIFY(action->shortcut().isEmpty() || !action->isShortcutVisibleInContextMenu());
         QVERIFY(action->icon().isNull());
     }
 }
