@@ -46,7 +46,7 @@ bool IndexedEventReader::seekTime(uint64_t timestamp)
 {
     loadFile();
     if (!info.hasEvents || timestamp > info.lastTime) return false;
-    index = std::min(lowerBound(timestamp), info.records);
+    index = earliestAtOrAfter(std::min(lowerBound(timestamp), info.records), timestamp);
     dataEnded = false;
     decodedNext = decodedEnd = 0;
     position = timestamp;
@@ -100,6 +100,27 @@ uint64_t IndexedEventReader::lowerBound(uint64_t t)
             hi = mid;
     }
     return lo;
+}
+
+uint64_t IndexedEventReader::earliestAtOrAfter(uint64_t found, uint64_t t)
+{
+    // A binary search over times that step back now and then can land after
+    // an earlier event at or after t; the raw reader starts at that one.
+    const uint64_t from = found > kSeekLookBack ? found - kSeekLookBack : 0;
+    if (from == found) return found;
+    std::vector<Event2D> window(size_t(found - from));
+    uint64_t at = from;
+    while (at < found) {
+        const uint64_t start = at;
+        const size_t got = decode(at, size_t(found - at), window.data());
+        if (at == start) break;
+        // Records that give no event (skipped rows) have none to compare: only whole runs are exact.
+        if (got == at - start) {
+            for (size_t i = 0; i < got; ++i)
+                if (window[i].timestamp >= t) return start + i;
+        }
+    }
+    return found;
 }
 
 size_t IndexedEventReader::clip(Event2D* first, size_t n)

@@ -88,8 +88,13 @@ protected:
 private:
     // Refills the decoded events; false at the end of the data.
     bool refill();
+    // The first record at or after `found` or among the few before it whose
+    // event is at or after t.
+    uint64_t earliestAtOrAfter(uint64_t found, uint64_t t);
     // Leaves out events outside the geometry from [first, first + n); the count left.
     size_t clip(Event2D* first, size_t n);
+
+    static constexpr uint64_t kSeekLookBack = 256;  // records looked at before a binary search's result
 
     std::string message;
     bool opened = false;

@@ -10,6 +10,7 @@
 #include "formats/DatReader.h"
 #include "formats/Hdf5Reader.h"
 #include "formats/NpyReader.h"
+#include "formats/TimeOffsetReader.h"
 
 namespace orvane::formats {
 namespace {
@@ -52,8 +53,10 @@ OpenedRecording openRecording(const std::string& path, const OpenOptions& option
                 result.error =
                     "the file starts with \"% \" header lines but names no raw encoding this "
                     "viewer reads (EVT 2.0, 2.1 or 3.0) and is not a DAT file";
-            else
+            else {
                 result.reader->loadFile();
+                result.reader = withTimeOffset(std::move(result.reader));
+            }
             return result;
         case RecordingFormat::Dat:
             return loaded(std::make_unique<DatReader>(path), result.format);
