@@ -254,7 +254,7 @@ void Aedat4Reader::walkPackets(uint64_t end)
     uint64_t at = dataStart;
     std::vector<Event2D> events;
     std::string error;
-    uint16_t maxX = 0, maxY = 0;
+    Extent extent;
     uint64_t clipped = 0;
     while (at + kPacketHeaderBytes <= end) {
         const int32_t id = int32_t(load32(data + at));
@@ -281,18 +281,13 @@ void Aedat4Reader::walkPackets(uint64_t end)
         p.firstTime = events.front().timestamp;
         for (const Event2D& e : events) {
             p.lastTime = std::max(p.lastTime, e.timestamp);
-            maxX = std::max(maxX, e.x);
-            maxY = std::max(maxY, e.y);
+            extent.add(e);
             if (info.width && info.height && (e.x >= info.width || e.y >= info.height)) ++clipped;
         }
         packets.push_back(p);
     }
-    if (!(info.width && info.height) && !packets.empty()) {
-        info.width = uint16_t(std::min(65535, maxX + 1));
-        info.height = uint16_t(std::min(65535, maxY + 1));
-        info.header["geometry"] = "from the events' extent";
-    }
     info.clipped = clipped;
+    if (!(info.width && info.height)) takeExtent(extent);
     info.clippedCounted = true;
 }
 
@@ -300,18 +295,12 @@ void Aedat4Reader::findExtent()
 {
     std::vector<Event2D> events;
     std::string error;
-    uint16_t maxX = 0, maxY = 0;
+    Extent extent;
     for (const Packet& p : packets) {
         if (!decodePacket(p, events, error)) continue;
-        for (const Event2D& e : events) {
-            maxX = std::max(maxX, e.x);
-            maxY = std::max(maxY, e.y);
-        }
+        for (const Event2D& e : events) extent.add(e);
     }
-    if (packets.empty()) return;
-    info.width = uint16_t(std::min(65535, maxX + 1));
-    info.height = uint16_t(std::min(65535, maxY + 1));
-    info.header["geometry"] = "from the events' extent";
+    takeExtent(extent);
 }
 
 void Aedat4Reader::notePacketError(const std::string& error)
@@ -349,11 +338,7 @@ size_t Aedat4Reader::decode(uint64_t& index, size_t n, Event2D* out)
                                [](uint64_t i, const Packet& p) { return i < p.first; });
     const size_t k = size_t(it - packets.begin()) - 1;
     const Packet& p = packets[k];
-    if (cachedPacket != k) {
-        std::string error;
-        if (!decodePacket(p, cached, error)) notePacketError(error);
-        cachedPacket = k;
-    }
+    cachePacket(k);
     // A packet holding other than its stated count gives what it has.
     const uint64_t within = index - p.first;
     const uint64_t take = std::min<uint64_t>(n, p.count - within);
@@ -363,18 +348,28 @@ size_t Aedat4Reader::decode(uint64_t& index, size_t n, Event2D* out)
     return size_t(have);
 }
 
+void Aedat4Reader::cachePacket(size_t k)
+{
+    if (cachedPacket == k) return;
+    cachedPacket = k;
+    std::string error;
+    if (!decodePacket(packets[k], cached, error))
+        notePacketError(error);
+    else if (cached.size() != packets[k].count)
+        notePacketError("a packet holds " + std::to_string(cached.size()) +
+                        " events where the data table says " + std::to_string(packets[k].count));
+    else if (std::any_of(cached.begin(), cached.end(),
+                         [&](const Event2D& e) { return e.timestamp > packets[k].lastTime; }))
+        notePacketError("a packet holds events later than the data table says");
+}
+
 uint64_t Aedat4Reader::lowerBound(uint64_t t)
 {
     // The first packet that reaches t, then the first of its events at t or later.
     auto it = std::lower_bound(packets.begin(), packets.end(), t,
                                [](const Packet& p, uint64_t time) { return p.maxLast < time; });
     if (it == packets.end()) return info.records;
-    const size_t k = size_t(it - packets.begin());
-    if (cachedPacket != k) {
-        std::string error;
-        if (!decodePacket(*it, cached, error)) notePacketError(error);
-        cachedPacket = k;
-    }
+    cachePacket(size_t(it - packets.begin()));
     const auto e =
         std::find_if(cached.begin(), cached.end(), [t](const Event2D& ev) { return ev.timestamp >= t; });
     return it->first + std::min<uint64_t>(uint64_t(e - cached.begin()), it->count);

@@ -53,6 +53,8 @@ private:
     // Decodes the packet into `events`; false (events empty) when it cannot be.
     bool decodePacket(const Packet& p, std::vector<Event2D>& events, std::string& error);
     void notePacketError(const std::string& error);
+    // Decodes packet k into `cached` unless it is there.
+    void cachePacket(size_t k);
 
     std::string path;
     int wantedStream;

@@ -19,7 +19,7 @@ bool CsvReader::load(std::string& error)
 
     // One pass: the rows, their checkpoints, times and extent.
     uint64_t at = layout.dataStart, s = 0, e = 0, records = 0, bad = 0, maxTime = 0;
-    uint16_t maxX = 0, maxY = 0;
+    Extent extent;
     bool first = true;
     CsvRow row;
     while (nextCsvLine(text, size, at, s, e)) {
@@ -32,20 +32,17 @@ bool CsvReader::load(std::string& error)
         if (first) info.firstTime = row.t;
         first = false;
         maxTime = std::max(maxTime, row.t);
-        maxX = std::max(maxX, row.x);
-        maxY = std::max(maxY, row.y);
+        extent.add(Event2D(row.x, row.y, row.p, row.t));
     }
     info.encoding = "CSV";
     info.header["time unit"] = layout.seconds ? "s (converted to us)" : "us";
     info.header["columns"] = layout.named ? "named by the header line" : "t, x, y, p";
     if (bad) info.header["rows skipped"] = std::to_string(bad);
     info.records = records;
-    info.events = records - bad;
+    takeExtent(extent);
+    info.events = records - bad - info.clipped;
     info.hasEvents = info.events > 0;
     info.lastTime = maxTime;
-    info.width = info.hasEvents ? uint16_t(std::min(65535, maxX + 1)) : 0;
-    info.height = info.hasEvents ? uint16_t(std::min(65535, maxY + 1)) : 0;
-    info.header["geometry"] = "from the events' extent";
     info.dataSize = size - std::min(size, layout.dataStart);
     cursorIndex = 0;
     cursorOffset = checkpoints.empty() ? size : checkpoints[0];

@@ -54,6 +54,12 @@ DatHeader parseDatHeader(const uint8_t* data, size_t available, uint64_t fileSiz
         h.eventType = data[at];
         h.eventSize = data[at + 1];
         h.dataOffset = at + 2;
+    } else if (knownType && rest >= 2 && data[at + 1] != 0 && (rest - 2) % data[at + 1] == 0) {
+        // Records of another size (the reader refuses them).
+        h.hasTypeAndSize = true;
+        h.eventType = data[at];
+        h.eventSize = data[at + 1];
+        h.dataOffset = at + 2;
     } else {
         h.dataOffset = at;
     }

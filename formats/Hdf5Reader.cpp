@@ -380,7 +380,7 @@ bool Hdf5Reader::load(std::string& error)
     const bool stated = info.width && info.height;
     std::vector<Event2D> chunk(batchRecords());
     uint64_t maxTime = 0, clipped = 0, at = 0;
-    uint16_t maxX = 0, maxY = 0;
+    Extent extent;
     while (at < l.count) {
         const uint64_t from = at;
         const size_t got = decode(at, size_t(std::min<uint64_t>(chunk.size(), l.count - at)), chunk.data());
@@ -392,18 +392,13 @@ bool Hdf5Reader::load(std::string& error)
         for (size_t i = 0; i < got; ++i) {
             const Event2D& e = chunk[i];
             maxTime = std::max(maxTime, e.timestamp);
-            maxX = std::max(maxX, e.x);
-            maxY = std::max(maxY, e.y);
+            extent.add(e);
             if (stated && (e.x >= info.width || e.y >= info.height)) ++clipped;
         }
     }
-    if (!stated && l.count) {
-        info.width = uint16_t(std::min(65535, maxX + 1));
-        info.height = uint16_t(std::min(65535, maxY + 1));
-        info.header["geometry"] = "from the events' extent";
-    }
     info.clipped = clipped;
-    info.events = l.count - clipped;
+    if (!stated) takeExtent(extent);
+    info.events = l.count - info.clipped;
     info.hasEvents = info.events > 0;
     info.lastTime = maxTime;
     return true;

@@ -80,6 +80,15 @@ uint64_t IndexedEventReader::getEventCount()
     return info.events;
 }
 
+void IndexedEventReader::takeExtent(const Extent& extent)
+{
+    if (extent.events == 0) return;
+    info.width = uint16_t(std::min(65535, extent.maxX + 1));
+    info.height = uint16_t(std::min(65535, extent.maxY + 1));
+    info.header["geometry"] = "from the events' extent";
+    info.clipped += extent.atLimit;
+}
+
 uint64_t IndexedEventReader::timeAt(uint64_t at)
 {
     Event2D e;

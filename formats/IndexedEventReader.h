@@ -67,6 +67,26 @@ protected:
         uint64_t clipped = 0;  // events outside the geometry found at load
     };
 
+    // The largest coordinates of a recording's events, for a geometry from
+    // the events' extent. Events at 65535 lie beyond any geometry that fits
+    // in 16 bits and are clipped.
+    struct Extent {
+        uint16_t maxX = 0;
+        uint16_t maxY = 0;
+        uint64_t atLimit = 0;  // events with x or y 65535
+        uint64_t events = 0;
+        void add(const Event2D& e)
+        {
+            maxX = e.x > maxX ? e.x : maxX;
+            maxY = e.y > maxY ? e.y : maxY;
+            atLimit += e.x == 65535 || e.y == 65535;
+            ++events;
+        }
+    };
+    // Takes the geometry from the extent (nothing for no event); adds the
+    // events at the limit to info.clipped.
+    void takeExtent(const Extent& extent);
+
     // Reads the file's header and whatever the format needs to decode and
     // seek; fills `info`. False, with the reason in `error`, when the file
     // cannot be read.

@@ -158,23 +158,20 @@ bool NpyReader::load(std::string& error)
     // One pass: first and largest time, extent.
     std::vector<Event2D> chunk(65536);
     uint64_t maxTime = 0;
-    uint16_t maxX = 0, maxY = 0;
+    Extent extent;
     for (uint64_t at = 0; at < count;) {
         const uint64_t from = at;
         const size_t got = decode(at, size_t(std::min<uint64_t>(chunk.size(), count - at)), chunk.data());
         if (from == 0 && got) info.firstTime = chunk[0].timestamp;
         for (size_t i = 0; i < got; ++i) {
             maxTime = std::max(maxTime, chunk[i].timestamp);
-            maxX = std::max(maxX, chunk[i].x);
-            maxY = std::max(maxY, chunk[i].y);
+            extent.add(chunk[i]);
         }
     }
     info.lastTime = maxTime;
-    info.events = count;
-    info.hasEvents = count > 0;
-    info.width = count ? uint16_t(std::min(65535, maxX + 1)) : 0;
-    info.height = count ? uint16_t(std::min(65535, maxY + 1)) : 0;
-    info.header["geometry"] = "from the events' extent";
+    takeExtent(extent);
+    info.events = count - info.clipped;
+    info.hasEvents = info.events > 0;
     return true;
 }
 
