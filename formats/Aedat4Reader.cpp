@@ -64,12 +64,14 @@ bool Aedat4Reader::load(std::string& error)
             "the header's length (" + std::to_string(headerBytes) + " bytes) runs past the end of the file";
         return false;
     }
-    flatbuffers::Verifier verifier(data + kMagicBytes, size_t(headerBytes + 4));
+    // The header lies at offset 14 of the file: a copy gives FlatBuffers the alignment it reads with.
+    const std::vector<uint8_t> headerCopy(data + kMagicBytes, data + kMagicBytes + headerBytes + 4);
+    flatbuffers::Verifier verifier(headerCopy.data(), headerCopy.size());
     if (!aedat4::VerifySizePrefixedIOHeaderBuffer(verifier)) {
         error = "the header is not a valid IOHeader FlatBuffer";
         return false;
     }
-    const aedat4::IOHeader* header = aedat4::GetSizePrefixedIOHeader(data + kMagicBytes);
+    const aedat4::IOHeader* header = aedat4::GetSizePrefixedIOHeader(headerCopy.data());
     const int32_t c = int32_t(header->compression());
     if (c < 0 || c > int32_t(Aedat4Compression::ZstdHigh)) {
         error = "unknown compression " + std::to_string(c);
