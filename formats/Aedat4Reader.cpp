@@ -17,8 +17,9 @@ namespace {
 constexpr char kMagic[] = "#!AER-DAT4.0\r\n";
 constexpr uint64_t kMagicBytes = 14;
 constexpr uint64_t kPacketHeaderBytes = 8;
-// No packet or table decompresses to more than this.
-constexpr size_t kMaxInflated = size_t(512) << 20;
+// No packet or table decompresses to more than this (packets of real
+// recordings hold some 32 KB; a table, 64 bytes per packet).
+constexpr size_t kMaxInflated = size_t(64) << 20;
 constexpr size_t kMaxStreams = 1024;
 
 inline uint32_t load32(const uint8_t* p)
@@ -345,7 +346,7 @@ size_t Aedat4Reader::decode(uint64_t& index, size_t n, Event2D* out)
     const uint64_t within = index - p.first;
     const uint64_t take = std::min<uint64_t>(n, p.count - within);
     const uint64_t have = within < cached.size() ? std::min<uint64_t>(take, cached.size() - within) : 0;
-    std::copy(cached.begin() + ptrdiff_t(within), cached.begin() + ptrdiff_t(within + have), out);
+    if (have) std::copy(cached.begin() + ptrdiff_t(within), cached.begin() + ptrdiff_t(within + have), out);
     index += take;
     return size_t(have);
 }
