@@ -104,6 +104,13 @@ std::string le32(uint32_t v)
     return std::string(reinterpret_cast<const char*>(&v), 4);
 }
 
+uint32_t u32At(const std::string& bytes, size_t at)
+{
+    uint32_t v = 0;
+    std::memcpy(&v, bytes.data() + at, 4);
+    return v;
+}
+
 // An AEDAT 4 file of the writer with bytes replaced at an offset from its end or start.
 std::string aedat4(const ScratchDir& dir)
 {
@@ -140,10 +147,8 @@ const Hostile kHostile[] = {
          const size_t at = tablePositionOffset(b);
          const int64_t none = -1;
          std::memcpy(&b[at], &none, 8);  // no table: the packets are walked
-         const uint32_t headerBytes = *reinterpret_cast<const uint32_t*>(b.data() + 14);
-         const size_t firstPacket = 18 + headerBytes;
-         const size_t second =
-             firstPacket + 8 + *reinterpret_cast<const uint32_t*>(b.data() + firstPacket + 4);
+         const size_t firstPacket = 18 + u32At(b, 14);
+         const size_t second = firstPacket + 8 + u32At(b, firstPacket + 4);
          const uint32_t huge = 0x7FFFFFFF;
          std::memcpy(&b[second + 4], &huge, 4);
          writeBytes(dir.path("p.aedat4"), b);
