@@ -41,16 +41,23 @@ Aedat4Decompressor::Aedat4Decompressor() : contexts(std::make_unique<Contexts>()
 Aedat4Decompressor::~Aedat4Decompressor() = default;
 
 bool Aedat4Decompressor::decompress(Aedat4Compression c, const uint8_t* in, size_t size,
-                                    std::vector<uint8_t>& out, size_t maxOut, std::string& error)
+                                    std::vector<uint8_t>& out, size_t& produced, size_t maxOut,
+                                    std::string& error)
 {
-    out.clear();
+    produced = 0;
+    // Grows out to at least n bytes (at most maxOut).
+    auto room = [&](size_t n) {
+        if (out.size() < n) out.resize(std::min(maxOut, n));
+    };
     switch (c) {
         case Aedat4Compression::None:
             if (size > maxOut) {
                 error = "packet larger than " + std::to_string(maxOut) + " bytes";
                 return false;
             }
-            out.assign(in, in + size);
+            room(size);
+            if (size) std::memcpy(out.data(), in, size);
+            produced = size;
             return true;
         case Aedat4Compression::Lz4:
         case Aedat4Compression::Lz4High: {
@@ -61,14 +68,14 @@ bool Aedat4Decompressor::decompress(Aedat4Compression c, const uint8_t* in, size
             }
             LZ4F_resetDecompressionContext(contexts->lz4);
             size_t used = 0, filled = 0;
-            out.resize(std::min(maxOut, std::max<size_t>(size * 4, 4096)));
+            room(std::max<size_t>(size * 4, 4096));
             for (;;) {
                 if (filled == out.size()) {
                     if (out.size() >= maxOut) {
                         error = "LZ4 packet decompresses to more than " + std::to_string(maxOut) + " bytes";
                         return false;
                     }
-                    out.resize(std::min(maxOut, out.size() * 2));
+                    room(out.size() * 2);
                 }
                 size_t dst = out.size() - filled, src = size - used;
                 const size_t hint =
@@ -85,7 +92,7 @@ bool Aedat4Decompressor::decompress(Aedat4Compression c, const uint8_t* in, size
                     return false;
                 }
             }
-            out.resize(filled);
+            produced = filled;
             return true;
         }
         case Aedat4Compression::Zstd:
@@ -98,14 +105,14 @@ bool Aedat4Decompressor::decompress(Aedat4Compression c, const uint8_t* in, size
             ZSTD_DCtx_reset(contexts->zstd, ZSTD_reset_session_only);
             ZSTD_inBuffer input{in, size, 0};
             size_t filled = 0;
-            out.resize(std::min(maxOut, std::max<size_t>(size * 4, 4096)));
+            room(std::max<size_t>(size * 4, 4096));
             for (;;) {
                 if (filled == out.size()) {
                     if (out.size() >= maxOut) {
                         error = "Zstd packet decompresses to more than " + std::to_string(maxOut) + " bytes";
                         return false;
                     }
-                    out.resize(std::min(maxOut, out.size() * 2));
+                    room(out.size() * 2);
                 }
                 ZSTD_outBuffer output{out.data(), out.size(), filled};
                 const size_t r = ZSTD_decompressStream(contexts->zstd, &output, &input);
@@ -120,7 +127,7 @@ bool Aedat4Decompressor::decompress(Aedat4Compression c, const uint8_t* in, size
                     return false;
                 }
             }
-            out.resize(filled);
+            produced = filled;
             return true;
         }
     }

@@ -22,11 +22,12 @@ public:
     Aedat4Decompressor(const Aedat4Decompressor&) = delete;
     Aedat4Decompressor& operator=(const Aedat4Decompressor&) = delete;
 
-    // Decompresses one frame into out (replacing its content). False, with
-    // the reason in error, when the bytes are not one whole frame or would
-    // decompress to more than maxOut bytes.
+    // Decompresses one frame into the first `produced` bytes of out, which
+    // only grows (so that a buffer reused for every packet is not cleared
+    // each time). False, with the reason in error, when the bytes are not one
+    // whole frame or would decompress to more than maxOut bytes.
     bool decompress(Aedat4Compression c, const uint8_t* in, size_t size, std::vector<uint8_t>& out,
-                    size_t maxOut, std::string& error);
+                    size_t& produced, size_t maxOut, std::string& error);
 
 private:
     struct Contexts;

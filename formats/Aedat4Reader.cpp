@@ -10,6 +10,7 @@
 #include "formats/aedat4EventPacket_generated.h"
 #include "formats/aedat4FileDataTable_generated.h"
 #include "formats/aedat4IoHeader_generated.h"
+#include "formats/timeFirstRecords.h"
 
 namespace orvane::formats {
 namespace {
@@ -21,6 +22,8 @@ constexpr uint64_t kPacketHeaderBytes = 8;
 // recordings hold some 32 KB; a table, 64 bytes per packet).
 constexpr size_t kMaxInflated = size_t(64) << 20;
 constexpr size_t kMaxStreams = 1024;
+// The Event struct: time first, signed coordinates, a bool polarity.
+constexpr TimeFirstLayout kEventLayout{true, false};
 
 inline uint32_t load32(const uint8_t* p)
 {
@@ -205,13 +208,14 @@ bool Aedat4Reader::readTable(int64_t position, std::string& error)
     const uint8_t* data = file.data();
     const uint64_t size = file.size();
     std::vector<uint8_t> table;
+    size_t produced = 0;
     if (!decompressor.decompress(compression, data + position, size_t(size - uint64_t(position)), table,
-                                 kMaxInflated, error)) {
+                                 produced, kMaxInflated, error)) {
         error = "data table: " + error;
         return false;
     }
-    flatbuffers::Verifier verifier(table.data(), table.size(), 64, 100000000);
-    if (table.size() < 8 || !aedat4::VerifySizePrefixedFileDataTableBuffer(verifier)) {
+    flatbuffers::Verifier verifier(table.data(), produced, 64, 100000000);
+    if (produced < 8 || !aedat4::VerifySizePrefixedFileDataTableBuffer(verifier)) {
         error = "the data table is not a valid FileDataTable";
         return false;
     }
@@ -312,25 +316,35 @@ void Aedat4Reader::notePacketError(const std::string& error)
     info.header["corrupt packets"] = std::to_string(corruptPackets) + " (last: " + error + ")";
 }
 
-bool Aedat4Reader::decodePacket(const Packet& p, std::vector<Event2D>& events, std::string& error)
+const uint8_t* Aedat4Reader::inflatePacket(const Packet& p, size_t& count, std::string& error)
 {
-    events.clear();
-    if (!decompressor.decompress(compression, file.data() + p.payload, p.size, inflated, kMaxInflated, error))
-        return false;
-    flatbuffers::Verifier verifier(inflated.data(), inflated.size(), 64, 1000000);
-    if (inflated.size() < 8 || !aedat4::VerifySizePrefixedEventPacketBuffer(verifier)) {
-        error = inflated.size() >= 12 && std::memcmp(inflated.data() + 8, "EVTS", 4) != 0
+    count = 0;
+    size_t produced = 0;
+    if (!decompressor.decompress(compression, file.data() + p.payload, p.size, inflated, produced,
+                                 kMaxInflated, error))
+        return nullptr;
+    flatbuffers::Verifier verifier(inflated.data(), produced, 64, 1000000);
+    if (produced < 8 || !aedat4::VerifySizePrefixedEventPacketBuffer(verifier)) {
+        error = produced >= 12 && std::memcmp(inflated.data() + 8, "EVTS", 4) != 0
                     ? "a packet of the event stream is not an EVTS packet"
                     : "an event packet is not a valid EventPacket";
-        return false;
+        return nullptr;
     }
     const aedat4::EventPacket* packet = aedat4::GetSizePrefixedEventPacket(inflated.data());
-    if (!packet->elements()) return true;
-    events.resize(packet->elements()->size());
-    Event2D* out = events.data();
-    for (const aedat4::Event* e : *packet->elements())
-        *out++ = Event2D(uint16_t(e->x() < 0 ? 0 : e->x()), uint16_t(e->y() < 0 ? 0 : e->y()),
-                         e->polarity() ? 1 : 0, timeOf(e->timestamp()));
+    static_assert(sizeof(aedat4::Event) == 16, "the Event struct is 16 bytes");
+    if (!packet->elements() || packet->elements()->size() == 0) return inflated.data();
+    count = packet->elements()->size();
+    return reinterpret_cast<const uint8_t*>(packet->elements()->Data());
+}
+
+bool Aedat4Reader::decodePacket(const Packet& p, std::vector<Event2D>& events, std::string& error)
+{
+    cachedPacket = ~size_t(0);  // `inflated` changes
+    size_t count = 0;
+    const uint8_t* elements = inflatePacket(p, count, error);
+    events.resize(count);
+    if (!elements) return false;
+    decodeTimeFirstRecords(elements, count, kEventLayout, events.data());
     return true;
 }
 
@@ -345,8 +359,19 @@ size_t Aedat4Reader::decode(uint64_t& index, size_t n, Event2D* out)
     // A packet holding other than its stated count gives what it has.
     const uint64_t within = index - p.first;
     const uint64_t take = std::min<uint64_t>(n, p.count - within);
-    const uint64_t have = within < cached.size() ? std::min<uint64_t>(take, cached.size() - within) : 0;
-    if (have) std::copy(cached.begin() + ptrdiff_t(within), cached.begin() + ptrdiff_t(within + have), out);
+    const uint64_t have = within < cachedCount ? std::min<uint64_t>(take, cachedCount - within) : 0;
+    if (have) {
+        decodeTimeFirstRecords(cachedElements + 16 * within, size_t(have), kEventLayout, out);
+        if (!cachedChecked) {
+            for (size_t i = 0; i < have; ++i) {
+                if (out[i].timestamp > p.lastTime) {
+                    notePacketError("a packet holds events later than the data table says");
+                    cachedChecked = true;
+                    break;
+                }
+            }
+        }
+    }
     index += take;
     return size_t(have);
 }
@@ -355,15 +380,16 @@ void Aedat4Reader::cachePacket(size_t k)
 {
     if (cachedPacket == k) return;
     cachedPacket = k;
+    cachedChecked = false;
     std::string error;
-    if (!decodePacket(packets[k], cached, error))
+    cachedElements = inflatePacket(packets[k], cachedCount, error);
+    if (!cachedElements) {
+        cachedCount = 0;
         notePacketError(error);
-    else if (cached.size() != packets[k].count)
-        notePacketError("a packet holds " + std::to_string(cached.size()) +
+    } else if (cachedCount != packets[k].count) {
+        notePacketError("a packet holds " + std::to_string(cachedCount) +
                         " events where the data table says " + std::to_string(packets[k].count));
-    else if (std::any_of(cached.begin(), cached.end(),
-                         [&](const Event2D& e) { return e.timestamp > packets[k].lastTime; }))
-        notePacketError("a packet holds events later than the data table says");
+    }
 }
 
 uint64_t Aedat4Reader::lowerBound(uint64_t t)
@@ -373,9 +399,13 @@ uint64_t Aedat4Reader::lowerBound(uint64_t t)
                                [](const Packet& p, uint64_t time) { return p.maxLast < time; });
     if (it == packets.end()) return info.records;
     cachePacket(size_t(it - packets.begin()));
-    const auto e =
-        std::find_if(cached.begin(), cached.end(), [t](const Event2D& ev) { return ev.timestamp >= t; });
-    return it->first + std::min<uint64_t>(uint64_t(e - cached.begin()), it->count);
+    uint64_t i = 0;
+    for (; i < cachedCount; ++i) {
+        int64_t time = 0;
+        std::memcpy(&time, cachedElements + 16 * i, 8);
+        if (timeOf(time) >= t) break;
+    }
+    return it->first + std::min<uint64_t>(i, it->count);
 }
 
 }  // namespace orvane::formats

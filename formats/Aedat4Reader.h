@@ -50,10 +50,13 @@ private:
     void walkPackets(uint64_t end);
     // Geometry from the events, for a header that gives none.
     void findExtent();
+    // Decompresses and checks the packet; its Event structs (count of them, in
+    // `inflated`), or nullptr when it cannot be read.
+    const uint8_t* inflatePacket(const Packet& p, size_t& count, std::string& error);
     // Decodes the packet into `events`; false (events empty) when it cannot be.
     bool decodePacket(const Packet& p, std::vector<Event2D>& events, std::string& error);
     void notePacketError(const std::string& error);
-    // Decodes packet k into `cached` unless it is there.
+    // Decompresses packet k into `inflated` unless it is there.
     void cachePacket(size_t k);
 
     std::string path;
@@ -68,9 +71,11 @@ private:
     uint64_t corruptPackets = 0;
 
     Aedat4Decompressor decompressor;
-    std::vector<uint8_t> inflated;
-    std::vector<Event2D> cached;  // events of packet cachedPacket
-    size_t cachedPacket = ~size_t(0);
+    std::vector<uint8_t> inflated;     // the last packet decompressed (only grows)
+    size_t cachedPacket = ~size_t(0);  // the packet whose Event structs are in `inflated`
+    const uint8_t* cachedElements = nullptr;
+    size_t cachedCount = 0;
+    bool cachedChecked = false;  // a time beyond the table's was noted for it
 };
 
 }  // namespace orvane::formats

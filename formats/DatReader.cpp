@@ -1,5 +1,7 @@
 #include "formats/DatReader.h"
 
+#include "formats/datRecords.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -25,11 +27,6 @@ inline uint16_t yOf(uint32_t w)
 {
     return uint16_t((w >> 14) & 0x3FFF);
 }
-inline uint8_t polarityOf(uint32_t w)
-{
-    return (w >> 28) ? 1 : 0;
-}
-
 uint16_t headerNumber(const DatHeader& h, const char* key)
 {
     auto it = h.keys.find(key);
@@ -134,11 +131,8 @@ size_t DatReader::decode(uint64_t& index, size_t n, Event2D* out)
                                     ? index + (n - done)
                                     : std::min<uint64_t>(*nextWrap, index + (n - done));
         const uint64_t base = offset + wraps * kWrap;
-        const uint8_t* r = records + 8 * index;
-        for (uint64_t i = index; i < runEnd; ++i, r += 8) {
-            const uint32_t w = load32(r + 4);
-            out[done++] = Event2D(xOf(w), yOf(w), polarityOf(w), base + load32(r));
-        }
+        decodeDatRecords(records + 8 * index, size_t(runEnd - index), base, out + done);
+        done += size_t(runEnd - index);
         index = runEnd;
         if (nextWrap != wrapStarts.end() && index == *nextWrap) {
             ++wraps;

@@ -21,6 +21,8 @@ bool IndexedEventReader::open()
         return false;
     }
     if (!info.hasEvents) info.firstTime = info.lastTime = 0;
+    // Nothing to leave out when the pass at load found every event inside.
+    clipping = info.width && info.height && !(info.clippedCounted && info.clipped == 0);
     position = info.firstTime;
     return true;
 }
@@ -134,7 +136,7 @@ uint64_t IndexedEventReader::earliestAtOrAfter(uint64_t found, uint64_t t)
 
 size_t IndexedEventReader::clip(Event2D* first, size_t n)
 {
-    if (!info.width || !info.height) return n;
+    if (!clipping) return n;
     const uint16_t w = info.width, h = info.height;
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {

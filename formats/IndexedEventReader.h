@@ -119,6 +119,7 @@ private:
     std::string message;
     bool opened = false;
     bool loadFailed = false;
+    bool clipping = false;  // events outside the geometry may come
 
     uint64_t position = 0;  // read position, microseconds
     uint64_t index = 0;     // next record to decode

@@ -1,6 +1,7 @@
 #include "formats/NpyReader.h"
 
 #include "formats/eventFieldNames.h"
+#include "formats/timeFirstRecords.h"
 
 #include <algorithm>
 #include <cctype>
@@ -196,21 +197,10 @@ size_t NpyReader::decode(uint64_t& index, size_t n, Event2D* out)
 {
     const uint64_t end = index + n;
     if (fastLayout) {
-        const uint8_t* r = data + index * 16;
-        const bool signedP = columns[P].type.kind == 'i';
-        // Negative coordinates of signed fields become 0.
-        const uint16_t signMask = columns[X].type.kind == 'i' ? 0x8000 : 0;
-        for (uint64_t i = index; i < end; ++i, r += 16) {
-            int64_t t;
-            uint16_t x, y;
-            std::memcpy(&t, r, 8);
-            std::memcpy(&x, r + 8, 2);
-            std::memcpy(&y, r + 10, 2);
-            const uint8_t p = signedP ? int8_t(r[12]) > 0 : r[12] != 0;
-            x = x & signMask ? 0 : x;
-            y = y & signMask ? 0 : y;
-            *out++ = Event2D(x, y, p, t > 0 ? uint64_t(t) : 0);
-        }
+        TimeFirstLayout layout;
+        layout.signedXY = columns[X].type.kind == 'i';
+        layout.signedPolarity = columns[P].type.kind == 'i';
+        decodeTimeFirstRecords(data + index * 16, n, layout, out);
     } else {
         for (uint64_t i = index; i < end; ++i) {
             const Column& cx = columns[X];
