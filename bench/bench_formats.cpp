@@ -157,13 +157,14 @@ int registerAll()
         benchmark::RegisterBenchmark((std::string("BM_ReadAll/") + in.name).c_str(),
                                      [in](benchmark::State& s) { readAll(s, in); })
             ->Unit(benchmark::kMillisecond)
-            ->MinTime(1.0);
+            ->MinTime(1.0)
+            ->UseRealTime();  // AEDAT 4 decompresses on a second thread
     return 0;
 }
 const int registered = registerAll();
 
 }  // namespace
 
-BENCHMARK(BM_Aedat4Open1GB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Aedat4Open1GB)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 BENCHMARK_MAIN();

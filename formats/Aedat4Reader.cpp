@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <pugixml.hpp>
+#include <thread>
 
 #include "formats/aedat4EventPacket_generated.h"
 #include "formats/aedat4FileDataTable_generated.h"
@@ -142,6 +143,14 @@ bool Aedat4Reader::load(std::string& error)
         info.header["time origin"] = wallClock(info.firstTime);
     }
     info.header["time unit"] = "us since 1970";
+    // Decompression on a second core, where there is one.
+    if (compression != Aedat4Compression::None && packets.size() > 1 &&
+        std::thread::hardware_concurrency() >= 2) {
+        std::vector<Aedat4PacketPrefetcher::Source> sources;
+        sources.reserve(packets.size());
+        for (const Packet& p : packets) sources.push_back({file.data() + p.payload, p.size});
+        prefetcher = std::make_unique<Aedat4PacketPrefetcher>(std::move(sources), compression, kMaxInflated);
+    }
     return true;
 }
 
@@ -323,16 +332,23 @@ const uint8_t* Aedat4Reader::inflatePacket(const Packet& p, size_t& count, std::
     if (!decompressor.decompress(compression, file.data() + p.payload, p.size, inflated, produced,
                                  kMaxInflated, error))
         return nullptr;
-    flatbuffers::Verifier verifier(inflated.data(), produced, 64, 1000000);
+    return eventsOf(inflated.data(), produced, count, error);
+}
+
+const uint8_t* Aedat4Reader::eventsOf(const uint8_t* bytes, size_t produced, size_t& count,
+                                      std::string& error)
+{
+    count = 0;
+    flatbuffers::Verifier verifier(bytes, produced, 64, 1000000);
     if (produced < 8 || !aedat4::VerifySizePrefixedEventPacketBuffer(verifier)) {
-        error = produced >= 12 && std::memcmp(inflated.data() + 8, "EVTS", 4) != 0
+        error = produced >= 12 && std::memcmp(bytes + 8, "EVTS", 4) != 0
                     ? "a packet of the event stream is not an EVTS packet"
                     : "an event packet is not a valid EventPacket";
         return nullptr;
     }
-    const aedat4::EventPacket* packet = aedat4::GetSizePrefixedEventPacket(inflated.data());
+    const aedat4::EventPacket* packet = aedat4::GetSizePrefixedEventPacket(bytes);
     static_assert(sizeof(aedat4::Event) == 16, "the Event struct is 16 bytes");
-    if (!packet->elements() || packet->elements()->size() == 0) return inflated.data();
+    if (!packet->elements() || packet->elements()->size() == 0) return bytes;
     count = packet->elements()->size();
     return reinterpret_cast<const uint8_t*>(packet->elements()->Data());
 }
@@ -363,12 +379,11 @@ size_t Aedat4Reader::decode(uint64_t& index, size_t n, Event2D* out)
     if (have) {
         decodeTimeFirstRecords(cachedElements + 16 * within, size_t(have), kEventLayout, out);
         if (!cachedChecked) {
-            for (size_t i = 0; i < have; ++i) {
-                if (out[i].timestamp > p.lastTime) {
-                    notePacketError("a packet holds events later than the data table says");
-                    cachedChecked = true;
-                    break;
-                }
+            uint64_t latest = 0;
+            for (size_t i = 0; i < have; ++i) latest = std::max(latest, out[i].timestamp);
+            if (latest > p.lastTime) {
+                notePacketError("a packet holds events later than the data table says");
+                cachedChecked = true;
             }
         }
     }
@@ -382,7 +397,15 @@ void Aedat4Reader::cachePacket(size_t k)
     cachedPacket = k;
     cachedChecked = false;
     std::string error;
-    cachedElements = inflatePacket(packets[k], cachedCount, error);
+    if (prefetcher) {
+        // Decompressed ahead by the prefetcher's thread.
+        Aedat4PacketPrefetcher::Packet& ready = prefetcher->take(k);
+        error = ready.error;
+        cachedElements =
+            ready.ok ? eventsOf(ready.bytes.data(), ready.produced, cachedCount, error) : nullptr;
+    } else {
+        cachedElements = inflatePacket(packets[k], cachedCount, error);
+    }
     if (!cachedElements) {
         cachedCount = 0;
         notePacketError(error);

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "formats/Aedat4Compression.h"
+#include "formats/Aedat4PacketPrefetcher.h"
 #include "formats/IndexedEventReader.h"
 #include "formats/MappedFile.h"
 
@@ -53,10 +55,13 @@ private:
     // Decompresses and checks the packet; its Event structs (count of them, in
     // `inflated`), or nullptr when it cannot be read.
     const uint8_t* inflatePacket(const Packet& p, size_t& count, std::string& error);
+    // The Event structs of a decompressed packet (count of them), or nullptr
+    // when the bytes are not an event packet.
+    static const uint8_t* eventsOf(const uint8_t* bytes, size_t produced, size_t& count, std::string& error);
     // Decodes the packet into `events`; false (events empty) when it cannot be.
     bool decodePacket(const Packet& p, std::vector<Event2D>& events, std::string& error);
     void notePacketError(const std::string& error);
-    // Decompresses packet k into `inflated` unless it is there.
+    // Makes packet k's Event structs the cached ones unless they are.
     void cachePacket(size_t k);
 
     std::string path;
@@ -71,8 +76,9 @@ private:
     uint64_t corruptPackets = 0;
 
     Aedat4Decompressor decompressor;
-    std::vector<uint8_t> inflated;     // the last packet decompressed (only grows)
-    size_t cachedPacket = ~size_t(0);  // the packet whose Event structs are in `inflated`
+    std::unique_ptr<Aedat4PacketPrefetcher> prefetcher;  // decompresses ahead on another core (or none)
+    std::vector<uint8_t> inflated;                       // the last packet decompressed here (only grows)
+    size_t cachedPacket = ~size_t(0);  // the packet whose Event structs cachedElements shows
     const uint8_t* cachedElements = nullptr;
     size_t cachedCount = 0;
     bool cachedChecked = false;  // a time beyond the table's was noted for it

@@ -138,6 +138,13 @@ size_t IndexedEventReader::clip(Event2D* first, size_t n)
 {
     if (!clipping) return n;
     const uint16_t w = info.width, h = info.height;
+    // Most runs have nothing outside: one pass over the coordinates first.
+    uint16_t maxX = 0, maxY = 0;
+    for (size_t i = 0; i < n; ++i) {
+        maxX = std::max(maxX, first[i].x);
+        maxY = std::max(maxY, first[i].y);
+    }
+    if (maxX < w && maxY < h) return n;
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (first[i].x < w && first[i].y < h) {
