@@ -1,5 +1,7 @@
 #include "formats/Hdf5Reader.h"
 
+#include "formats/packedEvent.h"
+
 #include <hdf5.h>
 
 #include <algorithm>
@@ -119,8 +121,13 @@ struct Hdf5Reader::Layout {
     int64_t timeOffset = 0;        // added to every time
     uint64_t count = 0;
 
-    std::vector<int64_t> intScratch;  // scratch
+    // Scratch of decode(), kept between calls.
+    std::vector<int64_t> intScratch;
     std::vector<double> realScratch;
+    std::vector<uint64_t> timeScratch;
+    std::vector<uint16_t> xScratch, yScratch;
+    std::vector<int32_t> pScratch;
+    std::vector<uint8_t> rawScratch;
 
     // Reads elements [from, from + n) of a 1-D dataset (or rows of the matrix) as the memory type.
     bool read(hid_t set, hid_t memType, uint64_t from, uint64_t n, int columns, void* out)
@@ -159,6 +166,17 @@ struct Hdf5Reader::Layout {
         }
         for (uint64_t i = 0; i < n; ++i)
             out[i] = toTime(isFloat ? 0 : intScratch[i], isFloat ? realScratch[i] : 0, isFloat);
+        return true;
+    }
+
+    // Reads one 1-D column of coordinates as 16-bit values (negative ones 0).
+    bool coordinates(hid_t set, Kind kind, uint64_t from, uint64_t n, uint16_t* out)
+    {
+        if (kind == Kind::Int) return read(set, H5T_NATIVE_UINT16, from, n, 1, out);
+        std::vector<int32_t>& values = pScratch;
+        if (!ints(set, kind, from, n, values, rawScratch)) return false;
+        for (uint64_t i = 0; i < n; ++i)
+            out[i] = values[i] < 0 ? 0 : values[i] > 65535 ? 65535 : uint16_t(values[i]);
         return true;
     }
 
@@ -423,10 +441,12 @@ size_t Hdf5Reader::decode(uint64_t& index, size_t n, Event2D* out)
         index += n;
         return n;
     }
-    std::vector<uint64_t> times(n);
+    std::vector<uint64_t>& times = l.timeScratch;
+    if (times.size() < n) times.resize(n);
     if (!l.times(index, n, times.data())) return 0;
     if (l.shape == Layout::Matrix) {
-        std::vector<double> rows(n * 4);
+        std::vector<double>& rows = l.realScratch;
+        if (rows.size() < n * 4) rows.resize(n * 4);
         if (!l.read(l.sets[0], H5T_NATIVE_DOUBLE, index, n, 4, rows.data())) return 0;
         for (size_t i = 0; i < n; ++i) {
             const double* r = rows.data() + 4 * i;
@@ -434,14 +454,20 @@ size_t Hdf5Reader::decode(uint64_t& index, size_t n, Event2D* out)
                              r[l.column[3]] > 0 ? 1 : 0, times[i]);
         }
     } else {
-        std::vector<int32_t> xs, ys, ps;
-        std::vector<uint8_t> raw;
-        if (!l.ints(l.sets[1], l.kinds[1], index, n, xs, raw) ||
-            !l.ints(l.sets[2], l.kinds[2], index, n, ys, raw) ||
-            !l.ints(l.sets[3], l.kinds[3], index, n, ps, raw))
+        // Coordinates as the library converts them to 16 bits unsigned (out of
+        // range values clamped), polarities as small signed integers.
+        std::vector<uint16_t>& xs = l.xScratch;
+        std::vector<uint16_t>& ys = l.yScratch;
+        std::vector<int32_t>& ps = l.pScratch;
+        if (xs.size() < n) {
+            xs.resize(n);
+            ys.resize(n);
+        }
+        if (!l.coordinates(l.sets[1], l.kinds[1], index, n, xs.data()) ||
+            !l.coordinates(l.sets[2], l.kinds[2], index, n, ys.data()) ||
+            !l.ints(l.sets[3], l.kinds[3], index, n, ps, l.rawScratch))
             return 0;
-        for (size_t i = 0; i < n; ++i)
-            out[i] = Event2D(coordinate(xs[i]), coordinate(ys[i]), ps[i] > 0 ? 1 : 0, times[i]);
+        for (size_t i = 0; i < n; ++i) storeEvent(out + i, xs[i], ys[i], ps[i] > 0 ? 1 : 0, times[i]);
     }
     index += n;
     return n;

@@ -148,6 +148,25 @@ TEST(Hdf5Layouts, DatasetsOfUnequalLengthAreReadToTheShortest)
     EXPECT_TRUE(opened.reader->getFormat().header.count("datasets of unequal length"));
 }
 
+TEST(Hdf5Layouts, SignedAndFloatCoordinatesOutOfRangeAreClamped)
+{
+    ScratchDir dir;
+    const std::string path = dir.path("c.h5");
+    {
+        H5File f(path);
+        ASSERT_TRUE(f.dataset("/events/x", H5T_NATIVE_INT16, std::vector<int16_t>{-3, 5, 7}));
+        ASSERT_TRUE(f.dataset("/events/y", H5T_NATIVE_DOUBLE, std::vector<double>{1.0, -2.0, 70000.0}));
+        ASSERT_TRUE(f.dataset("/events/t", H5T_NATIVE_INT64, std::vector<int64_t>{10, 20, 30}));
+        ASSERT_TRUE(f.dataset("/events/p", H5T_NATIVE_INT8, std::vector<int8_t>{1, -1, 0}));
+    }
+    auto opened = openRecording(path);
+    ASSERT_TRUE(opened.reader) << opened.error;
+    // y 70000 becomes 65535, beyond any geometry of 16 bits: clipped and counted.
+    EXPECT_EQ(readAll(*opened.reader), std::vector<Event2D>({{0, 1, 1, 10}, {5, 0, 0, 20}}));
+    EXPECT_EQ(opened.reader->getEventCount(), 2u);
+    EXPECT_EQ(opened.reader->getFormat().header.at("clipped events"), "1");
+}
+
 TEST(Hdf5Layouts, NoEventDatasetsIsAClearError)
 {
     ScratchDir dir;
