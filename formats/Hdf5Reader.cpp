@@ -1,5 +1,6 @@
 #include "formats/Hdf5Reader.h"
 
+#include "formats/hdf5Lock.h"
 #include "formats/packedEvent.h"
 
 #include <hdf5.h>
@@ -240,10 +241,15 @@ uint16_t coordinate(double v)
 
 Hdf5Reader::Hdf5Reader(std::string path_) : path(std::move(path_)) {}
 
-Hdf5Reader::~Hdf5Reader() = default;
+Hdf5Reader::~Hdf5Reader()
+{
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
+    layout.reset();
+}
 
 bool Hdf5Reader::load(std::string& error)
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     layout = std::make_unique<Layout>();
     Layout& l = *layout;
@@ -424,6 +430,7 @@ bool Hdf5Reader::load(std::string& error)
 
 size_t Hdf5Reader::decode(uint64_t& index, size_t n, Event2D* out)
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     Layout& l = *layout;
     if (index >= l.count) return 0;
     n = size_t(std::min<uint64_t>(n, l.count - index));
@@ -475,6 +482,7 @@ size_t Hdf5Reader::decode(uint64_t& index, size_t n, Event2D* out)
 
 uint64_t Hdf5Reader::timeAt(uint64_t index)
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     Event2D e;
     uint64_t i = index;
     return decode(i, 1, &e) == 1 ? e.timestamp : ~uint64_t(0);
@@ -482,6 +490,7 @@ uint64_t Hdf5Reader::timeAt(uint64_t index)
 
 uint64_t Hdf5Reader::lowerBound(uint64_t t)
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     uint64_t lo = 0, hi = info.records;
     if (!msToIdx.empty()) {
         // Times relative to t_offset, in milliseconds, narrow the search.

@@ -1,5 +1,7 @@
 #include "formats/Hdf5Writer.h"
 
+#include "formats/hdf5Lock.h"
+
 #include <hdf5.h>
 
 namespace orvane::formats {
@@ -33,15 +35,21 @@ struct Hdf5Writer::Files {
 
 Hdf5Writer::Hdf5Writer() = default;
 
-Hdf5Writer::~Hdf5Writer() = default;
+Hdf5Writer::~Hdf5Writer()
+{
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
+    files.reset();
+}
 
 void Hdf5Writer::abandon()
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     if (files) files->close();
 }
 
 bool Hdf5Writer::begin(const std::string& temporaryPath, const WriterOptions& options)
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     files = std::make_unique<Files>();
     count = 0;
@@ -107,6 +115,7 @@ bool Hdf5Writer::append(const Event2D* first, const Event2D* last)
 
 bool Hdf5Writer::flush()
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     if (xs.empty()) return true;
     const hsize_t from = count, n = xs.size(), size = count + n;
     const void* data[4] = {xs.data(), ys.data(), ts.data(), ps.data()};
@@ -131,6 +140,7 @@ bool Hdf5Writer::flush()
 
 bool Hdf5Writer::finish()
 {
+    std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     if (!flush()) return false;
     bool ok = true;
     {
