@@ -39,27 +39,90 @@ private Q_SLOTS:
         QTest::addColumn<QString>("menuButton");  // the menu listing it, if any
         QTest::addColumn<QString>("button");      // the button it clicks, if any
         QTest::addColumn<bool>("autoRepeat");
-        QTest::newRow("open recording") << "Open Recording" << "Ctrl+O" << "pb_menu_file" << "" << false;
-        QTest::newRow("information") << "Recording information" << "Ctrl+I" << "pb_menu_file" << "" << false;
-        QTest::newRow("export frame") << "Export frame..." << "Ctrl+S" << "pb_menu_file" << "" << false;
-        QTest::newRow("export video") << "Export video..." << "" << "pb_menu_file" << "" << false;
-        QTest::newRow("quit") << "Quit" << "Ctrl+Q" << "pb_menu_file" << "" << false;
-        QTest::newRow("open camera") << "Open Camera" << "Ctrl+Shift+O" << "pb_menu_device" << "" << false;
-        QTest::newRow("about") << "About us" << "" << "pb_menu_help" << "" << false;
-        QTest::newRow("play") << "Play / pause" << "Space" << "" << "pb_play" << false;
-        QTest::newRow("step back") << "Step back one frame" << "Left" << "" << "pb_prv" << true;
-        QTest::newRow("step forward") << "Step forward one frame" << "Right" << "" << "pb_next" << true;
-        QTest::newRow("back 1 s") << "Back one second" << "Shift+Left" << "" << "" << true;
-        QTest::newRow("forward 1 s") << "Forward one second" << "Shift+Right" << "" << "" << true;
-        QTest::newRow("slower") << "Slower" << "[" << "" << "" << false;
-        QTest::newRow("faster") << "Faster" << "]" << "" << "" << false;
-        QTest::newRow("stop") << "Stop (back to the start)" << "Home" << "" << "pb_stop" << false;
-        QTest::newRow("loop") << "Loop on / off" << "L" << "" << "pb_loop" << false;
-        QTest::newRow("record") << "Record / stop recording" << "R" << "" << "pb_record" << false;
-        QTest::newRow("zoom in") << "Zoom in" << "+; =" << "" << "" << true;
-        QTest::newRow("zoom out") << "Zoom out" << "-" << "" << "" << true;
-        QTest::newRow("fit") << "Fit the image to the view" << "0" << "" << "" << false;
-        QTest::newRow("maximise") << "Maximise / restore" << "F11" << "" << "pb_win_max" << false;
+        QTest::newRow("open recording") << "Open Recording"
+                                        << "Ctrl+O"
+                                        << "pb_menu_file"
+                                        << "" << false;
+        QTest::newRow("information") << "Recording information"
+                                     << "Ctrl+I"
+                                     << "pb_menu_file"
+                                     << "" << false;
+        QTest::newRow("export frame") << "Export frame..."
+                                      << "Ctrl+S"
+                                      << "pb_menu_file"
+                                      << "" << false;
+        QTest::newRow("export video") << "Export video..."
+                                      << ""
+                                      << "pb_menu_file"
+                                      << "" << false;
+        QTest::newRow("quit") << "Quit"
+                              << "Ctrl+Q"
+                              << "pb_menu_file"
+                              << "" << false;
+        QTest::newRow("open camera") << "Open Camera"
+                                     << "Ctrl+Shift+O"
+                                     << "pb_menu_device"
+                                     << "" << false;
+        QTest::newRow("about") << "About us"
+                               << ""
+                               << "pb_menu_help"
+                               << "" << false;
+        QTest::newRow("play") << "Play / pause"
+                              << "Space"
+                              << ""
+                              << "pb_play" << false;
+        QTest::newRow("step back") << "Step back one frame"
+                                   << "Left"
+                                   << ""
+                                   << "pb_prv" << true;
+        QTest::newRow("step forward") << "Step forward one frame"
+                                      << "Right"
+                                      << ""
+                                      << "pb_next" << true;
+        QTest::newRow("back 1 s") << "Back one second"
+                                  << "Shift+Left"
+                                  << ""
+                                  << "" << true;
+        QTest::newRow("forward 1 s") << "Forward one second"
+                                     << "Shift+Right"
+                                     << ""
+                                     << "" << true;
+        QTest::newRow("slower") << "Slower"
+                                << "["
+                                << ""
+                                << "" << false;
+        QTest::newRow("faster") << "Faster"
+                                << "]"
+                                << ""
+                                << "" << false;
+        QTest::newRow("stop") << "Stop (back to the start)"
+                              << "Home"
+                              << ""
+                              << "pb_stop" << false;
+        QTest::newRow("loop") << "Loop on / off"
+                              << "L"
+                              << ""
+                              << "pb_loop" << false;
+        QTest::newRow("record") << "Record / stop recording"
+                                << "R"
+                                << ""
+                                << "pb_record" << false;
+        QTest::newRow("zoom in") << "Zoom in"
+                                 << "+; ="
+                                 << ""
+                                 << "" << true;
+        QTest::newRow("zoom out") << "Zoom out"
+                                  << "-"
+                                  << ""
+                                  << "" << true;
+        QTest::newRow("fit") << "Fit the image to the view"
+                             << "0"
+                             << ""
+                             << "" << false;
+        QTest::newRow("maximise") << "Maximise / restore"
+                                  << "F11"
+                                  << ""
+                                  << "pb_win_max" << false;
     }
 
     void everyCommandIsOneAction()
@@ -77,8 +140,9 @@ private Q_SLOTS:
         QCOMPARE(action->shortcutContext(), Qt::WindowShortcut);
         QCOMPARE(action->autoRepeat(), autoRepeat);
         if (!keys.isEmpty()) {
-            QVERIFY2(action->toolTip().contains("(" + action->shortcut().toString(QKeySequence::NativeText) + ")"),
-                     qPrintable(action->toolTip()));
+            QVERIFY2(
+                action->toolTip().contains("(" + action->shortcut().toString(QKeySequence::NativeText) + ")"),
+                qPrintable(action->toolTip()));
         }
         if (!menuButton.isEmpty()) {
             QMenu* menu = w.findChild<QPushButton*>(menuButton)->menu();
