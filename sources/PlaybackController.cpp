@@ -51,13 +51,17 @@ bool PlaybackController::open(const QString& path)
 
 void PlaybackController::load()
 {
+    // The GUI thread goes on meanwhile (behind the busy indicator): what it
+    // reads stays untouched until start().
     fileReader->loadFile();
-    fileReader->getStartTimestamp(start_);
-    fileReader->getEndTimestamp(end_);
+    fileReader->getStartTimestamp(loadedStart);
+    fileReader->getEndTimestamp(loadedEnd);
 }
 
 void PlaybackController::start()
 {
+    start_ = loadedStart;
+    end_ = loadedEnd;
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         // The same file name as the reader's, for the second decoding reader.
@@ -75,6 +79,8 @@ void PlaybackController::close()
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         decodeAhead->setReader(nullptr, 0);
+        // A position of this recording still queued is not shown.
+        ++positionEpoch;
     }
     fileReader.reset();
 }
@@ -162,6 +168,8 @@ void PlaybackController::playbackLoop()
 
 bool PlaybackController::tick(quint64 run)
 {
+    // What a tick reports is queued by slot name: the queued call is then
+    // made inside Qt, whose event queue hands it to the GUI thread.
     if (!fileReader) {
         return true;
     }
@@ -191,11 +199,11 @@ bool PlaybackController::tick(quint64 run)
             positionQueued = true;
         }
         if (queuePosition) {
-            QMetaObject::invokeMethod(this, &PlaybackController::showQueuedPosition, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "showQueuedPosition", Qt::QueuedConnection);
         }
         emit frameDrawn(shown);
         if (!handOffQueued.exchange(true)) {
-            QMetaObject::invokeMethod(this, &PlaybackController::handOff, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(this, "handOff", Qt::QueuedConnection);
         }
         return true;
     }
@@ -205,8 +213,7 @@ bool PlaybackController::tick(quint64 run)
     }
     // The reader stays at the end with the position, so that a step or a
     // new speed there shows the end; playing again starts over.
-    QMetaObject::invokeMethod(
-        this, [this, run] { pauseAtEnd(run); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, "pauseAtEnd", Qt::QueuedConnection, Q_ARG(quint64, run));
     return false;
 }
 

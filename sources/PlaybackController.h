@@ -144,6 +144,9 @@ private:
     std::unique_ptr<FrameDecodeAhead> decodeAhead;
     uint64_t start_ = 0;
     uint64_t end_ = 0;
+    // What load() found, taken over by start() on the GUI thread.
+    uint64_t loadedStart = 0;
+    uint64_t loadedEnd = 0;
 
     std::thread playbackThread;
     std::atomic<bool> playing{false};

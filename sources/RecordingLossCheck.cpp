@@ -46,12 +46,15 @@ void RecordingLossCheck::recordingStopped()
         reader->loadFile();
         const uint64_t written = reader->getEventCount();
         // Back to the GUI thread; dropped with this object if it is gone.
-        QMetaObject::invokeMethod(
-            this,
-            [this, shownPath, written, delivered] {
-                emit recordingChecked(shownPath, written, delivered);
-                if (written < delivered) emit eventsLost(shownPath, delivered - written, delivered);
-            },
-            Qt::QueuedConnection);
+        // Queued by slot name: the call's arguments are then made inside
+        // Qt, whose event queue hands them over.
+        QMetaObject::invokeMethod(this, "report", Qt::QueuedConnection, Q_ARG(QString, shownPath),
+                                  Q_ARG(quint64, written), Q_ARG(quint64, delivered));
     });
+}
+
+void RecordingLossCheck::report(const QString& recording, quint64 written, quint64 delivered)
+{
+    emit recordingChecked(recording, written, delivered);
+    if (written < delivered) emit eventsLost(recording, delivered - written, delivered);
 }

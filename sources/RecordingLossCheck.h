@@ -47,6 +47,10 @@ signals:
     // sent while it ran.
     void eventsLost(const QString& path, quint64 lost, quint64 delivered);
 
+private slots:
+    // The count of a finished file, on the GUI thread.
+    void report(const QString& recording, quint64 written, quint64 delivered);
+
 private:
     std::atomic<bool> counting{false};
     std::atomic<uint64_t> deliveredEvents{0};

@@ -264,19 +264,21 @@ void PlaybackTest::atTheEndAStepOrANewSpeedShowsTheEnd()
 // slow to show every frame drops frames instead of falling behind.
 void PlaybackTest::aBusyViewDropsFramesInsteadOfFallingBehind()
 {
+    // The sampler listens from before the playback thread starts.
+    PositionSampler ticks(*window);
     openRecording(writeRecording("busy.raw", viewer::evenEvents(0, 1000, 20000)));  // 20 s, playing
     QCoreApplication::processEvents();
     int handOffs = 0;
     QObject context;
     QObject::connect(window.get(), &MainWidget::triggerEventsToShow, &context, [&handOffs] { ++handOffs; });
-    PositionSampler ticks(*window);
+    const size_t before = ticks.taken().size();
     // Busy: no events are processed while ten ticks go by.
     QDeadlineTimer deadline(kDeadlineMs);
-    while (ticks.taken().size() < 10 && !deadline.hasExpired()) {
+    while (ticks.taken().size() < before + 10 && !deadline.hasExpired()) {
         std::this_thread::yield();
     }
     const std::vector<uint64_t> drawn = ticks.taken();
-    QVERIFY(drawn.size() >= 10);
+    QVERIFY(drawn.size() >= before + 10);
     QCoreApplication::processEvents();
     QVERIFY2(handOffs <= 1, qPrintable(QString("%1 hand-offs for %2 ticks").arg(handOffs).arg(drawn.size())));
     // The position shown is the latest one, not the first of the ten.
