@@ -42,34 +42,55 @@ int eventPixels(const QImage& frame)
     return viewer::countPixels(frame, viewer::kOn) + viewer::countPixels(frame, viewer::kOff);
 }
 
-// Records the playback position at every tick of the playback thread, from
-// the frameDrawn its controller emits within the tick: no position is missed, however
-// late any thread of this process gets the processor.
-class PositionSampler {
+// Hears every tick of a window's playback thread, from the frameDrawn its
+// controller emits within the tick. It is connected when the window is made,
+// before any playback thread exists, and samplers come and go under its own
+// lock: nothing the playback thread reads is changed behind its back.
+class TickListener {
 public:
-    explicit PositionSampler(MainWidget& w) : state(std::make_shared<State>())
+    explicit TickListener(MainWidget& w)
     {
-        connection = QObject::connect(
+        QObject::connect(
             &MainWidgetAccess::playback(w), &PlaybackController::frameDrawn, &w,
-            [state = state](quint64 position) {
-                std::lock_guard<std::mutex> lock(state->mutex);
-                if (!state->finished) {
-                    state->samples.push_back(position);
+            [hub = hub](quint64 position) {
+                std::lock_guard<std::mutex> lock(hub->mutex);
+                for (auto* samples : hub->samplers) {
+                    samples->push_back(position);
                 }
             },
             Qt::DirectConnection);
     }
+
+    struct Hub {
+        std::mutex mutex;
+        std::vector<std::vector<uint64_t>*> samplers;
+    };
+    const std::shared_ptr<Hub> hub = std::make_shared<Hub>();
+};
+
+// Records the playback position at every tick from its making until
+// finish(): no position is missed, however late any thread of this process
+// gets the processor.
+class PositionSampler {
+public:
+    explicit PositionSampler(const TickListener& listener) : hub(listener.hub)
+    {
+        std::lock_guard<std::mutex> lock(hub->mutex);
+        hub->samplers.push_back(&samples);
+    }
     ~PositionSampler() { finish(); }
+    PositionSampler(const PositionSampler&) = delete;
+    PositionSampler& operator=(const PositionSampler&) = delete;
     void finish()
     {
-        QObject::disconnect(connection);
-        std::lock_guard<std::mutex> lock(state->mutex);
-        state->finished = true;
+        std::lock_guard<std::mutex> lock(hub->mutex);
+        hub->samplers.erase(std::remove(hub->samplers.begin(), hub->samplers.end(), &samples),
+                            hub->samplers.end());
     }
     std::vector<uint64_t> taken()
     {
-        std::lock_guard<std::mutex> lock(state->mutex);
-        return state->samples;
+        std::lock_guard<std::mutex> lock(hub->mutex);
+        return samples;
     }
     bool any(const std::function<bool(uint64_t)>& matches)
     {
@@ -78,15 +99,8 @@ public:
     }
 
 private:
-    // Shared with the slot, which may still run on the playback thread while
-    // the sampler goes.
-    struct State {
-        std::mutex mutex;
-        std::vector<uint64_t> samples;
-        bool finished = false;
-    };
-    std::shared_ptr<State> state;
-    QMetaObject::Connection connection;
+    const std::shared_ptr<TickListener::Hub> hub;
+    std::vector<uint64_t> samples;
 };
 
 // Number of events in [from, from + kPeriod): the pixels a slice from there
@@ -143,7 +157,10 @@ private slots:
     void staleEndRequestDoesNotPauseNewPlayback();
 
 private:
+    void prepareWindow(MainWidget& w) override { ticks = std::make_unique<TickListener>(w); }
     void pause();
+
+    std::unique_ptr<TickListener> ticks;
 };
 
 void PlaybackTest::pause()
@@ -214,7 +231,7 @@ void PlaybackTest::endWithLoopOffPausesAndPlayRestarts()
     QCOMPARE(slider(*window)->value(), slider(*window)->maximum());
 
     // Play starts again from the beginning.
-    PositionSampler sampler(*window);
+    PositionSampler sampler(*ticks);
     button(*window, "pb_play")->click();
     QVERIFY(button(*window, "pb_play")->isChecked());
     QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
@@ -252,7 +269,7 @@ void PlaybackTest::atTheEndAStepOrANewSpeedShowsTheEnd()
     QVERIFY(eventPixels(redrawn) <= 67);                                     // at most 533..599 ms
 
     // Play at the end starts the recording over.
-    PositionSampler sampler(*window);
+    PositionSampler sampler(*ticks);
     button(*window, "pb_play")->click();
     QTRY_VERIFY_WITH_TIMEOUT(sampler.any([end](uint64_t p) { return p < end / 2; }), kDeadlineMs);
     pause();
@@ -264,26 +281,27 @@ void PlaybackTest::atTheEndAStepOrANewSpeedShowsTheEnd()
 // slow to show every frame drops frames instead of falling behind.
 void PlaybackTest::aBusyViewDropsFramesInsteadOfFallingBehind()
 {
-    // The sampler listens from before the playback thread starts.
-    PositionSampler ticks(*window);
+    PositionSampler sampled(*ticks);
     openRecording(writeRecording("busy.raw", viewer::evenEvents(0, 1000, 20000)));  // 20 s, playing
     QCoreApplication::processEvents();
     int handOffs = 0;
     QObject context;
     QObject::connect(window.get(), &MainWidget::triggerEventsToShow, &context, [&handOffs] { ++handOffs; });
-    const size_t before = ticks.taken().size();
+    const size_t before = sampled.taken().size();
     // Busy: no events are processed while ten ticks go by.
     QDeadlineTimer deadline(kDeadlineMs);
-    while (ticks.taken().size() < before + 10 && !deadline.hasExpired()) {
+    while (sampled.taken().size() < before + 10 && !deadline.hasExpired()) {
         std::this_thread::yield();
     }
-    const std::vector<uint64_t> drawn = ticks.taken();
+    const std::vector<uint64_t> drawn = sampled.taken();
     QVERIFY(drawn.size() >= before + 10);
+    // Paused (the playback thread has ended), the GUI thread gets to what the
+    // ticks left it, and only that: a hand-off made while it works is not.
+    pause();
     QCoreApplication::processEvents();
     QVERIFY2(handOffs <= 1, qPrintable(QString("%1 hand-offs for %2 ticks").arg(handOffs).arg(drawn.size())));
     // The position shown is the latest one, not the first of the ten.
     QVERIFY(slider(*window)->value() >= Access::toSlider(*window, drawn.back()));
-    pause();
 }
 
 void PlaybackTest::endWithLoopOnGoesOn()
@@ -295,7 +313,7 @@ void PlaybackTest::endWithLoopOnGoesOn()
 
     // Within one pass the position only grows, so a smaller value means
     // playback went on from the start; play stays on meanwhile.
-    PositionSampler sampler(*window);
+    PositionSampler sampler(*ticks);
     QTRY_VERIFY_WITH_TIMEOUT(anyDecrease(sampler.taken()), kDeadlineMs);
     QVERIFY(button(*window, "pb_play")->isChecked());
     QVERIFY(Access::playing(*window));
@@ -333,7 +351,7 @@ void PlaybackTest::stopWhilePlayingReturnsToStart()
     QCOMPARE(Access::currentTimestamp(*window), start);
 
     // A later play starts from the start.
-    PositionSampler sampler(*window);
+    PositionSampler sampler(*ticks);
     button(*window, "pb_play")->click();
     QTRY_VERIFY_WITH_TIMEOUT(sampler.any([start](uint64_t p) { return p > start; }), kDeadlineMs);
     sampler.finish();
@@ -485,7 +503,7 @@ void PlaybackTest::grooveClickSeeks()
     const QPoint point(s->width() * 3 / 4, s->height() / 2);
     const int target = input->valueAt(point);
     QVERIFY(target > s->maximum() / 2);
-    PositionSampler sampler(*window);
+    PositionSampler sampler(*ticks);
     QTest::mouseClick(s, Qt::LeftButton, Qt::NoModifier, point);
     QCOMPARE(s->value(), target);
     const uint64_t seekTo = Access::fromSlider(*window, target);
@@ -601,7 +619,7 @@ void PlaybackTest::sliderWhilePlaying()
     QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > 50000, kDeadlineMs);
 
     QSlider* s = slider(*window);
-    PositionSampler sampler(*window);
+    PositionSampler sampler(*ticks);
     s->setSliderDown(true);
     s->setSliderPosition(15000000);
     s->setSliderDown(false);
@@ -629,7 +647,7 @@ void PlaybackTest::quietGapPlaysAsEmptyFrames()
     // and play stays on until the events after the gap have been played.
     QElapsedTimer played;
     played.start();
-    PositionSampler sampler(*window);
+    PositionSampler sampler(*ticks);
     QTRY_VERIFY_WITH_TIMEOUT(!button(*window, "pb_play")->isChecked(), kDeadlineMs);
     sampler.finish();
     // The quiet 0.6 s are played in real time, not skipped: the 0.8 s
