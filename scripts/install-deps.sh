@@ -14,6 +14,9 @@ PKGS=(
   dpkg-dev file desktop-file-utils shared-mime-info
   xvfb xauth x11-apps python3 libx11-6 libxtst6
   libxcb1-dev libxcb-xfixes0-dev
+  libflatbuffers-dev flatbuffers-compiler liblz4-dev libzstd-dev libpugixml-dev
+  libhdf5-dev hdf5-filter-plugin-blosc-serial
+  python3-numpy python3-h5py python3-lz4
   openbox picom wmctrl x11-utils x11-xserver-utils
 )
 

@@ -1,0 +1,13 @@
+// Fuzzes the CsvReader (formats/) with arbitrary bytes: open, slices, seeks.
+#include <cstdint>
+#include <string>
+
+#include "formats/CsvReader.h"
+#include "formats_fuzz_run.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const std::string path = orvane_fuzz::inputFile(data, size, ".csv");
+    if (!path.empty()) orvane_fuzz::exerciseFormatReader<orvane::formats::CsvReader>(path);
+    return 0;
+}
