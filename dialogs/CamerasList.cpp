@@ -13,9 +13,12 @@
 #include "dialogs/ShadowFrame.h"
 
 CamerasList::CamerasList(const std::vector<orvane::CameraDescription>& cameras, QWidget* anchor)
-    : QDialog(nullptr), ui(new Ui::CamerasList), anchorWidget(anchor), dragging(false), lastGlobalPos(0, 0)
+    : QDialog(nullptr), ui(new Ui::CamerasList), anchorWidget(anchor), frame(this, 0)
 {
     ui->setupUi(this);
+    // Dragged by its title bar, with any button; it has no resize regions.
+    frame.setMoveArea([this](const QPoint& p) { return titleBarContains(p); });
+    frame.setAnyButtonMoves(true);
 
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint);
@@ -64,31 +67,29 @@ bool CamerasList::selectedSerial(QString& serial)
     return true;
 }
 
-void CamerasList::mousePressEvent(QMouseEvent* event)
+bool CamerasList::titleBarContains(const QPoint& point) const
 {
     // The title bar sits inside the frame; compare in the dialog's coordinates.
-    const QRect titleBar(ui->widget_title_bar->mapTo(this, QPoint(0, 0)), ui->widget_title_bar->size());
-    if (titleBar.contains(event->position().toPoint())) {
-        qDebug() << "start move.";
-        dragging = true;
-        lastGlobalPos = event->globalPosition().toPoint();
-    }
+    return QRect(ui->widget_title_bar->mapTo(this, QPoint(0, 0)), ui->widget_title_bar->size())
+        .contains(point);
+}
+
+void CamerasList::mousePressEvent(QMouseEvent* event)
+{
+    if (titleBarContains(event->position().toPoint())) qDebug() << "start move.";
+    frame.handle(event);
     QDialog::mousePressEvent(event);
 }
 
 void CamerasList::mouseReleaseEvent(QMouseEvent* event)
 {
-    dragging = false;
+    frame.handle(event);
     QDialog::mouseReleaseEvent(event);
 }
 
 void CamerasList::mouseMoveEvent(QMouseEvent* event)
 {
-    if (dragging) {
-        const QPoint globalPos = event->globalPosition().toPoint();
-        move(pos() + (globalPos - lastGlobalPos));
-        lastGlobalPos = globalPos;
-    }
+    frame.handle(event);
     QDialog::mouseMoveEvent(event);
 }
 

@@ -10,6 +10,8 @@
 
 #include <orvane/driver.h>
 
+#include "widgets/FramelessWindowFrame.h"
+
 class QMouseEvent;
 class QShowEvent;
 
@@ -43,6 +45,8 @@ private slots:
 private:
     Ui::CamerasList* ui;
     QWidget* anchorWidget;  // centred over this widget when shown; may be null
-    bool dragging;          // a title-bar drag is in progress
-    QPoint lastGlobalPos;   // global mouse position last seen during a drag
+    // Moves the dialog by its title bar.
+    FramelessWindowFrame frame;
+
+    bool titleBarContains(const QPoint& point) const;
 };

@@ -23,21 +23,10 @@ MainWidget::MainWidget(QWidget* parent)
       settingsStore(nullptr),
       playback(std::make_unique<PlaybackController>(canvas, render::kFramePeriodUs)),
       live(std::make_unique<LiveCameraController>(canvas)),
-      shadowMargin(10)
+      shadowMargin(10),
+      frame(this, 18)
 {
     ui->setupUi(this);
-
-    // Frameless state: resize regions, move and resize by the pointer.
-    resizeBorder = 18;
-    moveByDrag = true;
-    resizeByEdges = true;
-    dragging = false;
-    pressPos = QPoint(0, 0);
-    pressGeometry = QRect(0, 0, 0, 0);
-    for (int i = 0; i < 8; ++i) {
-        regionGrabbed.append(false);
-        regionRects.append(QRect(0, 0, 0, 0));
-    }
 
     showImageForm = new ShowImageForm(this);
     ui->layout_show_video->addWidget(showImageForm);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "display/EventFrameCanvas.h"
+#include "widgets/FramelessWindowFrame.h"
 
 class EventRateTimeline;
 class ExportVideoDialog;
@@ -167,8 +168,6 @@ private:
     // The notice of a recording that lost events.
     void reportLostEvents(const QString& path, quint64 lost, quint64 delivered);
 
-    // Applies a drag of the grabbed resize region by (dx, dy) since the press.
-    void resizeByRegion(int dx, int dy);
     // Shadow, margins, corners and frame extents for the current state.
     void updateWindowFrame();
     // A compositor started or stopped: the visible frame keeps its place and
@@ -201,14 +200,8 @@ private:
 
     // Frameless window state.
     int shadowMargin;
-    int resizeBorder = 0;
-    bool moveByDrag = false;
-    bool resizeByEdges = false;
-    bool dragging = false;
-    QPoint pressPos;
-    QRect pressGeometry;
-    QList<bool> regionGrabbed;
-    QList<QRect> regionRects;
+    // Moving and resizing by the pointer (resize regions 18 pixels wide).
+    FramelessWindowFrame frame;
     // Maximise state, set by the title-bar toggle and by the window manager.
     bool windowMaximised = false;
     bool maximisedByWindowManager = false;

@@ -1,13 +1,12 @@
 // Frameless window behaviour of the main window: the shadow, moving and
-// resizing by the pointer, and the title-bar buttons.
+// resizing by the pointer (widgets/FramelessWindowFrame), and the title-bar
+// buttons.
 #include "mainwindow/MainWidget.h"
 
 #include "widgets/makeDropShadow.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QGridLayout>
-#include <QHoverEvent>
-#include <QMouseEvent>
 
 #include "mainwindow/ui_MainWidget.h"
 #include "widgets/DesktopCompositing.h"
@@ -16,24 +15,6 @@
 #include "widgets/setSquareCorners.h"
 
 namespace {
-
-// Order of the resize regions in regionRects and regionGrabbed.
-enum Region {
-    LeftEdge,
-    RightEdge,
-    TopEdge,
-    BottomEdge,
-    TopLeftCorner,
-    TopRightCorner,
-    BottomLeftCorner,
-    BottomRightCorner,
-    RegionCount
-};
-
-const Qt::CursorShape kRegionCursors[RegionCount] = {
-    Qt::SizeHorCursor,   Qt::SizeHorCursor,   Qt::SizeVerCursor,   Qt::SizeVerCursor,
-    Qt::SizeFDiagCursor, Qt::SizeBDiagCursor, Qt::SizeBDiagCursor, Qt::SizeFDiagCursor,
-};
 
 const char* const kTitleBarMaximisedStyle =
     "QWidget#widget_title_bar{background: #004B6A;border-top-left-radius:0px;"
@@ -121,131 +102,8 @@ bool MainWidget::eventFilter(QObject* watched, QEvent* event)
         ui->pb_win_max->click();
         return true;
     }
-    if (watched != this) return QWidget::eventFilter(watched, event);
-
-    switch (event->type()) {
-        case QEvent::Resize: {
-            const int w = width();
-            const int h = height();
-            const int b = resizeBorder;
-            regionRects[LeftEdge] = QRect(0, b, b, h - 2 * b);
-            regionRects[RightEdge] = QRect(w - b, b, b, h - 2 * b);
-            regionRects[TopEdge] = QRect(b, 0, w - 2 * b, b);
-            regionRects[BottomEdge] = QRect(b, h - b, w - 2 * b, b);
-            regionRects[TopLeftCorner] = QRect(0, 0, b, b);
-            regionRects[TopRightCorner] = QRect(w - b, 0, b, b);
-            regionRects[BottomLeftCorner] = QRect(0, h - b, b, b);
-            regionRects[BottomRightCorner] = QRect(w - b, h - b, b, b);
-            break;
-        }
-        case QEvent::HoverMove: {
-            // The pointer in the window's coordinates as they are now. The
-            // event's own window position was taken when the pointer moved;
-            // if the window moved or resized since (an earlier move still
-            // queued on a busy machine), that position would count the
-            // window's change twice and the drag would overshoot.
-            const QPoint p = mapFromGlobal(static_cast<QHoverEvent*>(event)->globalPosition().toPoint());
-            if (resizeByEdges) {
-                Qt::CursorShape shape = Qt::ArrowCursor;
-                for (int i = 0; i < RegionCount; ++i) {
-                    if (regionRects[i].contains(p)) {
-                        shape = kRegionCursors[i];
-                        break;
-                    }
-                }
-                setCursor(shape);
-            }
-            const int dx = p.x() - pressPos.x();
-            const int dy = p.y() - pressPos.y();
-            if (moveByDrag && dragging) move(x() + dx, y() + dy);
-            if (resizeByEdges) resizeByRegion(dx, dy);
-            break;
-        }
-        case QEvent::MouseButtonPress: {
-            const auto* mouse = static_cast<QMouseEvent*>(event);
-            pressPos = mouse->position().toPoint();
-            pressGeometry = geometry();
-            if (mouse->button() != Qt::LeftButton) break;
-            bool inRegion = false;
-            for (int i = 0; i < RegionCount; ++i) {
-                if (regionRects[i].contains(pressPos)) {
-                    regionGrabbed[i] = true;
-                    inRegion = true;
-                    break;
-                }
-            }
-            if (!inRegion) dragging = true;
-            break;
-        }
-        case QEvent::MouseButtonRelease:
-            setCursor(Qt::ArrowCursor);
-            dragging = false;
-            for (int i = 0; i < RegionCount; ++i) regionGrabbed[i] = false;
-            break;
-        default:
-            break;
-    }
+    if (watched == this) frame.handle(event);
     return QWidget::eventFilter(watched, event);
-}
-
-void MainWidget::resizeByRegion(int dx, int dy)
-{
-    int region = 0;
-    while (region < RegionCount && !regionGrabbed[region]) ++region;
-    if (region == RegionCount) return;
-
-    const int rx = pressGeometry.x();
-    const int ry = pressGeometry.y();
-    const int rw = pressGeometry.width();
-    const int rh = pressGeometry.height();
-    const int minW = minimumWidth();
-    const int minH = minimumHeight();
-
-    switch (region) {
-        case LeftEdge: {
-            const int nw = width() - dx;
-            if (nw >= minW) setGeometry(x() + dx, ry, nw, rh);
-            break;
-        }
-        case RightEdge:
-            setGeometry(rx, ry, rw + dx, rh);
-            break;
-        case TopEdge: {
-            const int nh = height() - dy;
-            if (nh >= minH) setGeometry(rx, y() + dy, rw, nh);
-            break;
-        }
-        case BottomEdge:
-            setGeometry(rx, ry, rw, rh + dy);
-            break;
-        case TopLeftCorner: {
-            // Each call changes only the dimension that passed its minimum test:
-            // a width or height below the minimum would be clamped by the toolkit
-            // without moving the window, so the opposite edge would jump.
-            const int nw = width() - dx;
-            const int nh = height() - dy;
-            if (nw >= minW) setGeometry(x() + dx, y(), nw, height());
-            if (nh >= minH) setGeometry(x(), y() + dy, width(), nh);
-            break;
-        }
-        case TopRightCorner: {
-            const int nh = height() - dy;
-            if (nh >= minH) setGeometry(x(), y() + dy, rw + dx, nh);
-            break;
-        }
-        case BottomLeftCorner: {
-            const int nw = width() - dx;
-            const int nh = rh + dy;
-            if (nw >= minW) setGeometry(x() + dx, y(), nw, height());
-            if (nh >= minH) setGeometry(x(), y(), width(), nh);
-            break;
-        }
-        case BottomRightCorner:
-            setGeometry(x(), y(), rw + dx, rh + dy);
-            break;
-        default:
-            break;
-    }
 }
 
 void MainWidget::minimiseClicked()

@@ -86,13 +86,13 @@ struct MainWidgetAccess {
     }
 
     // Frameless window.
-    static bool& dragging(MainWidget& w) { return w.dragging; }
-    static QPoint& pressPos(MainWidget& w) { return w.pressPos; }
-    static QRect& pressGeometry(MainWidget& w) { return w.pressGeometry; }
-    static QList<bool>& regionGrabbed(MainWidget& w) { return w.regionGrabbed; }
-    static QList<QRect>& regionRects(MainWidget& w) { return w.regionRects; }
-    static bool& resizeByEdges(MainWidget& w) { return w.resizeByEdges; }
-    static bool& moveByDrag(MainWidget& w) { return w.moveByDrag; }
+    static bool& dragging(MainWidget& w) { return w.frame.dragging; }
+    static QPoint& pressPos(MainWidget& w) { return w.frame.pressPos; }
+    static QRect& pressGeometry(MainWidget& w) { return w.frame.pressGeometry; }
+    static QList<bool>& regionGrabbed(MainWidget& w) { return w.frame.regionGrabbed; }
+    static QList<QRect>& regionRects(MainWidget& w) { return w.frame.regionRects; }
+    static bool& resizeByEdges(MainWidget& w) { return w.frame.resizeByEdges; }
+    static bool& moveByDrag(MainWidget& w) { return w.frame.moveByDrag; }
     static int& shadowMargin(MainWidget& w) { return w.shadowMargin; }
-    static int& resizeBorder(MainWidget& w) { return w.resizeBorder; }
+    static int& resizeBorder(MainWidget& w) { return w.frame.resizeBorder; }
 };
