@@ -11,6 +11,7 @@
 #include "app/initApplicationAttributes.h"
 #include "dialogs/InitDialog.h"
 #include "mainwindow/MainWidget.h"
+#include "platform/TerminationSignals.h"
 #include "widgets/screenUtils.h"
 
 int main(int argc, char** argv)
@@ -37,8 +38,18 @@ int main(int argc, char** argv)
 
     QApplication::setWindowIcon(QIcon(":/img/assets/Orvane logo_navigate.png"));
 
+    // Asked to end (a logout, Ctrl+C, kill): every window closes as by its
+    // close button, and the program ends as when its last window closes.
+    TerminationSignals termination;
+    bool ending = false;
+    QObject::connect(&termination, &TerminationSignals::received, &app, [&ending] {
+        ending = true;
+        QApplication::closeAllWindows();
+    });
+
     InitDialog initDialog(nullptr);
     initDialog.exec();
+    if (ending) return 0;  // asked to end while the start-up card showed
 
     MainWidget mainWidget;
     centerOnScreen(&mainWidget);

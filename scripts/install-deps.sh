@@ -18,6 +18,7 @@ PKGS=(
   libhdf5-dev hdf5-filter-plugin-blosc-serial
   python3-numpy python3-h5py python3-lz4
   openbox picom wmctrl x11-utils x11-xserver-utils
+  qt6-wayland weston
 )
 
 missing=()
