@@ -63,6 +63,7 @@ MainWidget::MainWidget(QWidget* parent)
     // Every command as an action; the title-bar menus list theirs
     // (mainwindow/mainwidget_menus.cpp).
     actions = new WindowActions(this);
+    setSource(kNoSource);
     initFileMenu();
     initDeviceMenu();
     initHelpMenu();
@@ -104,13 +105,18 @@ MainWidget::~MainWidget()
     // lists, the canvas; the QWidget base then deletes the child widgets.
 }
 
+void MainWidget::setSource(Source source)
+{
+    sourceMode = source;
+    // A video comes from a recording only.
+    actions->exportVideo->setEnabled(source == kRecording);
+}
+
 void MainWidget::showCameraPlayingUI(bool en)
 {
+    // The buttons follow their commands' actions.
+    actions->setPlaybackCommandsEnabled(!en);
     if (en) {
-        ui->pb_loop->setEnabled(false);
-        ui->pb_next->setEnabled(false);
-        ui->pb_prv->setEnabled(false);
-        ui->pb_stop->setEnabled(false);
         ui->slider_time->setEnabled(false);
         ui->slider_time->setValue(0);
         // "--/--" here, while the form's own placeholder reads "--/ --": both
@@ -118,10 +124,6 @@ void MainWidget::showCameraPlayingUI(bool en)
         ui->label_time->setText("--/--");
         timeControls->setEnabled(false);
     } else {
-        ui->pb_loop->setEnabled(true);
-        ui->pb_next->setEnabled(true);
-        ui->pb_prv->setEnabled(true);
-        ui->pb_stop->setEnabled(true);
         ui->slider_time->setEnabled(true);
         timeControls->setEnabled(true);
     }

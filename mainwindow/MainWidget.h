@@ -161,6 +161,9 @@ private:
     int timestampToSlider(uint64_t timestamp) const;
     uint64_t sliderToTimestamp(int position) const;
 
+    // What is open; the commands that depend on it follow.
+    void setSource(Source source);
+
     // Live camera (mainwindow/mainwidget_live.cpp): the wiring of the live
     // camera controller.
     void initLiveCamera();

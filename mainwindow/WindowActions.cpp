@@ -62,6 +62,15 @@ void WindowActions::bindToButton(QAction* action, QAbstractButton* button)
     // A click as the user's: nothing for a disabled button (click() checks).
     QObject::connect(action, &QAction::triggered, button, [button] { button->click(); });
     button->setToolTip(action->toolTip());
+    button->setEnabled(action->isEnabled());
+    QObject::connect(action, &QAction::enabledChanged, button, &QAbstractButton::setEnabled);
+}
+
+void WindowActions::setPlaybackCommandsEnabled(bool on)
+{
+    for (QAction* action :
+         {loop, stepForward, stepBack, stop, backOneSecond, forwardOneSecond, slower, faster})
+        action->setEnabled(on);
 }
 
 QString WindowActions::toolTip(const QString& what, const QKeySequence& key)

@@ -53,8 +53,12 @@ public:
     // The actions with keys, in the order the README lists them.
     const QList<QAction*>& withKeys() const { return keyed; }
 
-    // The action clicks the button when triggered, and the button shows the
-    // action's tooltip.
+    // The commands only a recording has (steps, one-second steps, stop,
+    // loop, slower, faster): off while the live camera shows.
+    void setPlaybackCommandsEnabled(bool on);
+
+    // The action clicks the button when triggered; the button shows the
+    // action's tooltip and follows its enabled state.
     static void bindToButton(QAction* action, QAbstractButton* button);
 
     // "What it does (Key)", for a tooltip.

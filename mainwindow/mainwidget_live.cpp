@@ -52,7 +52,7 @@ void MainWidget::showOpenedCamera(const QString& serial)
     emit setShowCameraLiveUI(true);
     emit resetShowCameraFormTitle(true);
     emit toShowCameraSerial(serial);
-    sourceMode = kLiveCamera;
+    setSource(kLiveCamera);
 }
 
 void MainWidget::recordClicked()

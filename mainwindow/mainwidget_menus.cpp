@@ -91,9 +91,6 @@ void MainWidget::initFileMenu()
     connect(actions->exportFrame, &QAction::triggered, this, &MainWidget::exportFrame);
     connect(actions->exportVideo, &QAction::triggered, this, &MainWidget::exportVideo);
     connect(actions->quit, &QAction::triggered, this, &QWidget::close);
-    // A video comes from a recording only.
-    connect(fileMenu, &QMenu::aboutToShow, this,
-            [this] { actions->exportVideo->setEnabled(sourceMode == kRecording); });
 }
 
 void MainWidget::initDeviceMenu()

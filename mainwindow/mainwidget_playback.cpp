@@ -90,7 +90,7 @@ void MainWidget::applyTimeControls()
 
 void MainWidget::showStartedRecording(quint64 start, quint64 end)
 {
-    sourceMode = kRecording;
+    setSource(kRecording);
     // Slider positions are 32-bit: whole microseconds from the start while the
     // span fits, coarser steps for longer recordings.
     const uint64_t span = end > start ? end - start : 0;

@@ -163,6 +163,35 @@ private Q_SLOTS:
         }
         QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
     }
+
+    // What is open decides which commands are on, for the key, the menu
+    // entry and the button alike: the button follows its action.
+    void enabledStateFollowsTheSource()
+    {
+        MainWidget w;
+        const QStringList playbackOnly{
+            "Step back one frame",      "Step forward one frame", "Back one second", "Forward one second",
+            "Stop (back to the start)", "Loop on / off",          "Slower",          "Faster"};
+        const auto check = [&](bool live, bool recording) {
+            for (const QString& text : playbackOnly) {
+                QVERIFY2(!named(w, text).isEmpty(), qPrintable(text));
+                QCOMPARE(named(w, text).first()->isEnabled(), !live);
+            }
+            for (const char* name : {"pb_loop", "pb_next", "pb_prv", "pb_stop"})
+                QCOMPARE(w.findChild<QPushButton*>(name)->isEnabled(), !live);
+            QCOMPARE(named(w, "Export video...").first()->isEnabled(), recording);
+            QVERIFY(named(w, "Export frame...").first()->isEnabled());
+            QVERIFY(named(w, "Play / pause").first()->isEnabled());
+        };
+        check(false, false);
+        A::setSourceMode(w, MainWidget::kLiveCamera);
+        emit w.setShowCameraLiveUI(true);
+        check(true, false);
+        A::setSourceMode(w, MainWidget::kRecording);
+        emit w.setShowCameraLiveUI(false);
+        check(false, true);
+        QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
+    }
 };
 
 QTEST_MAIN(WindowActionsTest)

@@ -82,7 +82,9 @@ void OpenActionsTest::menusHoldTheirEntries()
     QVERIFY(menu->testAttribute(Qt::WA_TranslucentBackground));
     for (QAction* action : menu->actions()) {
         QVERIFY(!action->isCheckable());
-        QVERIFY(action->isEnabled());
+        // With nothing open, a video has nothing to come from; every other
+        // entry is on.
+        QCOMPARE(action->isEnabled(), action->text() != "Export video...");
         // A key, where the entry has one, is the window's: the menu does not
         // show it.
         QVERIFY(action->shortcut().isEmpty() || !action->isShortcutVisibleInContextMenu());

@@ -30,10 +30,7 @@ struct MainWidgetAccess {
     static PlaybackController& playback(MainWidget& w) { return *w.playback; }
     static LiveCameraController& live(MainWidget& w) { return *w.live; }
     static int sourceMode(MainWidget& w) { return w.sourceMode; }
-    static void setSourceMode(MainWidget& w, int mode)
-    {
-        w.sourceMode = static_cast<MainWidget::Source>(mode);
-    }
+    static void setSourceMode(MainWidget& w, int mode) { w.setSource(static_cast<MainWidget::Source>(mode)); }
     static bool playing(MainWidget& w) { return w.playback->isPlaying() || w.live->isStreaming(); }
     static bool recording(MainWidget& w) { return w.live->isRecording(); }
     static uint32_t callbackId(MainWidget& w) { return w.live->callbackId(); }
