@@ -1,7 +1,9 @@
 #include "widgets/FramelessWindowFrame.h"
 
+#include <QGuiApplication>
 #include <QHoverEvent>
 #include <QMouseEvent>
+#include <QStyleHints>
 #include <QWidget>
 #include <QWindow>
 
@@ -93,20 +95,43 @@ void FramelessWindowFrame::press(const QPoint& position, Qt::MouseButton button)
 {
     pressPos = position;
     pressGeometry = window->geometry();
+    pressGlobalPos = window->mapToGlobal(position);
+    handOverTried = false;
     if (button != Qt::LeftButton) {
         if (anyButtonMoves && (!moveArea || moveArea(pressPos))) dragging = true;
         return;
     }
     for (int i = 0; i < RegionCount; ++i) {
         if (regionRects[i].contains(pressPos)) {
-            // The window system resizes the window where it can; then no
-            // pointer move of ours follows.
-            regionGrabbed[i] = !(resizeByEdges && startSystemResize(edgesOf(Region(i))));
+            regionGrabbed[i] = true;
             return;
         }
     }
     if (moveArea && !moveArea(pressPos)) return;
-    dragging = !(moveByDrag && startSystemMove());
+    dragging = true;
+}
+
+bool FramelessWindowFrame::handOver(const QPoint& globalPosition)
+{
+    const int region = int(regionGrabbed.indexOf(true));
+    const bool moving = dragging && moveByDrag;
+    const bool resizing = region >= 0 && resizeByEdges;
+    if (handOverTried || (!moving && !resizing)) return false;
+    if ((globalPosition - pressGlobalPos).manhattanLength() <
+        QGuiApplication::styleHints()->startDragDistance())
+        return false;
+    handOverTried = true;
+    // Taken over, the drag is the window system's until the release, which
+    // it keeps: nothing of ours stays armed.
+    if (moving && startSystemMove()) {
+        dragging = false;
+        return true;
+    }
+    if (resizing && startSystemResize(edgesOf(Region(region)))) {
+        regionGrabbed[region] = false;
+        return true;
+    }
+    return false;
 }
 
 void FramelessWindowFrame::follow(const QPoint& globalPosition)
@@ -131,6 +156,9 @@ void FramelessWindowFrame::follow(const QPoint& globalPosition)
     const int dy = p.y() - pressPos.y();
     if (moveByDrag && dragging) window->move(window->x() + dx, window->y() + dy);
     if (resizeByEdges) resizeByRegion(dx, dy);
+    // The window is where the pointer says; the window system goes on from
+    // there.
+    handOver(globalPosition);
 }
 
 void FramelessWindowFrame::resizeByRegion(int dx, int dy)

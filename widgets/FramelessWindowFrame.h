@@ -1,12 +1,15 @@
 // Moving and resizing a frameless top-level window with the pointer.
 //
 // A press inside one of the eight resize regions along the window's edges
-// arms a resize, a press anywhere else in the move area arms a move. Where
-// the platform offers it, the window system then takes the drag over
-// (QWindow::startSystemMove / startSystemResize): on Wayland that is the only
-// way a client window can move, and on X11 it lets the window manager snap
-// and tile. Elsewhere, and when the window system declines, the frame moves
-// and resizes the window itself from the pointer moves that follow.
+// arms a resize, a press anywhere else in the move area arms a move. Once
+// the pointer has gone the toolkit's drag distance, the window system takes
+// the drag over where the platform offers it (QWindow::startSystemMove /
+// startSystemResize): on Wayland that is the only way a client window can
+// move, and on X11 it lets the window manager snap and tile. Not at the
+// press: a window manager that takes the pointer then would swallow the
+// second click of a double click. Until then, elsewhere, and when the
+// window system declines, the frame moves and resizes the window itself
+// from the pointer moves that follow.
 //
 // The window forwards its events to handle(); nothing is consumed.
 #pragma once
@@ -66,6 +69,9 @@ public:
 private:
     void press(const QPoint& position, Qt::MouseButton button);
     void follow(const QPoint& globalPosition);
+    // The drag goes to the window system once the pointer has gone far
+    // enough; true when it took it.
+    bool handOver(const QPoint& globalPosition);
     void resizeByRegion(int dx, int dy);
     // The window system takes the drag over; false where it cannot.
     bool startSystemMove();
@@ -73,5 +79,7 @@ private:
 
     QWidget* window;
     std::function<bool(const QPoint&)> moveArea;
+    QPoint pressGlobalPos;      // the press, in screen coordinates
+    bool handOverTried = true;  // once per armed press
     bool anyButtonMoves = false;
 };

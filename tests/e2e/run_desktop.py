@@ -150,6 +150,30 @@ def plain(executable):
             display.click(cx + cw - 25, cy + 25)  # its title bar's close button
             x11.wait_until(lambda: not program.window("CamerasList"), x11.PATIENCE, "the list to close")
 
+            # Moved by its title bar and resized by its corner, through the
+            # window manager: the window hands it the drag once the pointer
+            # has gone the drag distance (10 pixels), and the window manager
+            # follows the pointer from there, so the window goes along with
+            # the pointer's way, less at most that first stretch.
+            display.drag((x + 400, y + 20), (x + 500, y + 80))
+
+            def moved():
+                gx, gy, gw, gh = display.geometry(main)
+                return 80 <= gx - x <= 100 and 45 <= gy - y <= 60 and (gw, gh) == (w, h)
+
+            x11.wait_until(moved, x11.PATIENCE, "the window moved by its title bar from %r" % ((x, y),),
+                           lambda: display.geometry(main))
+            x, y, _, _ = display.geometry(main)
+            display.drag((x + w - 4, y + h - 4), (x + w + 46, y + h + 36))
+
+            def resized():
+                gx, gy, gw, gh = display.geometry(main)
+                return (gx, gy) == (x, y) and 30 <= gw - w <= 52 and 20 <= gh - h <= 42
+
+            x11.wait_until(resized, x11.PATIENCE, "the window resized by its corner from %r" % ((w, h),),
+                           lambda: display.geometry(main))
+            check(True, "moved and resized with the pointer, by the window manager")
+
             # Maximise through the window manager, restore with the button.
             normal = display.geometry(main)
             sw, sh = display.screen_size()
