@@ -10,6 +10,7 @@
 
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "street_mix_evt3.h"
 #include "synthetic_stream.h"
 
 namespace bench {

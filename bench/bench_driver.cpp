@@ -20,6 +20,7 @@
 #include "index_cache_env.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "street_mix_evt3.h"
 #include "synthetic_stream.h"
 
 namespace {

@@ -25,6 +25,7 @@
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "orvane/virtual_camera.h"
+#include "street_mix_evt3.h"
 #include "synthetic_stream.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "evt3_words.h"
+#include "street_mix_evt3.h"
 #include "synthetic_stream.h"
 
 namespace orvane_test {

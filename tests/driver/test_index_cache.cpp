@@ -11,6 +11,7 @@
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "raw_test_util.h"
+#include "street_mix_evt3.h"
 #include "synthetic_stream.h"
 
 using namespace orvane_test;
