@@ -18,9 +18,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png  # noqa: E402
 import screen  # noqa: E402
 import x11  # noqa: E402
 from run_main_window import check  # noqa: E402
@@ -60,42 +60,11 @@ def png_size(path):
 
 
 def png_pixels(path):
-    """(r, g, b) of an 8-bit RGB (or RGBA) PNG without interlace, decoded here."""
-    with open(path, "rb") as f:
-        data = f.read()
-    pos, idat, width, height, kind = 8, b"", 0, 0, 0
-    while pos < len(data):
-        length, name = struct.unpack(">I4s", data[pos:pos + 8])
-        body = data[pos + 8:pos + 8 + length]
-        if name == b"IHDR":
-            width, height, depth, kind = struct.unpack(">IIBB", body[:10])
-            check(depth == 8 and kind in (2, 6), "the PNG is 8-bit RGB")
-        elif name == b"IDAT":
-            idat += body
-        pos += 12 + length
-    bpp = 3 if kind == 2 else 4
-    raw = zlib.decompress(idat)
-    rows, prev, stride = [], bytearray(width * bpp), width * bpp
-    for j in range(height):
-        f = raw[j * (stride + 1)]
-        line = bytearray(raw[j * (stride + 1) + 1:(j + 1) * (stride + 1)])
-        for i in range(stride):
-            a = line[i - bpp] if i >= bpp else 0
-            b = prev[i]
-            c = prev[i - bpp] if i >= bpp else 0
-            if f == 1:
-                line[i] = (line[i] + a) & 0xFF
-            elif f == 2:
-                line[i] = (line[i] + b) & 0xFF
-            elif f == 3:
-                line[i] = (line[i] + (a + b) // 2) & 0xFF
-            elif f == 4:
-                p = a + b - c
-                pa, pb, pc = abs(p - a), abs(p - b), abs(p - c)
-                line[i] = (line[i] + (a if pa <= pb and pa <= pc else b if pb <= pc else c)) & 0xFF
-        rows.append(bytes(line))
-        prev = line
-    return lambda x, y: tuple(rows[y][x * bpp:x * bpp + 3])
+    """(r, g, b) of the PNG's pixels."""
+    try:
+        return png.pixels(path)
+    except ValueError as error:
+        check(False, str(error))
 
 
 def export_video(v, workdir, name, codec, label, type_name=False):

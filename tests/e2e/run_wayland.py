@@ -14,9 +14,9 @@ import subprocess
 import sys
 import tempfile
 import time
-import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import png  # noqa: E402
 from run_new_user import write_evt2  # noqa: E402
 
 DEADLINE = 120           # seconds for anything to happen, on a slow machine
@@ -28,52 +28,6 @@ SOCKET = "orvane-e2e"
 def fail(message):
     print("FAIL: " + message)
     sys.exit(1)
-
-
-def read_png(path):
-    """(width, height, rows of RGB tuples) of an 8-bit RGB or RGBA PNG."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("not a PNG")
-    pos, idat = 8, b""
-    while pos < len(data):
-        length = int.from_bytes(data[pos:pos + 4], "big")
-        kind = data[pos + 4:pos + 8]
-        body = data[pos + 8:pos + 8 + length]
-        if kind == b"IHDR":
-            width, height = int.from_bytes(body[0:4], "big"), int.from_bytes(body[4:8], "big")
-            depth, colour, interlace = body[8], body[9], body[12]
-            if depth != 8 or colour not in (2, 6) or interlace:
-                raise ValueError("unexpected PNG layout")
-            channels = 3 if colour == 2 else 4
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    rows, previous = [], bytearray(stride)
-    for y in range(height):
-        start = y * (stride + 1)
-        kind, line = raw[start], bytearray(raw[start + 1:start + 1 + stride])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            up_left = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + ((left + up) >> 1)) & 0xFF
-            elif kind == 4:
-                p = left + up - up_left
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - up_left)
-                predictor = left if pa <= pb and pa <= pc else (up if pb <= pc else up_left)
-                line[i] = (line[i] + predictor) & 0xFF
-        rows.append([tuple(line[x * channels:x * channels + 3]) for x in range(width)])
-        previous = line
-    return width, height, rows
 
 
 def recording(path):
@@ -108,12 +62,15 @@ def grab(shooter, env, folder):
 def shows_recording(path):
     """Whether the window is on screen with the recording's block drawn:
     title-bar pixels, and many ON pixels below them."""
-    _, _, rows = read_png(path)
-    title = [y for y, row in enumerate(rows) if row.count(TITLE_BAR) > 200]
+    width, _, rows = png.decode(path)
+
+    def count(row, colour):
+        return sum(1 for x in range(width) if row[x * 3:x * 3 + 3] == bytes(colour))
+
+    title = [y for y, row in enumerate(rows) if count(row, TITLE_BAR) > 200]
     if not title:
         return False
-    on = sum(row.count(ON) for row in rows[title[0]:])
-    return on >= 200
+    return sum(count(row, ON) for row in rows[title[0]:]) >= 200
 
 
 def main():
