@@ -1,6 +1,6 @@
 // HDF5 files that crash the HDF5 library itself (tests/formats/hdf5_regressions/,
 // found by hdf5_reader_fuzzer: a division by zero while a chunked dataset is
-// set up, a read through a bad address while attributes are looked up). Each
+// set up, reads out of bounds while attributes are looked up). Each
 // is read in a child process first and refused with a clear message (through
 // openRecording and through the reader the fuzzers use), and the program
 // goes on reading good files.
@@ -47,6 +47,7 @@ struct HostileFile {
 const HostileFile kHostileFiles[] = {
     {"chunk-set-up-division-by-zero.h5", true},  // SIGFPE in H5D__chunk_set_info, opening /events
     {"attribute-lookup-bad-address.h5", false},  // read out of bounds in H5Aexists_by_name
+    {"attribute-copy-out-of-bounds.h5", false},  // memcpy out of a heap block in H5Aexists_by_name
 };
 
 std::string pathOf(const HostileFile& f)
