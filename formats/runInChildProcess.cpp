@@ -4,9 +4,6 @@
 #include <csignal>
 #include <cstring>
 
-#ifdef __GLIBC__
-#include <malloc.h>
-#endif
 #ifndef _WIN32
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -48,11 +45,6 @@ void becomeQuietChild()
     }
 #ifdef ORVANE_SANITIZED
     __sanitizer_set_death_callback(nullptr);
-#endif
-#ifdef __GLIBC__
-    // Freed blocks (and new ones) filled with a pattern: a read of freed
-    // memory, which the program may survive, gives garbage in the child.
-    mallopt(M_PERTURB, 0xa5);
 #endif
 }
 

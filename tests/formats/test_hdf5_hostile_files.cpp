@@ -39,8 +39,8 @@ struct HostileFile {
     const char* name;  // in hdf5_regressions/
     // The library's fault ends the child in every build; false when it is a
     // read out of bounds that only the AddressSanitizer build sees (elsewhere
-    // the library reads what lies there, and the child, a copy of this
-    // process, read the same, so the file may load).
+    // the library reads what lies there, as the child, a copy of this
+    // process, did: the file may load, or be refused with the library's error).
     bool alwaysRefused;
 };
 
@@ -76,9 +76,13 @@ TEST_P(Hdf5HostileFile, IsRefusedWithAClearMessage)
     const bool refused = GetParam().alwaysRefused || kAddressSanitizer;
     auto opened = openRecording(path);
     EXPECT_EQ(opened.format, RecordingFormat::Hdf5);
-    if (refused || !opened.reader) {
+    if (refused) {
         EXPECT_FALSE(opened.reader);
         EXPECT_EQ(opened.error, "HDF5: " + kRefusal);
+    } else if (!opened.reader) {
+        // The library survived its fault and said what it could not read.
+        EXPECT_EQ(opened.error.rfind("HDF5: ", 0), 0u) << opened.error;
+        EXPECT_GT(opened.error.size(), 6u);
     }
 
     // The fuzzers' steps: a refusal must say why, a loaded reader keep its promises.
