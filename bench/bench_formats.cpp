@@ -7,6 +7,7 @@
 // Inputs are written once by the formats' own writers into the temporary
 // directory and kept between runs (/tmp/orvane-bench-formats-*).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <random>
@@ -165,6 +166,14 @@ void hdf5Open(benchmark::State& state, uint64_t events, orvane::formats::Hdf5Rea
         state.SkipWithError("cannot write the input");
         return;
     }
+    // The children's processor time is not this thread's: counted apart.
+    auto childrenCpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = childrenCpu();
     for (auto _ : state) {
         orvane::formats::Hdf5Reader reader(path, isolation);
         if (!reader.open()) {
@@ -173,6 +182,7 @@ void hdf5Open(benchmark::State& state, uint64_t events, orvane::formats::Hdf5Rea
         }
         benchmark::DoNotOptimize(reader.getEventCount());
     }
+    state.counters["child_cpu_ms"] = (childrenCpu() - before) / double(state.iterations());
 }
 
 int registerAll()
