@@ -280,6 +280,10 @@ bool Hdf5Reader::load(std::string& error)
     Scan scan;
     if (isolation == Isolation::ChildProcess) {
         const ChildOutcome child = runInChildProcess(hdf5Mutex(), [this] { return loadInChild(); });
+        if (!child.started) {
+            error = "cannot check the file in a separate process (" + child.failure + ")";
+            return false;
+        }
         if (!child.finished || child.output.empty()) {
             error = kLibraryFailed;
             return false;

@@ -74,8 +74,16 @@ bool writeAll(int fd, const char* data, size_t size)
 ChildOutcome runInChildProcess(std::recursive_mutex& held, const std::function<std::string()>& work)
 {
     ChildOutcome outcome;
+    // Closed on exec: a program another thread starts meanwhile does not keep it open.
     int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0) {
+#ifdef __linux__
+    const bool piped = pipe2(fds, O_CLOEXEC) == 0;
+#else
+    const bool piped = pipe(fds) == 0;
+    if (piped)
+        for (int fd : fds) fcntl(fd, F_SETFD, FD_CLOEXEC);
+#endif
+    if (!piped) {
         outcome.failure = std::string("cannot make a pipe: ") + std::strerror(errno);
         return outcome;
     }
@@ -93,6 +101,7 @@ ChildOutcome runInChildProcess(std::recursive_mutex& held, const std::function<s
         outcome.failure = std::string("cannot start a process: ") + std::strerror(forkError);
         return outcome;
     }
+    outcome.started = true;
 
     // The output fits in the pipe, so the child never waits for this side:
     // wait for its end first, then take what it wrote without blocking (a

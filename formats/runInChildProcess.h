@@ -28,6 +28,7 @@ namespace orvane::formats {
 
 // What became of the work.
 struct ChildOutcome {
+    bool started = false;   // a child process ran (false: none could be made, see failure)
     bool finished = false;  // the work returned and the child exited with status 0
     std::string output;     // what the work returned (at most kChildOutputMax bytes of it)
     std::string failure;    // when not finished: how the child ended, or why none started

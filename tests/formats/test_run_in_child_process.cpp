@@ -49,6 +49,7 @@ TEST_P(ChildOutput, ComesBackAsTheWorkReturnedIt)
     std::recursive_mutex held;
     const std::string returned = GetParam().returned;
     const ChildOutcome outcome = runInChildProcess(held, [&] { return returned; });
+    EXPECT_TRUE(outcome.started);
     EXPECT_TRUE(outcome.finished) << outcome.failure;
     EXPECT_EQ(outcome.failure, "");
     EXPECT_EQ(outcome.output, GetParam().handedBack);
@@ -79,6 +80,7 @@ TEST_P(ChildFailure, IsTheChildsOnly)
         GetParam().work();
         return std::string("not reached");
     });
+    EXPECT_TRUE(outcome.started);
     EXPECT_FALSE(outcome.finished);
     EXPECT_EQ(outcome.output, "");
     EXPECT_NE(outcome.failure.find(GetParam().said), std::string::npos) << outcome.failure;
