@@ -14,7 +14,9 @@
 // inside what that mutex guards at that moment; in the child the mutex stays
 // locked for good (its owner is not there), so the work must not take it.
 // There is no timeout: work that never ends in the child would have never
-// ended in the program either.
+// ended in the program either. A child that waits for good on a lock another
+// thread held at the fork (one of the C library or of a sanitizer's runtime)
+// is ended and started again (Linux: seen through /proc, a few times).
 //
 // POSIX only; elsewhere nothing is run and the outcome says so.
 #pragma once

@@ -1,7 +1,8 @@
 // runInChildProcess: what the work returns comes back; a child that crashes,
 // aborts or exits with a status is a failure of the child only; the child
 // never flushes the program's stdio nor writes to its stderr; the mutex held
-// over the fork is free again afterwards.
+// over the fork is free again afterwards; a child stuck on a lock another
+// thread held at the fork is ended instead of awaited for ever.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,6 +11,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -152,6 +155,38 @@ TEST(ChildProcess, LeavesTheHeldMutexFreeForOtherThreads)
     });
     other.join();
     EXPECT_TRUE(tookIt);
+}
+
+TEST(ChildProcess, ThatWaitsOnALockHeldAtTheForkIsEndedNotAwaited)
+{
+    // Another thread holds the lock over every fork: each child waits on it for good.
+    std::mutex other;
+    std::promise<void> holding, release;
+    std::thread holder([&] {
+        std::lock_guard<std::mutex> lock(other);
+        holding.set_value();
+        release.get_future().wait();
+    });
+    holding.get_future().wait();
+    std::recursive_mutex held;
+    const ChildOutcome outcome = runInChildProcess(held, [&] {
+        std::lock_guard<std::mutex> lock(other);
+        return std::string("took it");
+    });
+    release.set_value();
+    holder.join();
+    EXPECT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_NE(outcome.failure.find("lock held when it was started"), std::string::npos) << outcome.failure;
+
+    // Once it is free, the work is done.
+    const ChildOutcome after = runInChildProcess(held, [&] {
+        std::lock_guard<std::mutex> lock(other);
+        return std::string("took it");
+    });
+    EXPECT_TRUE(after.finished) << after.failure;
+    EXPECT_EQ(after.output, "took it");
 }
 
 }  // namespace
