@@ -254,9 +254,6 @@ namespace {
 constexpr char kScanned = 'S';
 constexpr char kRefused = 'R';
 
-const char* const kLibraryFailed =
-    "the HDF5 library could not read this file (it is damaged or not a recording)";
-
 }  // namespace
 
 Hdf5Reader::Hdf5Reader(std::string path_, Isolation isolation_)

@@ -35,6 +35,10 @@ public:
     };
 
     explicit Hdf5Reader(std::string path, Isolation isolation = Isolation::ChildProcess);
+
+    // error() of a file that ended the checking child.
+    static constexpr const char* kLibraryFailed =
+        "the HDF5 library could not read this file (it is damaged or not a recording)";
     ~Hdf5Reader() override;
 
 protected:
