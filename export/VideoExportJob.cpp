@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
 #include "platform/lowerThreadPriority.h"
@@ -45,11 +46,11 @@ void VideoExportJob::run(std::string recordingPath, std::string outputPath, rend
     lowerThreadPriority();
     std::string error;
     render::RenderOutcome outcome = render::RenderOutcome::Failed;
-    auto reader = orvane::DvsFileReader::createFileReader(recordingPath);
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(recordingPath);
+    auto& reader = opened.reader;
     if (!reader) {
-        error = "cannot read the recording " + recordingPath;
+        error = "cannot read the recording " + recordingPath + ": " + opened.error;
     } else {
-        reader->loadFile();
         uint64_t start = 0, end = 0;
         reader->getStartTimestamp(start);
         reader->getEndTimestamp(end);

@@ -7,8 +7,10 @@
 #include <chrono>
 
 #include "display/EventFrameCanvas.h"
+#include "formats/openRecording.h"
 #include "platform/driverPath.h"
 #include "sources/FrameDecodeAhead.h"
+#include "sources/recordingFormatOf.h"
 
 PlaybackController::PlaybackController(EventFrameCanvas& canvas, uint64_t framePeriodUs, QObject* parent)
     : QObject(parent),
@@ -40,11 +42,13 @@ uint64_t PlaybackController::position()
 bool PlaybackController::open(const QString& path)
 {
     close();
-    fileReader = orvane::DvsFileReader::createFileReader(driverPath(path));
-    if (!fileReader) {
+    openError_.clear();
+    const std::string file = driverPath(path);
+    if (recordingFormatOf(file) == orvane::formats::RecordingFormat::Unknown) {
         qDebug() << "not raw file.";
         return false;
     }
+    pendingPath = file;
     recordingPath = QFileInfo(path).absoluteFilePath();
     return true;
 }
@@ -53,13 +57,25 @@ void PlaybackController::load()
 {
     // The GUI thread goes on meanwhile (behind the busy indicator): what it
     // reads stays untouched until start().
-    fileReader->loadFile();
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(pendingPath);
+    pendingPath.clear();
+    if (!opened.reader) {
+        loadError = opened.error;
+        return;
+    }
+    fileReader = std::move(opened.reader);
     fileReader->getStartTimestamp(loadedStart);
     fileReader->getEndTimestamp(loadedEnd);
 }
 
-void PlaybackController::start()
+bool PlaybackController::start()
 {
+    if (!fileReader) {
+        openError_ = QString::fromStdString(loadError);
+        loadError.clear();
+        qDebug().noquote() << "Cannot open the recording:" << openError_;
+        return false;
+    }
     start_ = loadedStart;
     end_ = loadedEnd;
     {
@@ -71,6 +87,7 @@ void PlaybackController::start()
     emit started(start_, end_);
     emit positionChanged(start_);
     play();
+    return true;
 }
 
 void PlaybackController::close()

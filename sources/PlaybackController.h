@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,12 +53,16 @@ public:
 
     // Opening a recording takes three steps, so that the blocking one can run
     // on a worker thread behind a busy indicator. open() closes the recording
-    // in use and makes a reader for the file; false when the file is not a
-    // raw recording. load() prepares the file (blocking; any thread, nothing
-    // else running). start() then shows its first position and plays it.
+    // in use and looks at the file's first bytes; false when no reader takes
+    // its format. load() opens and prepares the file with the reader of its
+    // format (blocking; any thread, nothing else running). start() then
+    // shows its first position and plays it; false when the load failed
+    // (openError() says why).
     bool open(const QString& path);
     void load();
-    void start();
+    bool start();
+    // Why the last start() found nothing to play, for the user.
+    QString openError() const { return openError_; }
     // Pauses and releases the recording, if any.
     void close();
 
@@ -139,6 +144,9 @@ private:
     EventFrameCanvas& canvas;
     const uint64_t period;
     QString recordingPath;
+    std::string pendingPath;  // the file open() accepted, for load()
+    std::string loadError;    // why load() opened nothing, taken over by start()
+    QString openError_;
     std::unique_ptr<orvane::DvsFileReader> fileReader;
     // Reads the frames of fileReader, one ahead while playing; goes before it.
     std::unique_ptr<FrameDecodeAhead> decodeAhead;

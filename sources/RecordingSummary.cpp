@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <memory>
 
+#include "formats/openRecording.h"
+
 namespace {
 
 std::string format(const char* pattern, ...)
@@ -28,12 +30,18 @@ double RecordingSummary::meanRate() const
 
 RecordingSummary RecordingSummary::of(const std::string& path, const std::atomic<bool>* cancel)
 {
-    auto reader = orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        return RecordingSummary();
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(path);
+    if (!opened.reader) {
+        RecordingSummary s;
+        // A file of no known format keeps the plain answer; a recognised one
+        // says what went wrong.
+        if (opened.format != orvane::formats::RecordingFormat::Unknown &&
+            opened.format != orvane::formats::RecordingFormat::RawEvt) {
+            s.error = opened.error;
+        }
+        return s;
     }
-    reader->loadFile();
-    return of(*reader, cancel);
+    return of(*opened.reader, cancel);
 }
 
 RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::atomic<bool>* cancel)
@@ -102,7 +110,7 @@ std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() cons
 {
     std::vector<std::pair<std::string, std::string>> out;
     if (!readable) {
-        out.emplace_back("error", "not a raw event file (or cannot be read)");
+        out.emplace_back("error", error.empty() ? "not a raw event file (or cannot be read)" : error);
         return out;
     }
     out.emplace_back("encoding", format("%s (%u-bit words)", encoding.c_str(), wordSizeBits));

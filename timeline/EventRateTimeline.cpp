@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
 #include "platform/lowerThreadPriority.h"
@@ -82,9 +83,8 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
         ~EndsThePass() { pass.ended = true; }
     } endsThePass{*pass};
     lowerThreadPriority();
-    auto reader = orvane::DvsFileReader::createFileReader(pass->path);
+    auto reader = orvane::formats::openRecording(pass->path).reader;
     if (!reader || pass->cancel) return;
-    reader->loadFile();
     uint64_t start = 0;
     uint64_t end = 0;
     reader->getStartTimestamp(start);

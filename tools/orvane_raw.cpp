@@ -1,10 +1,12 @@
-// orvane-raw: information about raw event files, CSV export, rendering to
-// video or PNG files and synthetic recordings, all through the driver.
+// orvane-raw: information about event recordings (raw EVT files and the
+// formats of formats/), CSV export, rendering to video or PNG files and
+// synthetic recordings.
 //
 //   orvane-raw info FILE
 //   orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]
 //   orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] [--accumulate US]
 //   orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] [--seed N]
+//   --stream N with any command reading FILE: the AEDAT 4 event stream of that id
 #include <algorithm>
 #include <cerrno>
 #include <cinttypes>
@@ -17,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "render/FrameWriter.h"
@@ -45,7 +48,8 @@ int usage()
                  "[--accumulate US]\n"
                  "         (OUT: NAME.mp4, NAME.avi or a folder for numbered PNG files)\n"
                  "       orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] "
-                 "[--seed N]\n");
+                 "[--seed N]\n"
+                 "       --stream N with info, csv and render: the AEDAT 4 event stream of that id\n");
     return 2;
 }
 
@@ -70,15 +74,20 @@ bool parsePositive(const char* s, double& out)
     return true;
 }
 
+// What every command opens its FILE with (--stream N).
+orvane::formats::OpenOptions openOptions;
+
 std::unique_ptr<orvane::DvsFileReader> openReader(const std::string& path)
 {
-    auto reader = orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        std::fprintf(stderr, "orvane-raw: %s: not a raw event file (or cannot be read)\n", path.c_str());
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(path, openOptions);
+    if (!opened.reader) {
+        if (opened.format == orvane::formats::RecordingFormat::Unknown)
+            std::fprintf(stderr, "orvane-raw: %s: not a raw event file (or cannot be read)\n", path.c_str());
+        else
+            std::fprintf(stderr, "orvane-raw: %s: %s\n", path.c_str(), opened.error.c_str());
         return nullptr;
     }
-    reader->loadFile();
-    return reader;
+    return std::move(opened.reader);
 }
 
 int info(const std::string& path)
@@ -331,6 +340,19 @@ int generate(const std::string& path, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // --stream N (an AEDAT 4 event stream by id) goes with any command.
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--stream") != 0) continue;
+        uint64_t stream = 0;
+        if (i + 1 >= argc || !parseUnsigned(argv[i + 1], stream) || stream > 0x7fffffff) {
+            std::fprintf(stderr, "orvane-raw: --stream needs a stream id\n");
+            return usage();
+        }
+        openOptions.aedat4Stream = int(stream);
+        for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+        argc -= 2;
+        break;
+    }
     if (argc < 3) return usage();
     const std::string command = argv[1];
     const std::string path = argv[2];

@@ -1,0 +1,126 @@
+// Every recording format through File > "Open Recording" in the real main
+// window: the recording plays, its event-rate strip fills with all of its
+// events, and a file that no reader takes (or that its reader refuses) leaves
+// the window empty with a notice saying why.
+#include <QLabel>
+#include <QtTest>
+
+#include <numeric>
+
+#include "formats/EventWriter.h"
+#include "timeline/EventRateStrip.h"
+#include "viewerFixture.h"
+
+using Access = MainWidgetAccess;
+using orvane::formats::OutputFormat;
+
+Q_DECLARE_METATYPE(OutputFormat)
+
+namespace {
+
+constexpr int kDeadlineMs = 60000;
+
+uint64_t countedEvents(const EventRateBins& bins)
+{
+    uint64_t total = 0;
+    for (size_t i = 0; i < bins.binCount(); ++i) total += bins.count(i);
+    return total;
+}
+
+}  // namespace
+
+class OpenFormatsTest : public ViewerFixture {
+    Q_OBJECT
+
+public:
+    OpenFormatsTest() : ViewerFixture({/*cameraSerial*/ nullptr, /*captureLog*/ true}) {}
+
+private slots:
+    void eachFormatPlays_data();
+    void eachFormatPlays();
+    void refusedFileShowsWhy_data();
+    void refusedFileShowsWhy();
+
+private:
+    void prepareFolder() override { qputenv("ORVANE_KEEP_THREAD_PRIORITY", "1"); }
+};
+
+void OpenFormatsTest::eachFormatPlays_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("encoding");
+    QTest::newRow("raw EVT 3.0") << OutputFormat::RawEvt3 << "events.raw"
+                                 << "EVT3";
+    QTest::newRow("AEDAT 4") << OutputFormat::Aedat4 << "events.aedat4"
+                             << "AEDAT4";
+    QTest::newRow("DAT") << OutputFormat::Dat << "events.dat"
+                         << "DAT";
+    QTest::newRow("HDF5") << OutputFormat::Hdf5 << "events.h5"
+                          << "HDF5";
+    QTest::newRow("NumPy") << OutputFormat::Npy << "events.npy"
+                           << "NPY";
+    QTest::newRow("CSV") << OutputFormat::Csv << "events.csv"
+                         << "CSV";
+    // The content chooses the reader, not the name.
+    QTest::newRow("AEDAT 4 named .raw") << OutputFormat::Aedat4 << "aedat.raw"
+                                        << "AEDAT4";
+}
+
+void OpenFormatsTest::eachFormatPlays()
+{
+    QFETCH(OutputFormat, format);
+    QFETCH(QString, name);
+    QFETCH(QString, encoding);
+    // 3 s of events, one every millisecond.
+    const std::vector<orvane::Event2D> events = viewer::evenEvents(1000, 1000, 3000);
+    const QString path = workDir.filePath(name);
+    std::string error;
+    QVERIFY2(orvane::formats::writeRecording(path.toStdString(), format, events, {}, &error), error.c_str());
+
+    openRecording(path);
+    QVERIFY(Access::hasFileReader(*window));
+    QCOMPARE(Access::recordingPath(*window), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(QString::fromStdString(Access::fileReader(*window)->getFormat().encoding), encoding);
+    QCOMPARE(Access::startTimestamp(*window), uint64_t(1000));
+    QVERIFY(Access::playing(*window));
+    QTRY_VERIFY_WITH_TIMEOUT(Access::currentTimestamp(*window) > 1000, kDeadlineMs);
+
+    auto* strip = viewer::child<EventRateStrip>(*window, "strip_event_rate");
+    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), kDeadlineMs);
+    QCOMPARE(countedEvents(strip->bins()), uint64_t(events.size()));
+    QVERIFY(viewer::child<QLabel>(*window, "label_notice")->text().isEmpty());
+}
+
+void OpenFormatsTest::refusedFileShowsWhy_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("notice");
+    QTest::newRow("no known format") << "notes.txt" << QByteArray("these are notes, not events\n")
+                                     << "Cannot open notes.txt: not a raw event recording";
+    QTest::newRow("AEDAT 4 header only")
+        << "cut.aedat4" << QByteArray("#!AER-DAT4.0\r\n") << "Cannot open cut.aedat4: AEDAT 4: ";
+    QTest::newRow("AEDAT 2") << "old.aedat" << QByteArray("#!AER-DAT2.0\r\n# some comment\r\n")
+                             << "Cannot open old.aedat: AEDAT 2 files are recognised but not supported yet";
+}
+
+void OpenFormatsTest::refusedFileShowsWhy()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, notice);
+    QFile file(workDir.filePath(name));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    openRecording(file.fileName());
+    QVERIFY(!Access::hasFileReader(*window));
+    QCOMPARE(Access::sourceMode(*window), 0);
+    auto* label = viewer::child<QLabel>(*window, "label_notice");
+    QVERIFY2(label->text().startsWith(notice), qPrintable(label->text()));
+}
+
+QTEST_MAIN(OpenFormatsTest)
+#include "tst_OpenFormats.moc"
