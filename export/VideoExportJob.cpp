@@ -9,6 +9,7 @@
 #include "platform/driverPath.h"
 #include "platform/lowerThreadPriority.h"
 #include "render/FrameWriter.h"
+#include "render/recordingFrameSize.h"
 
 VideoExportJob::VideoExportJob(QObject* parent) : QObject(parent)
 {
@@ -55,7 +56,8 @@ void VideoExportJob::run(std::string recordingPath, std::string outputPath, rend
         reader->getStartTimestamp(start);
         reader->getEndTimestamp(end);
         const render::RenderPlan plan = render::planRender(settings, start, end);
-        auto writer = render::openFrameWriter(outputPath, double(settings.framesPerSecond), error);
+        auto writer = render::openFrameWriter(outputPath, double(settings.framesPerSecond),
+                                              render::recordingFrameSize(*reader), error);
         if (cancelRequested) {
             outcome = render::RenderOutcome::Cancelled;
         } else if (writer) {

@@ -9,6 +9,7 @@
 #include "display/EventFrameCanvas.h"
 #include "formats/openRecording.h"
 #include "platform/driverPath.h"
+#include "render/recordingFrameSize.h"
 #include "sources/FrameDecodeAhead.h"
 #include "sources/recordingFormatOf.h"
 
@@ -78,6 +79,9 @@ bool PlaybackController::start()
     }
     start_ = loadedStart;
     end_ = loadedEnd;
+    // Frames of the recording's own size (raw EVT: the sensor's).
+    const cv::Size size = render::recordingFrameSize(*fileReader);
+    canvas.setSize(size.width, size.height);
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         // The same file name as the reader's, for the second decoding reader.

@@ -23,6 +23,7 @@
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "render/FrameWriter.h"
+#include "render/recordingFrameSize.h"
 #include "render/renderRecording.h"
 #include "sources/RecordingSummary.h"
 #include "synthetic_stream.h"
@@ -259,7 +260,8 @@ int renderCommand(const std::string& path, int argc, char** argv)
         return 1;
     }
     std::string error;
-    auto writer = render::openFrameWriter(output, double(settings.framesPerSecond), error);
+    auto writer = render::openFrameWriter(output, double(settings.framesPerSecond),
+                                          render::recordingFrameSize(*reader), error);
     if (!writer) {
         std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
         return 1;

@@ -2,11 +2,14 @@
 // window: the recording plays, its event-rate strip fills with all of its
 // events, and a file that no reader takes (or that its reader refuses) leaves
 // the window empty with a notice saying why.
+#include <QGraphicsView>
 #include <QLabel>
 #include <QtTest>
 
 #include <numeric>
 
+#include "display/CustomGraphicsView.h"
+#include "display/ShowImageForm.h"
 #include "formats/EventWriter.h"
 #include "timeline/EventRateStrip.h"
 #include "viewerFixture.h"
@@ -38,6 +41,8 @@ public:
 private slots:
     void eachFormatPlays_data();
     void eachFormatPlays();
+    void framesTakeTheRecordingsSize_data();
+    void framesTakeTheRecordingsSize();
     void refusedFileShowsWhy_data();
     void refusedFileShowsWhy();
 
@@ -90,6 +95,72 @@ void OpenFormatsTest::eachFormatPlays()
     QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), kDeadlineMs);
     QCOMPARE(countedEvents(strip->bins()), uint64_t(events.size()));
     QVERIFY(viewer::child<QLabel>(*window, "label_notice")->text().isEmpty());
+}
+
+void OpenFormatsTest::framesTakeTheRecordingsSize_data()
+{
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("geometry");  // written in the file
+    QTest::addColumn<QSize>("frame");     // what the view shows
+    QTest::newRow("AEDAT 4 346 x 260")
+        << OutputFormat::Aedat4 << "small.aedat4" << QSize(346, 260) << QSize(346, 260);
+    QTest::newRow("DAT 320 x 240") << OutputFormat::Dat << "small.dat" << QSize(320, 240) << QSize(320, 240);
+    QTest::newRow("HDF5 640 x 480") << OutputFormat::Hdf5 << "vga.h5" << QSize(640, 480) << QSize(640, 480);
+    QTest::newRow("raw EVT keeps 1280 x 720")
+        << OutputFormat::RawEvt3 << "vga.raw" << QSize(640, 480) << QSize(1280, 720);
+}
+
+void OpenFormatsTest::framesTakeTheRecordingsSize()
+{
+    QFETCH(OutputFormat, format);
+    QFETCH(QString, name);
+    QFETCH(QSize, geometry);
+    QFETCH(QSize, frame);
+    // Events along the diagonal of the sensor for 2 s.
+    std::vector<orvane::Event2D> events;
+    for (int i = 0; i < 2000; ++i) {
+        const int step = i % 100;
+        events.emplace_back(uint16_t(step * (geometry.width() - 1) / 99),
+                            uint16_t(step * (geometry.height() - 1) / 99), uint8_t(i % 2),
+                            uint64_t(1000 + i * 1000));
+    }
+    orvane::formats::WriterOptions options;
+    options.width = uint16_t(geometry.width());
+    options.height = uint16_t(geometry.height());
+    const QString path = workDir.filePath(name);
+    std::string error;
+    QVERIFY2(orvane::formats::writeRecording(path.toStdString(), format, events, options, &error),
+             error.c_str());
+
+    // A recording of the sensor's size first: the view changes size after it.
+    openRecording(writeRecording("sensor.raw", 1000000));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer::shownFrame(*window).size(), QSize(1280, 720), kDeadlineMs);
+    openRecording(path);
+    QVERIFY(Access::hasFileReader(*window));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer::shownFrame(*window).size(), frame, kDeadlineMs);
+    QTRY_VERIFY_WITH_TIMEOUT(viewer::countPixels(viewer::shownFrame(*window), viewer::kOn) +
+                                     viewer::countPixels(viewer::shownFrame(*window), viewer::kOff) >
+                                 0,
+                             kDeadlineMs);
+
+    // The view fits the image at its own aspect: the scene is the image, and
+    // its shown width over height is the frame's.
+    QGraphicsView* view = Access::imageView(*window)->graphicsView();
+    QCOMPARE(view->sceneRect(), QRectF(QPointF(0, 0), QSizeF(frame)));
+    const QRectF shown = view->mapFromScene(view->sceneRect()).boundingRect();
+    QVERIFY2(qAbs(shown.width() / shown.height() - double(frame.width()) / frame.height()) < 0.02,
+             qPrintable(QString("shown %1 x %2").arg(shown.width()).arg(shown.height())));
+    // A new size is fitted anew: it fills the view in one direction
+    // (fitInView keeps a margin of a few pixels).
+    const QSize viewport = view->viewport()->size();
+    if (frame != QSize(1280, 720))
+        QVERIFY2(qAbs(shown.width() - viewport.width()) <= 6 || qAbs(shown.height() - viewport.height()) <= 6,
+                 qPrintable(QString("shown %1 x %2 in %3 x %4")
+                                .arg(shown.width())
+                                .arg(shown.height())
+                                .arg(viewport.width())
+                                .arg(viewport.height())));
 }
 
 void OpenFormatsTest::refusedFileShowsWhy_data()
