@@ -10,6 +10,7 @@
 #include "formats/openRecording.h"
 #include "platform/driverPath.h"
 #include "render/recordingFrameSize.h"
+#include "render/timeOrigin.h"
 #include "sources/FrameDecodeAhead.h"
 #include "sources/recordingFormatOf.h"
 
@@ -67,6 +68,7 @@ void PlaybackController::load()
     fileReader = std::move(opened.reader);
     fileReader->getStartTimestamp(loadedStart);
     fileReader->getEndTimestamp(loadedEnd);
+    loadedOrigin = render::timeOrigin(*fileReader);
 }
 
 bool PlaybackController::start()
@@ -79,6 +81,7 @@ bool PlaybackController::start()
     }
     start_ = loadedStart;
     end_ = loadedEnd;
+    origin_ = loadedOrigin;
     // Frames of the recording's own size (raw EVT: the sensor's).
     const cv::Size size = render::recordingFrameSize(*fileReader);
     canvas.setSize(size.width, size.height);

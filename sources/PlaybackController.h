@@ -73,6 +73,9 @@ public:
     // The reader itself (the playback lock guards its position while open).
     orvane::DvsFileReader* reader() const { return fileReader.get(); }
     uint64_t startTimestamp() const { return start_; }
+    // What the time text counts from (render/timeOrigin.h): the first event
+    // of a wall-clock recording, else 0.
+    uint64_t timeOrigin() const { return origin_; }
     uint64_t endTimestamp() const { return end_; }
     // The position shown: the end of the last frame drawn, or the time a
     // stop, step or seek moved to.
@@ -152,9 +155,11 @@ private:
     std::unique_ptr<FrameDecodeAhead> decodeAhead;
     uint64_t start_ = 0;
     uint64_t end_ = 0;
+    uint64_t origin_ = 0;
     // What load() found, taken over by start() on the GUI thread.
     uint64_t loadedStart = 0;
     uint64_t loadedEnd = 0;
+    uint64_t loadedOrigin = 0;
 
     std::thread playbackThread;
     std::atomic<bool> playing{false};

@@ -4,9 +4,11 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <memory>
 
 #include "formats/openRecording.h"
+#include "render/timeOrigin.h"
 
 namespace {
 
@@ -18,6 +20,21 @@ std::string format(const char* pattern, ...)
     std::vsnprintf(buffer, sizeof buffer, pattern, args);
     va_end(args);
     return buffer;
+}
+
+// "2024-05-01 12:00:00.250000 UTC".
+std::string wallClockText(uint64_t us)
+{
+    const std::time_t seconds = std::time_t(us / 1000000);
+    std::tm tm{};
+#ifdef _WIN32
+    const bool ok = gmtime_s(&tm, &seconds) == 0;
+#else
+    const bool ok = gmtime_r(&seconds, &tm) != nullptr;
+#endif
+    char text[64] = "";
+    if (!ok || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) == 0) return "-";
+    return format("%s.%06u UTC", text, unsigned(us % 1000000));
 }
 
 }  // namespace
@@ -132,6 +149,10 @@ std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() cons
         return out;
     }
     out.emplace_back("first", format("%" PRIu64 " us", first));
+    if (first >= render::kWallClockFromUs) {
+        // A wall clock's time (AEDAT 4 counts from 1970): the date of the start.
+        out.emplace_back("started", wallClockText(first));
+    }
     out.emplace_back("last", format("%" PRIu64 " us", last));
     out.emplace_back("duration", format("%" PRIu64 " us", duration()));
     out.emplace_back("mean rate", format("%.0f ev/s", meanRate()));

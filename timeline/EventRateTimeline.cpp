@@ -9,6 +9,7 @@
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
 #include "platform/lowerThreadPriority.h"
+#include "render/timeOrigin.h"
 #include "timeline/countEventRate.h"
 
 // One delivery of a pass: the bins' time range (the first one), or counts of
@@ -17,6 +18,7 @@ struct EventRateTimeline::Delivery {
     bool begins = false;
     uint64_t start = 0;
     uint64_t end = 0;
+    uint64_t origin = 0;
     size_t first = 0;
     std::vector<uint64_t> counts;
 };
@@ -104,6 +106,7 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
     first.begins = true;
     first.start = start;
     first.end = end;
+    first.origin = render::timeOrigin(*reader);
     post(std::move(first));
 
     EventRateBins bins(start, end, kBinCount);
@@ -137,6 +140,7 @@ void EventRateTimeline::takeDelivery(quint64 generation)
     }
     if (delivery.begins) {
         current = EventRateBins(delivery.start, delivery.end, kBinCount);
+        current.setTimeOrigin(delivery.origin);
         emit binsChanged();
         return;
     }

@@ -11,6 +11,7 @@
 #include "display/CustomGraphicsView.h"
 #include "display/ShowImageForm.h"
 #include "formats/EventWriter.h"
+#include "sources/RecordingSummary.h"
 #include "timeline/EventRateStrip.h"
 #include "viewerFixture.h"
 
@@ -43,6 +44,7 @@ private slots:
     void eachFormatPlays();
     void framesTakeTheRecordingsSize_data();
     void framesTakeTheRecordingsSize();
+    void wallClockCountsFromTheFirstEvent();
     void refusedFileShowsWhy_data();
     void refusedFileShowsWhy();
 
@@ -161,6 +163,41 @@ void OpenFormatsTest::framesTakeTheRecordingsSize()
                                 .arg(shown.height())
                                 .arg(viewport.width())
                                 .arg(viewport.height())));
+}
+
+void OpenFormatsTest::wallClockCountsFromTheFirstEvent()
+{
+    // 2024-05-01 12:00:00.250000 UTC, microseconds since 1970, for 3 s.
+    const uint64_t start = uint64_t(1714564800) * 1000000 + 250000;
+    const std::vector<orvane::Event2D> events = viewer::evenEvents(start, 1000, 3000);
+    const QString path = workDir.filePath("clock.aedat4");
+    std::string error;
+    QVERIFY2(orvane::formats::writeRecording(path.toStdString(), OutputFormat::Aedat4, events, {}, &error),
+             error.c_str());
+
+    openRecording(path);
+    QVERIFY(Access::hasFileReader(*window));
+    QCOMPARE(Access::startTimestamp(*window), start);
+    // The time text counts from the first event, to the last one 2.999 s on.
+    QTRY_VERIFY_WITH_TIMEOUT(viewer::timeText(*window).startsWith("00:0"), kDeadlineMs);
+    QVERIFY2(viewer::timeText(*window).endsWith("/00:02:999000"), qPrintable(viewer::timeText(*window)));
+    QTRY_VERIFY_WITH_TIMEOUT(!viewer::timeText(*window).startsWith("00:00:000000"), kDeadlineMs);
+    // The seek bar spans the recording from 0.
+    QCOMPARE(viewer::slider(*window)->minimum(), 0);
+    QCOMPARE(viewer::slider(*window)->maximum(), 2999000);
+
+    // The strip's times too.
+    auto* strip = viewer::child<EventRateStrip>(*window, "strip_event_rate");
+    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), kDeadlineMs);
+    QVERIFY2(strip->textAt(strip->trackLeft()).startsWith("00:00:000000\n"),
+             qPrintable(strip->textAt(strip->trackLeft())));
+
+    // The information gives the date of the start.
+    const RecordingSummary summary = RecordingSummary::of(path.toStdString());
+    bool dated = false;
+    for (const auto& field : summary.fields())
+        dated = dated || (field.first == "started" && field.second == "2024-05-01 12:00:00.250000 UTC");
+    QVERIFY(dated);
 }
 
 void OpenFormatsTest::refusedFileShowsWhy_data()
