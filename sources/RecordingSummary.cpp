@@ -130,7 +130,10 @@ std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() cons
         out.emplace_back("error", error.empty() ? "not a raw event file (or cannot be read)" : error);
         return out;
     }
-    out.emplace_back("encoding", format("%s (%u-bit words)", encoding.c_str(), wordSizeBits));
+    // Raw encodings have words; the other formats are named alone.
+    out.emplace_back("encoding", wordSizeBits != 0
+                                     ? format("%s (%u-bit words)", encoding.c_str(), wordSizeBits)
+                                     : encoding);
     if (width != 0 && height != 0) {
         out.emplace_back("geometry", format("%ux%u", unsigned(width), unsigned(height)));
     } else if (decoded > 0) {
