@@ -65,14 +65,15 @@ void PlaybackController::load()
         loadError = opened.error;
         return;
     }
-    fileReader = std::move(opened.reader);
-    fileReader->getStartTimestamp(loadedStart);
-    fileReader->getEndTimestamp(loadedEnd);
-    loadedOrigin = render::timeOrigin(*fileReader);
+    loadedReader = std::move(opened.reader);
+    loadedReader->getStartTimestamp(loadedStart);
+    loadedReader->getEndTimestamp(loadedEnd);
+    loadedOrigin = render::timeOrigin(*loadedReader);
 }
 
 bool PlaybackController::start()
 {
+    fileReader = std::move(loadedReader);
     if (!fileReader) {
         openError_ = QString::fromStdString(loadError);
         loadError.clear();
@@ -107,6 +108,7 @@ void PlaybackController::close()
         ++positionEpoch;
     }
     fileReader.reset();
+    loadedReader.reset();
 }
 
 // ---- Play / pause ---------------------------------------------------------

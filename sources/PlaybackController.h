@@ -160,6 +160,7 @@ private:
     uint64_t loadedStart = 0;
     uint64_t loadedEnd = 0;
     uint64_t loadedOrigin = 0;
+    std::unique_ptr<orvane::DvsFileReader> loadedReader;
 
     std::thread playbackThread;
     std::atomic<bool> playing{false};
