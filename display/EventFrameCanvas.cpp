@@ -20,11 +20,35 @@ EventFrameCanvas::EventFrameCanvas()
     drawingImage.setTo(backgroundScalar());
 }
 
+void EventFrameCanvas::setSize(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    if (drawingImage.cols == width && drawingImage.rows == height) return;
+    drawingImage.create(height, width, CV_8UC3);
+    finishedImage.create(height, width, CV_8UC3);
+    drawingImage.setTo(backgroundScalar());
+    finishedImage.setTo(backgroundScalar());
+    runDrawn = false;
+}
+
+int EventFrameCanvas::width()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return drawingImage.cols;
+}
+
+int EventFrameCanvas::height()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return drawingImage.rows;
+}
+
 void EventFrameCanvas::drawEvents(const orvane::Event2D* first, const orvane::Event2D* last)
 {
     std::lock_guard<std::mutex> lock(canvasMutex);
     runDrawn = true;
-    render::drawEvents(drawingImage.data, drawingImage.step[0], first, last);
+    render::drawEvents(drawingImage.data, drawingImage.step[0], drawingImage.cols, drawingImage.rows, first,
+                       last);
 }
 
 void EventFrameCanvas::exchangeLocked()

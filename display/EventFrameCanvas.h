@@ -9,8 +9,8 @@
 #include "orvane/driver.h"
 #include "render/drawEvents.h"
 
-// The double-buffered 1280 x 720 event frame, drawn in the colours of
-// render/eventColours.h.
+// The double-buffered event frame (1280 x 720 unless a recording of another
+// size sets its own), drawn in the colours of render/eventColours.h.
 //
 // Producers on any thread draw runs of events into `drawingImage`; the GUI
 // thread takes the finished frame with takeFrame(), which starts a new grey
@@ -23,11 +23,17 @@ public:
     static constexpr int kHeight = render::kFrameHeight;
 
     EventFrameCanvas();
+
+    // Makes the frames width x height and starts a new grey frame (a
+    // recording of another size opens). GUI thread only.
+    void setSize(int width, int height);
+    int width();
+    int height();
     EventFrameCanvas(const EventFrameCanvas&) = delete;
     EventFrameCanvas& operator=(const EventFrameCanvas&) = delete;
 
     // Draws [first, last) in order: the later event at a pixel wins. Events
-    // outside the 1280 x 720 image are skipped.
+    // outside the image are skipped.
     void drawEvents(const orvane::Event2D* first, const orvane::Event2D* last);
 
     // Ends the current frame, starts a new grey one and copies the ended frame

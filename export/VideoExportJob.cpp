@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
 #include "platform/lowerThreadPriority.h"
 #include "render/FrameWriter.h"
+#include "render/recordingFrameSize.h"
 
 VideoExportJob::VideoExportJob(QObject* parent) : QObject(parent)
 {
@@ -45,16 +47,17 @@ void VideoExportJob::run(std::string recordingPath, std::string outputPath, rend
     lowerThreadPriority();
     std::string error;
     render::RenderOutcome outcome = render::RenderOutcome::Failed;
-    auto reader = orvane::DvsFileReader::createFileReader(recordingPath);
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(recordingPath);
+    auto& reader = opened.reader;
     if (!reader) {
-        error = "cannot read the recording " + recordingPath;
+        error = "cannot read the recording " + recordingPath + ": " + opened.error;
     } else {
-        reader->loadFile();
         uint64_t start = 0, end = 0;
         reader->getStartTimestamp(start);
         reader->getEndTimestamp(end);
         const render::RenderPlan plan = render::planRender(settings, start, end);
-        auto writer = render::openFrameWriter(outputPath, double(settings.framesPerSecond), error);
+        auto writer = render::openFrameWriter(outputPath, double(settings.framesPerSecond),
+                                              render::recordingFrameSize(*reader), error);
         if (cancelRequested) {
             outcome = render::RenderOutcome::Cancelled;
         } else if (writer) {

@@ -7,14 +7,23 @@
 
 namespace render {
 
-// The size of an event frame: the sensor's 1280 x 720.
+// The size of an event frame: the sensor's 1280 x 720 (a live camera, a raw
+// recording); recordings of other formats have frames of their own size
+// (render/recordingFrameSize.h).
 constexpr int kFrameWidth = 1280;
 constexpr int kFrameHeight = 720;
 
-// Draws [first, last) in the polarity colours into a kFrameWidth x
-// kFrameHeight image of 3-byte pixels (blue, green, red) whose rows are
-// `rowStep` bytes apart. In order: the later event at a pixel wins. Events
-// outside the frame are skipped.
-void drawEvents(uint8_t* image, size_t rowStep, const orvane::Event2D* first, const orvane::Event2D* last);
+// Draws [first, last) in the polarity colours into a width x height image of
+// 3-byte pixels (blue, green, red) whose rows are `rowStep` bytes apart. In
+// order: the later event at a pixel wins. Events outside the frame are
+// skipped.
+void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orvane::Event2D* first,
+                const orvane::Event2D* last);
+// The same into a kFrameWidth x kFrameHeight image.
+inline void drawEvents(uint8_t* image, size_t rowStep, const orvane::Event2D* first,
+                       const orvane::Event2D* last)
+{
+    drawEvents(image, rowStep, kFrameWidth, kFrameHeight, first, last);
+}
 
 }  // namespace render

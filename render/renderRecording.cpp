@@ -7,6 +7,7 @@
 #include "render/drawEvents.h"
 #include "render/eventColours.h"
 #include "render/readFrame.h"
+#include "render/recordingFrameSize.h"
 
 namespace render {
 
@@ -36,7 +37,8 @@ RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& p
         return RenderOutcome::Failed;
     }
     const cv::Scalar background(kBackgroundColour.blue, kBackgroundColour.green, kBackgroundColour.red);
-    cv::Mat frame(kFrameHeight, kFrameWidth, CV_8UC3);
+    const cv::Size size = recordingFrameSize(reader);
+    cv::Mat frame(size, CV_8UC3);
     bool ended = false;  // the reader is past the last event
     for (uint64_t i = 0; i < plan.frameCount; ++i) {
         frame.setTo(background);
@@ -49,7 +51,7 @@ RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& p
                 const auto last =
                     std::upper_bound(events->begin(), events->end(), plan.toUs,
                                      [](uint64_t t, const orvane::Event2D& e) { return t < e.timestamp; });
-                drawEvents(frame.data, frame.step[0], events->data(),
+                drawEvents(frame.data, frame.step[0], frame.cols, frame.rows, events->data(),
                            events->data() + (last - events->begin()));
             }
         }

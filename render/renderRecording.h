@@ -43,8 +43,10 @@ enum class RenderOutcome { Finished, Cancelled, Failed };
 using RenderProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 // Renders the plan from a loaded reader (whose position it moves) into the
-// writer: finished under the chosen name, or cancelled or failed with the
-// writer's output discarded and `error` saying why (for a failure).
+// writer, in frames of the recording's own size (recordingFrameSize, the
+// size the writer was opened for): finished under the chosen name, or
+// cancelled or failed with the writer's output discarded and `error` saying
+// why (for a failure).
 RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& plan,
                               uint64_t recordingStartUs, FrameWriter& writer, const RenderProgress& progress,
                               std::string& error);

@@ -43,6 +43,8 @@ bool LiveCameraController::start(std::shared_ptr<orvane::DvsCamera> handle, cons
         qDebug().noquote() << "Open camera: " + serial + " failed.";
         return false;
     }
+    // The camera's frames are the sensor's, whatever a recording left.
+    canvas.setSize(EventFrameCanvas::kWidth, EventFrameCanvas::kHeight);
     emit opened(serial);
     toggleStream();
     return true;

@@ -7,8 +7,12 @@
 #include <chrono>
 
 #include "display/EventFrameCanvas.h"
+#include "formats/openRecording.h"
 #include "platform/driverPath.h"
+#include "render/recordingFrameSize.h"
+#include "render/timeOrigin.h"
 #include "sources/FrameDecodeAhead.h"
+#include "sources/recordingFormatOf.h"
 
 PlaybackController::PlaybackController(EventFrameCanvas& canvas, uint64_t framePeriodUs, QObject* parent)
     : QObject(parent),
@@ -40,11 +44,13 @@ uint64_t PlaybackController::position()
 bool PlaybackController::open(const QString& path)
 {
     close();
-    fileReader = orvane::DvsFileReader::createFileReader(driverPath(path));
-    if (!fileReader) {
+    openError_.clear();
+    const std::string file = driverPath(path);
+    if (recordingFormatOf(file) == orvane::formats::RecordingFormat::Unknown) {
         qDebug() << "not raw file.";
         return false;
     }
+    pendingPath = file;
     recordingPath = QFileInfo(path).absoluteFilePath();
     return true;
 }
@@ -53,15 +59,33 @@ void PlaybackController::load()
 {
     // The GUI thread goes on meanwhile (behind the busy indicator): what it
     // reads stays untouched until start().
-    fileReader->loadFile();
-    fileReader->getStartTimestamp(loadedStart);
-    fileReader->getEndTimestamp(loadedEnd);
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(pendingPath);
+    pendingPath.clear();
+    if (!opened.reader) {
+        loadError = opened.error;
+        return;
+    }
+    loadedReader = std::move(opened.reader);
+    loadedReader->getStartTimestamp(loadedStart);
+    loadedReader->getEndTimestamp(loadedEnd);
+    loadedOrigin = render::timeOrigin(*loadedReader);
 }
 
-void PlaybackController::start()
+bool PlaybackController::start()
 {
+    fileReader = std::move(loadedReader);
+    if (!fileReader) {
+        openError_ = QString::fromStdString(loadError);
+        loadError.clear();
+        qDebug().noquote() << "Cannot open the recording:" << openError_;
+        return false;
+    }
     start_ = loadedStart;
     end_ = loadedEnd;
+    origin_ = loadedOrigin;
+    // Frames of the recording's own size (raw EVT: the sensor's).
+    const cv::Size size = render::recordingFrameSize(*fileReader);
+    canvas.setSize(size.width, size.height);
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         // The same file name as the reader's, for the second decoding reader.
@@ -71,6 +95,7 @@ void PlaybackController::start()
     emit started(start_, end_);
     emit positionChanged(start_);
     play();
+    return true;
 }
 
 void PlaybackController::close()
@@ -83,6 +108,7 @@ void PlaybackController::close()
         ++positionEpoch;
     }
     fileReader.reset();
+    loadedReader.reset();
 }
 
 // ---- Play / pause ---------------------------------------------------------

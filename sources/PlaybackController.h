@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,12 +53,16 @@ public:
 
     // Opening a recording takes three steps, so that the blocking one can run
     // on a worker thread behind a busy indicator. open() closes the recording
-    // in use and makes a reader for the file; false when the file is not a
-    // raw recording. load() prepares the file (blocking; any thread, nothing
-    // else running). start() then shows its first position and plays it.
+    // in use and looks at the file's first bytes; false when no reader takes
+    // its format. load() opens and prepares the file with the reader of its
+    // format (blocking; any thread, nothing else running). start() then
+    // shows its first position and plays it; false when the load failed
+    // (openError() says why).
     bool open(const QString& path);
     void load();
-    void start();
+    bool start();
+    // Why the last start() found nothing to play, for the user.
+    QString openError() const { return openError_; }
     // Pauses and releases the recording, if any.
     void close();
 
@@ -68,6 +73,9 @@ public:
     // The reader itself (the playback lock guards its position while open).
     orvane::DvsFileReader* reader() const { return fileReader.get(); }
     uint64_t startTimestamp() const { return start_; }
+    // What the time text counts from (render/timeOrigin.h): the first event
+    // of a wall-clock recording, else 0.
+    uint64_t timeOrigin() const { return origin_; }
     uint64_t endTimestamp() const { return end_; }
     // The position shown: the end of the last frame drawn, or the time a
     // stop, step or seek moved to.
@@ -139,14 +147,20 @@ private:
     EventFrameCanvas& canvas;
     const uint64_t period;
     QString recordingPath;
+    std::string pendingPath;  // the file open() accepted, for load()
+    std::string loadError;    // why load() opened nothing, taken over by start()
+    QString openError_;
     std::unique_ptr<orvane::DvsFileReader> fileReader;
     // Reads the frames of fileReader, one ahead while playing; goes before it.
     std::unique_ptr<FrameDecodeAhead> decodeAhead;
     uint64_t start_ = 0;
     uint64_t end_ = 0;
+    uint64_t origin_ = 0;
     // What load() found, taken over by start() on the GUI thread.
     uint64_t loadedStart = 0;
     uint64_t loadedEnd = 0;
+    uint64_t loadedOrigin = 0;
+    std::unique_ptr<orvane::DvsFileReader> loadedReader;
 
     std::thread playbackThread;
     std::atomic<bool> playing{false};
