@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "filters/prefetch.h"
+
 namespace filters {
 
 void BackgroundActivityFilter::resize(int width, int height)
@@ -23,8 +25,21 @@ orvane::Event2D* BackgroundActivityFilter::apply(orvane::Event2D* first, orvane:
     const size_t s = stride;
     const uint64_t w = window;
     const uint32_t needed = neighbours;
+    if (width == 0) return first;
     orvane::Event2D* out = first;
+    // The pixels' rows of an event a few places ahead are fetched early:
+    // events land all over the sensor, and the three rows around one are
+    // rarely in cache.
+    constexpr ptrdiff_t kAhead = 32;
     for (orvane::Event2D* e = first; e != last; ++e) {
+        if (last - e > kAhead) {
+            const unsigned ax = std::min(unsigned(e[kAhead].x), width - 1);
+            const unsigned ay = std::min(unsigned(e[kAhead].y), height - 1);
+            const uint64_t* p = times + (size_t(ay) + 1) * s + ax + 1;
+            prefetch(p - s);
+            prefetchForWrite(p);
+            prefetch(p + s);
+        }
         const unsigned x = e->x, y = e->y;
         if ((x >= width) | (y >= height)) continue;
         const uint64_t t = e->timestamp;

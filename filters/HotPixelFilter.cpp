@@ -23,16 +23,19 @@ orvane::Event2D* HotPixelFilter::apply(orvane::Event2D* first, orvane::Event2D* 
     orvane::Event2D* out = first;
     if (hot.empty()) {
         for (orvane::Event2D* e = first; e != last; ++e) {
+            const bool inside = (unsigned(e->x) < width) & (unsigned(e->y) < height);
             *out = *e;
-            out += (unsigned(e->x) < width) & (unsigned(e->y) < height);
+            out += inside;
         }
         return out;
     }
     const uint8_t* mask = hot.data();
     for (orvane::Event2D* e = first; e != last; ++e) {
         const unsigned x = e->x, y = e->y;
+        const bool inside = (x < width) & (y < height);
+        const bool passes = inside && mask[size_t(y) * width + x] == 0;
         *out = *e;
-        if ((x < width) & (y < height)) out += mask[size_t(y) * width + x] == 0;
+        out += passes;
     }
     return out;
 }
