@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "orvane/driver.h"
+#include "render/DisplayMode.h"
 
 namespace render {
 
@@ -16,5 +17,11 @@ constexpr int kFrameHeight = 720;
 // `rowStep` bytes apart. In order: the later event at a pixel wins. Events
 // outside the frame are skipped.
 void drawEvents(uint8_t* image, size_t rowStep, const orvane::Event2D* first, const orvane::Event2D* last);
+
+// The same in a mode drawn event by event: all of them (Polarity), the on
+// events alone (OnOnly) or the off events alone (OffOnly). The modes drawn
+// through a colour map are ModeDrawing's: nothing is drawn for them here.
+void drawEvents(uint8_t* image, size_t rowStep, const orvane::Event2D* first, const orvane::Event2D* last,
+                DisplayMode mode);
 
 }  // namespace render
