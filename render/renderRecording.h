@@ -5,7 +5,9 @@
 #include <limits>
 #include <string>
 
+#include "filters/FilterSettings.h"
 #include "orvane/driver.h"
+#include "render/DisplayMode.h"
 #include "render/FrameWriter.h"
 #include "render/frameTiming.h"
 
@@ -42,11 +44,20 @@ enum class RenderOutcome { Finished, Cancelled, Failed };
 // false cancels the render.
 using RenderProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
+// How the frames look: the filters their events go through, in the reader's
+// sensor size, and the display mode they are drawn in. The filters keep each
+// pixel's history from one frame to the next while the frames' windows tile
+// the recording, and start afresh at each frame otherwise.
+struct FrameLook {
+    filters::FilterSettings filters;
+    DisplaySettings display;
+};
+
 // Renders the plan from a loaded reader (whose position it moves) into the
 // writer: finished under the chosen name, or cancelled or failed with the
 // writer's output discarded and `error` saying why (for a failure).
 RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& plan,
                               uint64_t recordingStartUs, FrameWriter& writer, const RenderProgress& progress,
-                              std::string& error);
+                              std::string& error, const FrameLook& look = {});
 
 }  // namespace render
