@@ -24,11 +24,41 @@ void EventFrameCanvas::drawEvents(const orvane::Event2D* first, const orvane::Ev
 {
     std::lock_guard<std::mutex> lock(canvasMutex);
     runDrawn = true;
-    render::drawEvents(drawingImage.data, drawingImage.step[0], first, last);
+    if (display.usesColourMap()) {
+        modeDrawing.add(first, last);
+    } else {
+        render::drawEvents(drawingImage.data, drawingImage.step[0], first, last, display.mode);
+    }
+}
+
+void EventFrameCanvas::setDisplaySettings(const render::DisplaySettings& settings)
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    if (settings == display) return;
+    display = settings;
+    modeDrawing.setSettings(settings);
+    drawingImage.setTo(backgroundScalar());
+}
+
+render::DisplaySettings EventFrameCanvas::displaySettings()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return display;
+}
+
+uint64_t EventFrameCanvas::handedOffLargestCount()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return lastLargestCount;
 }
 
 void EventFrameCanvas::exchangeLocked()
 {
+    if (display.usesColourMap()) {
+        modeDrawing.draw(drawingImage.data, drawingImage.step[0]);
+        lastLargestCount = display.mode == render::DisplayMode::Count ? modeDrawing.largestCount() : 0;
+        modeDrawing.clear();
+    }
     cv::Mat ended = std::move(drawingImage);
     drawingImage = std::move(finishedImage);
     finishedImage = std::move(ended);

@@ -11,8 +11,11 @@
 #include <memory>
 
 #include "display/EventFrameCanvas.h"
+#include "render/renderRecording.h"
 
+class ColourBar;
 class EventRateTimeline;
+class FilterPanel;
 class ExportVideoDialog;
 class NoticeLabel;
 class WindowActions;
@@ -142,6 +145,16 @@ private:
     // written.
     bool saveShownFrame(const QString& path, QString& error);
 
+    // File > Filters...: the filters and display panel, the region drawn on
+    // the view, the colour bar and the rates (mainwindow/mainwidget_filters.cpp).
+    void initFilters();
+    void applyFilters();
+    void applyDisplay();
+    void learnHotPixels();
+    void showFilterRates();
+    // The filters and display mode of the view, for exports.
+    render::FrameLook currentFrameLook() const;
+
     // Source opening (mainwindow/mainwidget_open.cpp).
     void openCamera();
     void openRecording();
@@ -222,6 +235,15 @@ private:
     bool clearViewOnHandOff = false;  // the next hand-off shows the frame even if nothing was drawn
     // Speed and accumulation time of the frames played.
     TimeControls* timeControls = nullptr;
+
+    // The filters and display panel and what goes with it.
+    FilterPanel* filterPanel = nullptr;
+    QAction* filtersAction = nullptr;
+    ColourBar* colourBar = nullptr;
+    QTimer* filterRateTimer = nullptr;
+    uint64_t ratesLastIn = 0;
+    uint64_t ratesLastOut = 0;
+    qint64 ratesLastMs = 0;
 
     // File > Export video's dialog, made on first use.
     ExportVideoDialog* exportVideoDialog = nullptr;

@@ -13,6 +13,15 @@
 
 namespace render {
 
+// How the frames look: the filters their events go through, in the reader's
+// sensor size, and the display mode they are drawn in. The filters keep each
+// pixel's history from one frame to the next while the frames' windows tile
+// the recording, and start afresh at each frame otherwise.
+struct FrameLook {
+    filters::FilterSettings filters;
+    DisplaySettings display;
+};
+
 // What to render from a recording.
 struct RenderSettings {
     uint64_t fromUs = 0;                                   // first time shown
@@ -20,6 +29,7 @@ struct RenderSettings {
     uint32_t framesPerSecond = 30;                         // of the video
     Speed speed;                                           // recording time per video time
     uint64_t accumulationSetting = kAutoAccumulation;      // as the viewer offers it
+    FrameLook look;                                        // filters and display mode
 };
 
 // The frames a render makes: the range clipped to the recording, the
@@ -43,15 +53,6 @@ enum class RenderOutcome { Finished, Cancelled, Failed };
 // Called after each frame with the frames done and the total; returning
 // false cancels the render.
 using RenderProgress = std::function<bool(uint64_t done, uint64_t total)>;
-
-// How the frames look: the filters their events go through, in the reader's
-// sensor size, and the display mode they are drawn in. The filters keep each
-// pixel's history from one frame to the next while the frames' windows tile
-// the recording, and start afresh at each frame otherwise.
-struct FrameLook {
-    filters::FilterSettings filters;
-    DisplaySettings display;
-};
 
 // Renders the plan from a loaded reader (whose position it moves) into the
 // writer: finished under the chosen name, or cancelled or failed with the

@@ -66,6 +66,7 @@ void PlaybackController::start()
         std::lock_guard<std::mutex> lock(playbackMutex);
         // The same file name as the reader's, for the second decoding reader.
         decodeAhead->setReader(fileReader.get(), start_, driverPath(recordingPath));
+        sourceFilters.setSensorSize(fileReader->getWidth(), fileReader->getHeight());
         moveTo(start_);
     }
     emit started(start_, end_);
@@ -248,7 +249,8 @@ void PlaybackController::drawSlice(const std::shared_ptr<std::vector<orvane::Eve
 {
     // A quiet slice is drawn too (an empty run): its frame is a grey one.
     if (slice) {
-        canvas.drawEvents(slice->data(), slice->data() + slice->size());
+        const SourceFilters::Run run = sourceFilters.filter(slice->data(), slice->data() + slice->size());
+        canvas.drawEvents(run.first, run.last);
     }
 }
 
@@ -259,6 +261,8 @@ std::shared_ptr<std::vector<orvane::Event2D>> PlaybackController::readNextFrame(
 
 void PlaybackController::moveTo(uint64_t timestamp)
 {
+    // The pixels' history of the filters ends where the playback jumps.
+    sourceFilters.restart();
     currentTimestamp = timestamp;
     ++positionEpoch;
 }

@@ -1,0 +1,147 @@
+// File > Filters...: the panel of the filters and the display mode, wired to
+// the playback, the live camera and the canvas; the region drawn with
+// Shift+drag on the view; the colour bar over the view's right edge; the
+// events in and out per second; the settings kept in config.ini.
+#include <QAction>
+#include <QDateTime>
+#include <QMenu>
+#include <QTimer>
+
+#include "display/CustomGraphicsView.h"
+#include "display/ShowImageForm.h"
+#include "filterpanel/ColourBar.h"
+#include "filterpanel/FilterConfig.h"
+#include "filterpanel/FilterPanel.h"
+#include "filterpanel/RegionDragInput.h"
+#include "filters/HotPixelLearner.h"
+#include "mainwindow/MainWidget.h"
+#include "mainwindow/WindowActions.h"
+#include "platform/driverPath.h"
+#include "sources/LiveCameraController.h"
+#include "sources/PlaybackController.h"
+
+namespace {
+
+const char* const kConfigFile = "config.ini";
+
+}  // namespace
+
+void MainWidget::initFilters()
+{
+    filterPanel = new FilterPanel(this);
+    filterPanel->setConfig(FilterConfig::load(kConfigFile));
+
+    filtersAction = new QAction(tr("Filters..."), this);
+    filtersAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    filtersAction->setShortcutContext(Qt::WindowShortcut);
+    filtersAction->setShortcutVisibleInContextMenu(false);
+    addAction(filtersAction);
+    // After the exports, before the separator above Quit.
+    const QList<QAction*> entries = fileMenu->actions();
+    const qsizetype quit = entries.indexOf(actions->quit);
+    fileMenu->insertAction(quit > 0 ? entries[quit - 1] : actions->quit, filtersAction);
+    connect(filtersAction, &QAction::triggered, this, [this]() {
+        filterPanel->show();
+        filterPanel->raise();
+        filterPanel->activateWindow();
+    });
+
+    CustomGraphicsView* view = showImageForm->graphicsView();
+    colourBar = new ColourBar(view);
+    colourBar->hide();
+    auto* regionInput = new RegionDragInput(view, QSize(EventFrameCanvas::kWidth, EventFrameCanvas::kHeight));
+    connect(regionInput, &RegionDragInput::regionDrawn, this, [this](const QRect& shown) {
+        // The view shows the events after the flips: the region is in the
+        // sensor's coordinates, before them.
+        const filters::FilterSettings f = filterPanel->filterSettings();
+        const filters::Region r = [&] {
+            QRect s = shown;
+            const int w = playback->isOpen() ? playback->reader()->getWidth() : EventFrameCanvas::kWidth;
+            const int h = playback->isOpen() ? playback->reader()->getHeight() : EventFrameCanvas::kHeight;
+            if (f.flipX) s.moveLeft(w - (s.x() + s.width()));
+            if (f.flipY) s.moveTop(h - (s.y() + s.height()));
+            s = s.intersected(QRect(0, 0, w, h));
+            return filters::Region{uint16_t(s.x()), uint16_t(s.y()), uint16_t(s.width()),
+                                   uint16_t(s.height())};
+        }();
+        if (!r.empty()) filterPanel->setRegion(r);
+    });
+
+    connect(filterPanel, &FilterPanel::filtersChanged, this, &MainWidget::applyFilters);
+    connect(filterPanel, &FilterPanel::displayChanged, this, &MainWidget::applyDisplay);
+    // What the user changes is kept for the next start.
+    for (auto changed : {&FilterPanel::filtersChanged, &FilterPanel::displayChanged})
+        connect(filterPanel, changed, this, [this]() { filterPanel->config().save(kConfigFile); });
+    connect(filterPanel, &FilterPanel::learnRequested, this, &MainWidget::learnHotPixels);
+    connect(playback.get(), &PlaybackController::started, this, [this]() {
+        filterPanel->setSensorSize(playback->reader()->getWidth(), playback->reader()->getHeight());
+    });
+
+    filterRateTimer = new QTimer(this);
+    connect(filterRateTimer, &QTimer::timeout, this, &MainWidget::showFilterRates);
+    filterRateTimer->start(500);
+
+    applyFilters();
+    applyDisplay();
+}
+
+void MainWidget::applyFilters()
+{
+    const filters::FilterSettings settings = filterPanel->filterSettings();
+    playback->setFilterSettings(settings);
+    live->setFilterSettings(settings);
+}
+
+void MainWidget::applyDisplay()
+{
+    const render::DisplaySettings display = filterPanel->displaySettings();
+    canvas.setDisplaySettings(display);
+    colourBar->setVisible(display.usesColourMap());
+    showFilterRates();
+}
+
+render::FrameLook MainWidget::currentFrameLook() const
+{
+    return {filterPanel->filterSettings(), filterPanel->displaySettings()};
+}
+
+void MainWidget::learnHotPixels()
+{
+    if (!playback->isOpen()) {
+        showNotice(tr("Learn counts the events of an open recording"));
+        return;
+    }
+    // A reader of its own: the playback's stays where it is.
+    auto reader = orvane::DvsFileReader::createFileReader(driverPath(playback->path()));
+    if (!reader) return;
+    reader->loadFile();
+    const filters::HotPixelMask mask =
+        filters::learnHotPixels(*reader, playback->startTimestamp(), filterPanel->learnSpanUs());
+    filterPanel->setHotPixelMask(mask);
+}
+
+void MainWidget::showFilterRates()
+{
+    const uint64_t in = playback->filteredEventsIn() + live->filteredEventsIn();
+    const uint64_t out = playback->filteredEventsOut() + live->filteredEventsOut();
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    if (ratesLastMs != 0 && now > ratesLastMs) {
+        const double seconds = double(now - ratesLastMs) / 1000.0;
+        filterPanel->showRates(double(in - ratesLastIn) / seconds, double(out - ratesLastOut) / seconds);
+    }
+    ratesLastIn = in;
+    ratesLastOut = out;
+    ratesLastMs = now;
+
+    const render::DisplaySettings display = canvas.displaySettings();
+    if (!display.usesColourMap()) return;
+    CustomGraphicsView* view = showImageForm->graphicsView();
+    colourBar->setGeometry(view->width() - colourBar->width() - 4, 4, colourBar->width(),
+                           std::max(view->height() - 8, 60));
+    if (display.mode == render::DisplayMode::TimeSurface) {
+        colourBar->setScale(display.colourMap, display.signedSurface, "1",
+                            display.signedSurface ? "-1" : "0");
+    } else {
+        colourBar->setScale(display.colourMap, false, QString::number(canvas.handedOffLargestCount()), "0");
+    }
+}
