@@ -20,6 +20,7 @@ class ExportVideoDialog;
 class NoticeLabel;
 class WindowActions;
 class QAction;
+class QLabel;
 class QMenu;
 class RecentRecordingsMenu;
 class RecordingDrop;
@@ -240,6 +241,7 @@ private:
     FilterPanel* filterPanel = nullptr;
     QAction* filtersAction = nullptr;
     ColourBar* colourBar = nullptr;
+    QLabel* filterRateLabel = nullptr;
     QTimer* filterRateTimer = nullptr;
     uint64_t ratesLastIn = 0;
     uint64_t ratesLastOut = 0;

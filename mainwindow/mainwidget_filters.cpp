@@ -4,6 +4,7 @@
 // events in and out per second; the settings kept in config.ini.
 #include <QAction>
 #include <QDateTime>
+#include <QLabel>
 #include <QMenu>
 #include <QTimer>
 
@@ -49,6 +50,13 @@ void MainWidget::initFilters()
     CustomGraphicsView* view = showImageForm->graphicsView();
     colourBar = new ColourBar(view);
     colourBar->hide();
+    // Events in and out per second under the image while a filter is on.
+    filterRateLabel = new QLabel(view);
+    filterRateLabel->setObjectName("filterRateStrip");
+    filterRateLabel->setStyleSheet(
+        "QLabel { background: rgba(0, 0, 0, 160); color: white; padding: 2px 6px; }");
+    filterRateLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+    filterRateLabel->hide();
     auto* regionInput = new RegionDragInput(view, QSize(EventFrameCanvas::kWidth, EventFrameCanvas::kHeight));
     connect(regionInput, &RegionDragInput::regionDrawn, this, [this](const QRect& shown) {
         // The view shows the events after the flips: the region is in the
@@ -107,8 +115,13 @@ render::FrameLook MainWidget::currentFrameLook() const
 
 void MainWidget::learnHotPixels()
 {
+    if (sourceMode == kLiveCamera && live->isStreaming()) {
+        // The stream's next span; showFilterRates() takes the mask.
+        live->learnHotPixels(filterPanel->learnSpanUs());
+        return;
+    }
     if (!playback->isOpen()) {
-        showNotice(tr("Learn counts the events of an open recording"));
+        showNotice(tr("Learn counts the events of a recording or of the streaming camera"));
         return;
     }
     // A reader of its own: the playback's stays where it is.
@@ -122,6 +135,7 @@ void MainWidget::learnHotPixels()
 
 void MainWidget::showFilterRates()
 {
+    if (const auto learned = live->takeLearnedMask()) filterPanel->setHotPixelMask(*learned);
     const uint64_t in = playback->filteredEventsIn() + live->filteredEventsIn();
     const uint64_t out = playback->filteredEventsOut() + live->filteredEventsOut();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
@@ -129,15 +143,26 @@ void MainWidget::showFilterRates()
         const double seconds = double(now - ratesLastMs) / 1000.0;
         filterPanel->showRates(double(in - ratesLastIn) / seconds, double(out - ratesLastOut) / seconds);
     }
+    CustomGraphicsView* view = showImageForm->graphicsView();
+    const bool filtering = filterPanel->filterSettings().anyOn();
+    if (filtering) {
+        filterRateLabel->setText(filterPanel->ratesText());
+        filterRateLabel->adjustSize();
+        filterRateLabel->move(4, view->height() - filterRateLabel->height() - 4);
+    }
+    filterRateLabel->setVisible(filtering && !filterRateLabel->text().isEmpty());
     ratesLastIn = in;
     ratesLastOut = out;
     ratesLastMs = now;
 
     const render::DisplaySettings display = canvas.displaySettings();
     if (!display.usesColourMap()) return;
-    CustomGraphicsView* view = showImageForm->graphicsView();
-    colourBar->setGeometry(view->width() - colourBar->width() - 4, 4, colourBar->width(),
-                           std::max(view->height() - 8, 60));
+    // At the image's right edge, inside the view.
+    const QRect image = view->mapFromScene(view->sceneRect()).boundingRect().intersected(view->rect());
+    const int right = image.isEmpty() ? view->width() : image.right() + 1;
+    colourBar->setGeometry(std::max(right - colourBar->width() - 4, 0), std::max(image.top(), 0) + 4,
+                           colourBar->width(),
+                           std::max((image.isEmpty() ? view->height() : image.height()) - 8, 60));
     if (display.mode == render::DisplayMode::TimeSurface) {
         colourBar->setScale(display.colourMap, display.signedSurface, "1",
                             display.signedSurface ? "-1" : "0");

@@ -63,6 +63,10 @@ public:
     void setFilterSettings(const filters::FilterSettings& settings) { sourceFilters.setSettings(settings); }
     uint64_t filteredEventsIn() const { return sourceFilters.eventsIn(); }
     uint64_t filteredEventsOut() const { return sourceFilters.eventsOut(); }
+    // Learns a hot-pixel mask from the next spanUs of the stream; the mask,
+    // once learned, is taken (once) with takeLearnedMask().
+    void learnHotPixels(uint64_t spanUs) { sourceFilters.learnHotPixels(spanUs); }
+    std::unique_ptr<filters::HotPixelMask> takeLearnedMask() { return sourceFilters.takeLearnedMask(); }
 
     // What the event callback does with a run of events.
     void drawEvents(const orvane::Event2D* first, const orvane::Event2D* last);

@@ -1,5 +1,7 @@
 #include "sources/SourceFilters.h"
 
+#include <algorithm>
+
 void SourceFilters::setSettings(const filters::FilterSettings& settings)
 {
     std::lock_guard<std::mutex> lock(pendingMutex);
@@ -22,10 +24,28 @@ void SourceFilters::restart()
     restartAsked = true;
 }
 
+void SourceFilters::learnHotPixels(uint64_t spanUs)
+{
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    learnSpanAsked = std::max<uint64_t>(spanUs, 1);
+}
+
+std::unique_ptr<filters::HotPixelMask> SourceFilters::takeLearnedMask()
+{
+    std::lock_guard<std::mutex> lock(pendingMutex);
+    return std::move(learned);
+}
+
 SourceFilters::Run SourceFilters::filter(const orvane::Event2D* first, const orvane::Event2D* last)
 {
     {
         std::lock_guard<std::mutex> lock(pendingMutex);
+        if (learnSpanAsked != 0) {
+            learner = std::make_unique<filters::HotPixelLearner>(pendingWidth, pendingHeight);
+            learnSpan = learnSpanAsked;
+            learnStarted = false;
+            learnSpanAsked = 0;
+        }
         if (changed) {
             chain.setSensorSize(pendingWidth, pendingHeight);
             chain.setSettings(pending);
@@ -35,6 +55,21 @@ SourceFilters::Run SourceFilters::filter(const orvane::Event2D* first, const orv
             chain.reset();
             anyFiltered = false;
             restartAsked = false;
+        }
+    }
+    if (learner && first != last) {
+        if (!learnStarted) {
+            learnFrom = first->timestamp;
+            learnStarted = true;
+        }
+        // The events of [learnFrom, learnFrom + learnSpan).
+        const orvane::Event2D* end = first;
+        while (end != last && end->timestamp < learnFrom + learnSpan) ++end;
+        learner->add(first, end);
+        if (end != last) {
+            std::lock_guard<std::mutex> lock(pendingMutex);
+            learned = std::make_unique<filters::HotPixelMask>(learner->mask());
+            learner.reset();
         }
     }
     if (!chain.anyOn()) return {first, last};

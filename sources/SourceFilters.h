@@ -2,10 +2,12 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 #include "filters/FilterChain.h"
+#include "filters/HotPixelLearner.h"
 #include "orvane/driver.h"
 
 // The filter chain of one source (playback or the live camera) on the thread
@@ -35,6 +37,12 @@ public:
     };
     Run filter(const orvane::Event2D* first, const orvane::Event2D* last);
 
+    // Learns a hot-pixel mask from the events of the next spanUs
+    // microseconds (by their times), before the filters; takeLearnedMask()
+    // then hands it over once (any thread), and returns null until then.
+    void learnHotPixels(uint64_t spanUs);
+    std::unique_ptr<filters::HotPixelMask> takeLearnedMask();
+
     // Events into and out of the chain since the start, counted while any
     // filter is on (any thread).
     uint64_t eventsIn() const { return in.load(std::memory_order_relaxed); }
@@ -42,11 +50,13 @@ public:
 
 private:
     std::mutex pendingMutex;
-    filters::FilterSettings pending;  // guarded by pendingMutex
-    int pendingWidth = 1280;          // guarded
-    int pendingHeight = 720;          // guarded
-    bool changed = false;             // guarded: pending differs from what the chain has
-    bool restartAsked = false;        // guarded
+    filters::FilterSettings pending;                 // guarded by pendingMutex
+    int pendingWidth = 1280;                         // guarded
+    int pendingHeight = 720;                         // guarded
+    bool changed = false;                            // guarded: pending differs from what the chain has
+    bool restartAsked = false;                       // guarded
+    uint64_t learnSpanAsked = 0;                     // guarded: 0, or a learning to start
+    std::unique_ptr<filters::HotPixelMask> learned;  // guarded
     std::atomic<bool> on{false};
 
     // The events' thread only.
@@ -54,6 +64,10 @@ private:
     std::vector<orvane::Event2D> passed;
     uint64_t lastTime = 0;
     bool anyFiltered = false;
+    std::unique_ptr<filters::HotPixelLearner> learner;
+    uint64_t learnSpan = 0;
+    uint64_t learnFrom = 0;
+    bool learnStarted = false;
 
     std::atomic<uint64_t> in{0};
     std::atomic<uint64_t> out{0};
