@@ -2,6 +2,9 @@
 // default settings and the whole chain, in events per second on one core
 // (items_per_second), with the share of events each passes (pass_share).
 //
+// The hot-pixel mask is the one learned from the first second plus one
+// pixel in a thousand (the synthetic stream has no hot pixels of its own).
+//
 // The input is one second of the street mix at 10 M events/s
 // (/tmp/orvane-bench-evt3-street-10M-1s.raw), decoded once into memory and
 // filtered frame by frame (33,333 us slices, as playback draws them). Each
@@ -44,9 +47,17 @@ const Slices& streetSlices()
             s.events.insert(s.events.end(), slice->begin(), slice->end());
         }
         s.starts.push_back(s.events.size());
-        // The mask learned as the viewer learns it: the first second.
-        s.hotPixels =
-            std::make_shared<filters::HotPixelMask>(filters::learnHotPixels(*reader, start, 1000000));
+        // The mask learned as the viewer learns it (the first second), with
+        // one pixel in a thousand made hot besides (the synthetic stream
+        // has no hot pixels of its own), so that the stage looks each event
+        // up in a mask.
+        auto mask = std::make_shared<filters::HotPixelMask>(filters::learnHotPixels(*reader, start, 1000000));
+        uint64_t rng = 7;
+        for (int i = 0; i < 1280 * 720 / 1000; ++i) {
+            rng = rng * 6364136223846793005u + 1442695040888963407u;
+            mask->setHot(int((rng >> 33) % 1280), int((rng >> 13) % 720), true);
+        }
+        s.hotPixels = mask;
         return s;
     }();
     return slices;
