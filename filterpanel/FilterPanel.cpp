@@ -56,6 +56,7 @@ FilterPanel::FilterPanel(QWidget* parent) : QDialog(parent)
     regionWidth = spin(1, 65535, 1280, " w");
     regionHeight = spin(1, 65535, 720, " h");
     regionClear = new QPushButton(tr("Clear"));
+    regionClear->setToolTip(tr("Turn the region off and reset it to the whole sensor"));
     auto* regionRow = new QHBoxLayout;
     for (QWidget* w :
          {static_cast<QWidget*>(regionX), static_cast<QWidget*>(regionY), static_cast<QWidget*>(regionWidth),
@@ -76,8 +77,13 @@ FilterPanel::FilterPanel(QWidget* parent) : QDialog(parent)
     learnSpan = spin(1, 600000, 1000, " ms");
     learnSpan->setToolTip(tr("Learn counts the events of this span"));
     learnButton = new QPushButton(tr("&Learn"));
+    learnButton->setToolTip(
+        tr("Count the events of the span: pixels firing more than 10 times the mean "
+           "(and at least 20 times) are hot"));
     loadButton = new QPushButton(tr("Load..."));
+    loadButton->setToolTip(tr("Load a mask from a PNG image of the sensor's size (white = hot)"));
     saveButton = new QPushButton(tr("Save..."));
+    saveButton->setToolTip(tr("Save the mask as a PNG image (white = hot)"));
     hotCount = new QLabel;
     auto* hotRow = new QHBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(learnSpan), static_cast<QWidget*>(learnButton),
@@ -94,7 +100,8 @@ FilterPanel::FilterPanel(QWidget* parent) : QDialog(parent)
 
     activityCheck = new QCheckBox(tr("&Background activity"));
     activityWindow = spin(0, 100000000, 10000, " us");
-    activityNeighbours = spin(0, 8, 1, tr(" neighbours"));
+    activityNeighbours = spin(0, 8, 1, tr(" of 8 neighbours"));
+    activityNeighbours->setPrefix(tr("at least "));
     auto* activityRow = new QHBoxLayout;
     activityRow->addWidget(activityWindow);
     activityRow->addWidget(activityNeighbours);

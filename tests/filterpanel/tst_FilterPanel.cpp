@@ -180,6 +180,15 @@ private Q_SLOTS:
         QCOMPARE(none.display.mode, render::DisplayMode::Polarity);
     }
 
+    // Every button says what it does.
+    void buttonsHaveToolTips()
+    {
+        FilterPanel panel;
+        const QList<QPushButton*> buttons = panel.findChildren<QPushButton*>();
+        QCOMPARE(buttons.size(), 4);
+        for (QPushButton* b : buttons) QVERIFY2(!b->toolTip().isEmpty(), qPrintable(b->text()));
+    }
+
     // The rates show only while a filter is on.
     void ratesWhileFiltering()
     {
