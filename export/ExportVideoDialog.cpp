@@ -97,6 +97,7 @@ render::RenderSettings ExportVideoDialog::settings() const
     s.fromUs = recordingStartUs + uint64_t(std::llround(ui->spin_from->value() * kUsPerSecond));
     s.toUs = recordingStartUs + uint64_t(std::llround(ui->spin_to->value() * kUsPerSecond));
     s.framesPerSecond = uint32_t(ui->spin_fps->value());
+    s.look = frameLook;
     s.speed = render::kSpeeds[size_t(std::max(ui->combo_speed->currentIndex(), 0))];
     s.accumulationSetting = ui->combo_accumulation->currentData().toULongLong();
     return s;

@@ -67,7 +67,7 @@ void VideoExportJob::run(std::string recordingPath, std::string outputPath, rend
                     emit progressed(done, total);
                     return !cancelRequested.load();
                 },
-                error);
+                error, settings.look);
         }
     }
     emit threadEnded(int(outcome), QString::fromStdString(error));

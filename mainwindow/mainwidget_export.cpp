@@ -81,6 +81,7 @@ void MainWidget::exportVideo()
     exportVideoDialog->prepare(playback->path(), playback->startTimestamp(), playback->endTimestamp(),
                                playback->position(), timeControls->speed(),
                                timeControls->accumulationSetting());
+    exportVideoDialog->setFrameLook(currentFrameLook());
     exportVideoDialog->show();
     exportVideoDialog->raise();
     exportVideoDialog->activateWindow();

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "orvane/driver.h"
+#include "render/DisplayMode.h"
 
 namespace render {
 
@@ -24,6 +25,18 @@ inline void drawEvents(uint8_t* image, size_t rowStep, const orvane::Event2D* fi
                        const orvane::Event2D* last)
 {
     drawEvents(image, rowStep, kFrameWidth, kFrameHeight, first, last);
+}
+
+// The same in a mode drawn event by event: all of them (Polarity), the on
+// events alone (OnOnly) or the off events alone (OffOnly). The modes drawn
+// through a colour map are ModeDrawing's: nothing is drawn for them here.
+void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orvane::Event2D* first,
+                const orvane::Event2D* last, DisplayMode mode);
+// The same into a kFrameWidth x kFrameHeight image.
+inline void drawEvents(uint8_t* image, size_t rowStep, const orvane::Event2D* first,
+                       const orvane::Event2D* last, DisplayMode mode)
+{
+    drawEvents(image, rowStep, kFrameWidth, kFrameHeight, first, last, mode);
 }
 
 }  // namespace render

@@ -5,11 +5,22 @@
 #include <limits>
 #include <string>
 
+#include "filters/FilterSettings.h"
 #include "orvane/driver.h"
+#include "render/DisplayMode.h"
 #include "render/FrameWriter.h"
 #include "render/frameTiming.h"
 
 namespace render {
+
+// How the frames look: the filters their events go through, at the frame's
+// size (recordingFrameSize), and the display mode they are drawn in. The filters keep each
+// pixel's history from one frame to the next while the frames' windows tile
+// the recording, and start afresh at each frame otherwise.
+struct FrameLook {
+    filters::FilterSettings filters;
+    DisplaySettings display;
+};
 
 // What to render from a recording.
 struct RenderSettings {
@@ -18,6 +29,7 @@ struct RenderSettings {
     uint32_t framesPerSecond = 30;                         // of the video
     Speed speed;                                           // recording time per video time
     uint64_t accumulationSetting = kAutoAccumulation;      // as the viewer offers it
+    FrameLook look;                                        // filters and display mode
 };
 
 // The frames a render makes: the range clipped to the recording, the
@@ -49,6 +61,6 @@ using RenderProgress = std::function<bool(uint64_t done, uint64_t total)>;
 // why (for a failure).
 RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& plan,
                               uint64_t recordingStartUs, FrameWriter& writer, const RenderProgress& progress,
-                              std::string& error);
+                              std::string& error, const FrameLook& look = {});
 
 }  // namespace render

@@ -90,6 +90,8 @@ bool PlaybackController::start()
         std::lock_guard<std::mutex> lock(playbackMutex);
         // The same file name as the reader's, for the second decoding reader.
         decodeAhead->setReader(fileReader.get(), start_, driverPath(recordingPath));
+        // The filters work in the frame's pixels, at its size.
+        sourceFilters.setSensorSize(size.width, size.height);
         moveTo(start_);
     }
     emit started(start_, end_);
@@ -274,7 +276,8 @@ void PlaybackController::drawSlice(const std::shared_ptr<std::vector<orvane::Eve
 {
     // A quiet slice is drawn too (an empty run): its frame is a grey one.
     if (slice) {
-        canvas.drawEvents(slice->data(), slice->data() + slice->size());
+        const SourceFilters::Run run = sourceFilters.filter(slice->data(), slice->data() + slice->size());
+        canvas.drawEvents(run.first, run.last);
     }
 }
 
@@ -285,6 +288,8 @@ std::shared_ptr<std::vector<orvane::Event2D>> PlaybackController::readNextFrame(
 
 void PlaybackController::moveTo(uint64_t timestamp)
 {
+    // The pixels' history of the filters ends where the playback jumps.
+    sourceFilters.restart();
     currentTimestamp = timestamp;
     ++positionEpoch;
 }

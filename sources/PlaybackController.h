@@ -11,7 +11,9 @@
 #include <thread>
 #include <vector>
 
+#include "filters/FilterSettings.h"
 #include "orvane/driver.h"
+#include "sources/SourceFilters.h"
 
 class EventFrameCanvas;
 class FrameDecodeAhead;
@@ -91,6 +93,13 @@ public:
     quint64 currentRun() const { return playbackRun; }
     std::mutex& lock() { return playbackMutex; }
 
+    // The filters of the frames drawn from the next one on (any thread); they
+    // stay for the next recording.
+    void setFilterSettings(const filters::FilterSettings& settings) { sourceFilters.setSettings(settings); }
+    // Events into and out of the filters so far (any thread).
+    uint64_t filteredEventsIn() const { return sourceFilters.eventsIn(); }
+    uint64_t filteredEventsOut() const { return sourceFilters.eventsOut(); }
+
 public Q_SLOTS:
     void togglePlay();
     void play();
@@ -145,6 +154,8 @@ private:
     void moveTo(uint64_t timestamp);
 
     EventFrameCanvas& canvas;
+    // Used by drawSlice, under the playback lock.
+    SourceFilters sourceFilters;
     const uint64_t period;
     QString recordingPath;
     std::string pendingPath;  // the file open() accepted, for load()

@@ -5,6 +5,8 @@
 //   orvane-raw info FILE
 //   orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]
 //   orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] [--accumulate US]
+//                    [filter options] [--mode MODE] [--colormap MAP]
+//   orvane-raw filter-stats FILE [filter options]
 //   orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] [--seed N]
 //   orvane-raw convert IN OUT [--from US] [--to US] [--format raw|aedat4|dat|h5|npy|csv]
 //                             [--compression lz4|zstd|none]
@@ -22,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "filterOptions.h"
+#include "filters/FilterChain.h"
 #include "formats/EventWriter.h"
 #include "formats/openRecording.h"
 #include "orvane/driver.h"
@@ -53,13 +57,19 @@ int usage()
         "       orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]\n"
         "       orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] "
         "[--accumulate US]\n"
+        "              [FILTERS] [--mode polarity|on|off|time-surface[:TAU]|count[:log]]\n"
+        "              [--colormap polarity|grey|viridis]\n"
         "         (OUT: NAME.mp4, NAME.avi or a folder for numbered PNG files)\n"
+        "       orvane-raw filter-stats FILE [FILTERS]\n"
+        "         FILTERS: [--roi X,Y,W,H] [--flip-x] [--flip-y] [--hot-pixels auto|MASK.png]\n"
+        "                  [--refractory US] [--baf US[,N]]\n"
         "       orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] "
         "[--seed N]\n"
         "       orvane-raw convert IN OUT [--from US] [--to US] [--format raw|aedat4|dat|h5|npy|csv] "
         "[--compression lz4|zstd|none]\n"
         "         (OUT's extension chooses the format unless --format says)\n"
-        "       --stream N with info, csv, render and convert: the AEDAT 4 event stream of that id\n");
+        "       --stream N with info, csv, render, filter-stats and convert: the AEDAT 4 event stream "
+        "of that id\n");
     return 2;
 }
 
@@ -225,8 +235,18 @@ int renderCommand(const std::string& path, int argc, char** argv)
     }
     const std::string output = argv[0];
     render::RenderSettings settings;
+    FilterOptions look(true);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const int taken = parseFilterOption(argc, argv, i, look);
+        if (taken < 0) {
+            std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", a.c_str());
+            return usage();
+        }
+        if (taken > 0) {
+            i += taken - 1;
+            continue;
+        }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         uint64_t number = 0;
         bool ok = v != nullptr;
@@ -269,6 +289,10 @@ int renderCommand(const std::string& path, int argc, char** argv)
         return 1;
     }
     std::string error;
+    if (!prepareHotPixels(look, *reader, error)) {
+        std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
+        return 1;
+    }
     auto writer = render::openFrameWriter(output, double(settings.framesPerSecond),
                                           render::recordingFrameSize(*reader), error);
     if (!writer) {
@@ -276,8 +300,8 @@ int renderCommand(const std::string& path, int argc, char** argv)
         return 1;
     }
     RenderProgressLine progress;
-    const render::RenderOutcome outcome =
-        render::renderRecording(*reader, plan, start, *writer, std::ref(progress), error);
+    const render::RenderOutcome outcome = render::renderRecording(
+        *reader, plan, start, *writer, std::ref(progress), error, {look.filters, look.display});
     if (outcome != render::RenderOutcome::Finished) {
         std::fprintf(stderr, "orvane-raw: rendering %s failed: %s\n", output.c_str(), error.c_str());
         return 1;
@@ -443,6 +467,60 @@ int convert(const std::string& path, int argc, char** argv)
     return 0;
 }
 
+// Events in, events passed by each stage of the filter chain over the whole
+// recording, and the hot pixels.
+int filterStats(const std::string& path, int argc, char** argv)
+{
+    FilterOptions options(false);
+    for (int i = 0; i < argc; ++i) {
+        const int taken = parseFilterOption(argc, argv, i, options);
+        if (taken <= 0) {
+            std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", argv[i]);
+            return usage();
+        }
+        i += taken - 1;
+    }
+    auto reader = openReader(path);
+    if (!reader) return 1;
+    std::string error;
+    if (!prepareHotPixels(options, *reader, error)) {
+        std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
+        return 1;
+    }
+    // The filters at the size of the recording's frames, as render draws them.
+    const cv::Size size = render::recordingFrameSize(*reader);
+    filters::FilterChain chain(size.width, size.height);
+    chain.setSettings(options.filters);
+    uint64_t start = 0;
+    reader->getStartTimestamp(start);
+    std::vector<orvane::Event2D> events;
+    if (reader->seekTime(start)) {
+        while (auto slice = reader->readNextSlice(100000)) {
+            events.assign(slice->begin(), slice->end());
+            chain.apply(events);
+        }
+    }
+    const filters::ChainCounts& c = chain.counts();
+    const filters::FilterSettings& f = options.filters;
+    const auto line = [](const char* stage, bool on, uint64_t n) {
+        std::printf("%-22s %" PRIu64 "%s\n", stage, n, on ? "" : " (off)");
+    };
+    std::printf("%-22s %" PRIu64 "\n", "events in", c.in);
+    line("region of interest", f.regionOn, c.afterRegion);
+    line("flips", f.flipX || f.flipY, c.afterFlip);
+    line("hot pixels", f.hotPixelsOn, c.afterHotPixels);
+    line("refractory", f.refractoryOn, c.afterRefractory);
+    line("background activity", f.activityOn, c.afterActivity);
+    const filters::HotPixelMask* mask = f.hotPixelsOn && f.hotPixels ? f.hotPixels.get() : nullptr;
+    std::printf("%-22s %" PRIu64 "\n", "hot pixel count", mask ? mask->hotCount() : 0);
+    if (mask) {
+        for (int y = 0; y < mask->height(); ++y)
+            for (int x = 0; x < mask->width(); ++x)
+                if (mask->isHot(x, y)) std::printf("hot pixel %d,%d\n", x, y);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
 int generate(const std::string& path, int argc, char** argv)
 {
     double seconds = 0, rate = 0;
@@ -530,5 +608,6 @@ int main(int argc, char** argv)
     if (command == "render") return renderCommand(path, argc - 3, argv + 3);
     if (command == "generate") return generate(path, argc - 3, argv + 3);
     if (command == "convert") return convert(path, argc - 3, argv + 3);
+    if (command == "filter-stats") return filterStats(path, argc - 3, argv + 3);
     return usage();
 }

@@ -4,12 +4,14 @@
 // ffprobe and ffmpeg.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <opencv2/imgcodecs.hpp>
 
 #include "driver/raw_test_util.h"
+#include "filters/HotPixelMask.h"
 #include "formats/EventWriter.h"
 #include "formats/openRecording.h"
 #include "orvane/raw_writer.h"
@@ -39,7 +41,7 @@ struct Rendered {
     cv::Size frameSize;
 };
 
-Rendered renderFile(const std::string& input, const std::string& output)
+Rendered renderFile(const std::string& input, const std::string& output, const render::FrameLook& look = {})
 {
     Rendered r;
     auto opened = orvane::formats::openRecording(input);
@@ -57,7 +59,7 @@ Rendered renderFile(const std::string& input, const std::string& output)
     const render::RenderPlan plan = render::planRender(settings, start, end);
     auto writer = render::openFrameWriter(output, settings.framesPerSecond, r.frameSize, r.error);
     if (!writer) return r;
-    if (render::renderRecording(reader, plan, start, *writer, {}, r.error) !=
+    if (render::renderRecording(reader, plan, start, *writer, {}, r.error, look) !=
             render::RenderOutcome::Finished &&
         r.error.empty())
         r.error = "not finished";
@@ -142,4 +144,46 @@ TEST(RenderFormats, FramesHaveTheRecordingsSize)
                 near(first.at<cv::Vec3b>(c.videoH / 2, c.videoW - 1), render::kBackgroundColour, tolerance));
         }
     }
+}
+
+TEST(RenderFormats, FiltersAndColourMappedModesWorkAtTheRecordingsSize)
+{
+    // A 346 x 260 AEDAT 4 recording drawn as event counts in grey, flipped
+    // left to right at its own width, with a hot-pixel mask of its own size.
+    constexpr int kW = 346, kH = 260;
+    ScratchDir dir;
+    const std::string input = dir.path("in.aedat4");
+    orvane::formats::WriterOptions options;
+    options.width = uint16_t(kW);
+    options.height = uint16_t(kH);
+    std::string error;
+    std::vector<Event2D> events = cornerEvents(kW, kH);
+    events.insert(events.begin() + 2, Event2D(10, 20, 1, 1000));  // at a hot pixel
+    ASSERT_TRUE(orvane::formats::writeRecording(input, OutputFormat::Aedat4, events, options, &error))
+        << error;
+    auto mask = std::make_shared<filters::HotPixelMask>(kW, kH);
+    mask->setHot(10, 20, true);
+    render::FrameLook look;
+    look.filters.flipX = true;
+    look.filters.hotPixelsOn = true;
+    look.filters.hotPixels = mask;
+    look.display.mode = render::DisplayMode::Count;
+    look.display.colourMap = render::ColourMap::Grey;
+    const std::string output = dir.path("frames");
+    const Rendered r = renderFile(input, output, look);
+    ASSERT_EQ(r.error, "");
+    ASSERT_EQ(r.frameSize, cv::Size(kW, kH));
+    const cv::Mat first = cv::imread(output + "/" + render::PngFolderWriter::frameFileName(0));
+    ASSERT_EQ(first.cols, kW);
+    ASSERT_EQ(first.rows, kH);
+    const render::PixelColour white{255, 255, 255}, black{0, 0, 0};
+    // The corners' events, mirrored at x -> 345 - x: one event each, the
+    // frame's largest count.
+    EXPECT_TRUE(near(first.at<cv::Vec3b>(kH - 1, 0), white, 0));
+    EXPECT_TRUE(near(first.at<cv::Vec3b>(0, kW - 1), white, 0));
+    // Where they were, and where the hot pixel's event would have gone.
+    EXPECT_TRUE(near(first.at<cv::Vec3b>(kH - 1, kW - 1), black, 0));
+    EXPECT_TRUE(near(first.at<cv::Vec3b>(0, 0), black, 0));
+    EXPECT_TRUE(near(first.at<cv::Vec3b>(20, kW - 1 - 10), black, 0));
+    EXPECT_TRUE(near(first.at<cv::Vec3b>(20, 10), black, 0));
 }
