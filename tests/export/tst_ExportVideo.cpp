@@ -240,8 +240,8 @@ void ExportVideoTest::exportUsesTheViewsFiltersAndMode()
     QVERIFY(openPaused(write("look.raw", steadyEvents(1.0, 1000))));
     ExportVideoDialog* dialog = openExportDialog();
     QVERIFY(dialog);
-    QVERIFY(!dialog->settings().look.filters.anyOn());
-    QCOMPARE(dialog->settings().look.display.mode, render::DisplayMode::Polarity);
+    QVERIFY(!dialog->look().filters.anyOn());
+    QCOMPARE(dialog->look().display.mode, render::DisplayMode::Polarity);
     dialog->hide();
 
     // A region drawn and the count mode chosen in the panel: the next export
@@ -252,7 +252,7 @@ void ExportVideoTest::exportUsesTheViewsFiltersAndMode()
     QCOMPARE(panel->displaySettings().mode, render::DisplayMode::Count);
     dialog = openExportDialog();
     QVERIFY(dialog);
-    const render::FrameLook look = dialog->settings().look;
+    const render::FrameLook look = dialog->look();
     QVERIFY(look.filters.regionOn);
     QVERIFY(look.filters.region == (filters::Region{10, 20, 30, 40}));
     QCOMPARE(look.display.mode, render::DisplayMode::Count);
