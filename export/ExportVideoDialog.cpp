@@ -97,7 +97,6 @@ render::RenderSettings ExportVideoDialog::settings() const
     s.fromUs = recordingStartUs + uint64_t(std::llround(ui->spin_from->value() * kUsPerSecond));
     s.toUs = recordingStartUs + uint64_t(std::llround(ui->spin_to->value() * kUsPerSecond));
     s.framesPerSecond = uint32_t(ui->spin_fps->value());
-    s.look = frameLook;
     s.speed = render::kSpeeds[size_t(std::max(ui->combo_speed->currentIndex(), 0))];
     s.accumulationSetting = ui->combo_accumulation->currentData().toULongLong();
     return s;
@@ -137,7 +136,7 @@ void ExportVideoDialog::on_pb_export_clicked()
     showStatus(QStringLiteral("Starting..."), false);
     setFieldsEnabled(false);
     elapsed.start();
-    job->start(recordingPath, output, s);
+    job->start(recordingPath, output, s, frameLook);
 }
 
 void ExportVideoDialog::on_pb_cancel_clicked()

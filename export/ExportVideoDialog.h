@@ -38,6 +38,7 @@ public:
     bool exporting() const;
     // The filters and display mode of the exported frames (those of the view).
     void setFrameLook(const render::FrameLook& look) { frameLook = look; }
+    const render::FrameLook& look() const { return frameLook; }
     // What the fields ask for, in recording time.
     render::RenderSettings settings() const;
     QString outputPath() const;

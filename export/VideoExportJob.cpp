@@ -24,14 +24,14 @@ VideoExportJob::~VideoExportJob()
 }
 
 bool VideoExportJob::start(const QString& recordingPath, const QString& outputPath,
-                           const render::RenderSettings& settings)
+                           const render::RenderSettings& settings, const render::FrameLook& look)
 {
     if (busy) return false;
     if (worker.joinable()) worker.join();
     busy = true;
     cancelRequested = false;
     worker = std::thread(&VideoExportJob::run, this, driverPath(recordingPath), outputPath.toStdString(),
-                         settings);
+                         settings, look);
     return true;
 }
 
@@ -40,7 +40,8 @@ void VideoExportJob::cancel()
     cancelRequested = true;
 }
 
-void VideoExportJob::run(std::string recordingPath, std::string outputPath, render::RenderSettings settings)
+void VideoExportJob::run(std::string recordingPath, std::string outputPath, render::RenderSettings settings,
+                         render::FrameLook look)
 {
     // The export yields to playback and the window; on Linux the threads that
     // compress its frames inherit the lower priority.
@@ -67,7 +68,7 @@ void VideoExportJob::run(std::string recordingPath, std::string outputPath, rend
                     emit progressed(done, total);
                     return !cancelRequested.load();
                 },
-                error, settings.look);
+                error, look);
         }
     }
     emit threadEnded(int(outcome), QString::fromStdString(error));

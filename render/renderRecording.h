@@ -29,7 +29,6 @@ struct RenderSettings {
     uint32_t framesPerSecond = 30;                         // of the video
     Speed speed;                                           // recording time per video time
     uint64_t accumulationSetting = kAutoAccumulation;      // as the viewer offers it
-    FrameLook look;                                        // filters and display mode
 };
 
 // The frames a render makes: the range clipped to the recording, the

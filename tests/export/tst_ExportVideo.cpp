@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -90,6 +91,7 @@ private slots:
     void exportFrameSavesTheSensorFrame();
     void exportFrameWithoutAFrame();
     void dialogDefaults();
+    void exportUsesTheViewsFiltersAndMode();
     void videoIsWrittenAndPlaybackUntouched();
     void cancelRemovesThePartialFile();
     void closingWhileExportingCancelsThenCloses();
@@ -236,6 +238,39 @@ void ExportVideoTest::exportFrameWithoutAFrame()
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Export frame..."));
     QVERIFY(!seen->shown);
     modal::cancelAll();
+}
+
+void ExportVideoTest::exportUsesTheViewsFiltersAndMode()
+{
+    QVERIFY(openPaused(write("look.raw", steadyEvents(1.0, 1000))));
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->look().filters.anyOn());
+    QCOMPARE(dialog->look().display.mode, render::DisplayMode::Polarity);
+    dialog->hide();
+
+    // A region drawn and the count mode chosen in the panel: the next export
+    // draws its frames so.
+    FilterPanel* panel = Access::filterPanel(*window);
+    panel->setRegion({10, 20, 30, 40});
+    panel->findChildren<QComboBox*>().first()->setCurrentIndex(4);
+    QCOMPARE(panel->displaySettings().mode, render::DisplayMode::Count);
+    dialog = openExportDialog();
+    QVERIFY(dialog);
+    const render::FrameLook look = dialog->look();
+    QVERIFY(look.filters.regionOn);
+    QVERIFY(look.filters.region == (filters::Region{10, 20, 30, 40}));
+    QCOMPARE(look.display.mode, render::DisplayMode::Count);
+    dialog->hide();
+    // Back to the defaults, which the settings file keeps for the next tests.
+    panel->setConfig(FilterConfig());
+    panel->setRegion({0, 0, 1280, 720});
+    panel->findChildren<QComboBox*>().first()->setCurrentIndex(0);
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->text() == "Clear") b->click();
+    QVERIFY(!panel->filterSettings().anyOn());
+    QCOMPARE(FilterConfig::load("config.ini").display.mode, render::DisplayMode::Polarity);
+    QVERIFY(!FilterConfig::load("config.ini").filters.anyOn());
 }
 
 void ExportVideoTest::dialogDefaults()
