@@ -187,7 +187,7 @@ TEST(DisplayModes, ColourMappedModesTakeTheFramesOwnSize)
         EXPECT_EQ(drawing.width(), kW);
         EXPECT_EQ(drawing.height(), kH);
         drawing.add(events.data(), events.data() + events.size());
-        if (mode == DisplayMode::Count) EXPECT_EQ(drawing.largestCount(), 2u);
+        EXPECT_EQ(drawing.largestCount(), mode == DisplayMode::Count ? 2u : 1u);
         std::vector<uint8_t> pixels(kStep * (kH + 1), 0x70);
         drawing.draw(pixels.data(), kStep);
         const auto at = [&](int x, int y) {

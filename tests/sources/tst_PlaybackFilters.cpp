@@ -9,6 +9,7 @@
 #include <opencv2/core.hpp>
 
 #include "display/EventFrameCanvas.h"
+#include "formats/EventWriter.h"
 #include "orvane/raw_writer.h"
 #include "render/eventColours.h"
 #include "sources/PlaybackController.h"
@@ -62,6 +63,11 @@ private:
     {
         const QString path = dir.filePath("quadrants.raw");
         if (!orvane::writeRawFile(QFile::encodeName(path).toStdString(), events)) return false;
+        return openPausedFile(path);
+    }
+
+    bool openPausedFile(const QString& path)
+    {
         if (!controller->open(path)) return false;
         controller->load();
         controller->start();
@@ -161,6 +167,50 @@ private Q_SLOTS:
         // 333 events a square per frame over 400 pixels: none more than once.
         QCOMPARE(canvas->handedOffLargestCount(), uint64_t(1));
         QVERIFY(frame.at<cv::Vec3b>(105, 105) != frame.at<cv::Vec3b>(300, 300));
+    }
+
+    // A recording of another size (AEDAT 4, 346 x 260): the filters mirror
+    // at its own width and the time surface colours its own frame.
+    void filtersAndModesAtTheRecordingsOwnSize()
+    {
+        std::vector<orvane::Event2D> events;
+        for (uint64_t t = 1000, i = 0; t <= 1000000; t += 100, ++i)
+            events.emplace_back(uint16_t(10 + i % 20), uint16_t(10 + (i / 20) % 20), uint8_t(1), t);
+        const QString path = dir.filePath("small.aedat4");
+        orvane::formats::WriterOptions options;
+        options.width = 346;
+        options.height = 260;
+        std::string error;
+        QVERIFY2(
+            orvane::formats::writeRecording(QFile::encodeName(path).toStdString(),
+                                            orvane::formats::OutputFormat::Aedat4, events, options, &error),
+            error.c_str());
+        QVERIFY(openPausedFile(path));
+        QCOMPARE(canvas->width(), 346);
+        QCOMPARE(canvas->height(), 260);
+
+        filters::FilterSettings s;
+        s.flipX = true;
+        controller->setFilterSettings(s);
+        render::DisplaySettings d;
+        d.mode = render::DisplayMode::TimeSurface;
+        d.colourMap = render::ColourMap::Grey;
+        canvas->setDisplaySettings(d);
+        const cv::Mat frame = stepFrame();
+        QCOMPARE(frame.cols, 346);
+        QCOMPARE(frame.rows, 260);
+        // x -> 345 - x: the square at 10..29 is drawn at 316..335.
+        const auto lit = [&](int x, int y, int w, int h) {
+            int n = 0;
+            for (int j = y; j < y + h; ++j)
+                for (int i = x; i < x + w; ++i) n += frame.at<cv::Vec3b>(j, i) != cv::Vec3b(0, 0, 0);
+            return n;
+        };
+        QVERIFY(lit(316, 10, 20, 20) > 0);
+        QCOMPARE(lit(10, 10, 20, 20), 0);
+        QCOMPARE(lit(0, 0, 346, 260), lit(316, 10, 20, 20));
+        QVERIFY(controller->filteredEventsOut() > 0);
+        QCOMPARE(controller->filteredEventsOut(), controller->filteredEventsIn());
     }
 };
 
