@@ -21,12 +21,15 @@ QString CommandLine::version()
 CommandLine CommandLine::parse(const QStringList& arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription("OrvaneView, a viewer for event cameras and raw event recordings.");
+    parser.setApplicationDescription("OrvaneView, a viewer for event cameras and event recordings.");
     const QCommandLineOption help(QStringList{"h", "help"}, "Print this help and exit.");
     const QCommandLineOption version(QStringList{"v", "version"}, "Print the version and exit.");
     parser.addOption(help);
     parser.addOption(version);
-    parser.addPositionalArgument("FILE", "A raw event recording to open and play after start-up.", "[FILE]");
+    parser.addPositionalArgument(
+        "FILE",
+        "An event recording (raw EVT, AEDAT 4, DAT, HDF5, NumPy or CSV) to open and play after start-up.",
+        "[FILE]");
 
     // The help text names the program as it was started.
     const QString program = arguments.isEmpty() ? QString("OrvaneView") : arguments.first();

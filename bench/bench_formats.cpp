@@ -1,11 +1,13 @@
 // Reading the other recording formats through the public reader interface
 // (formats/openRecording): every event once through 33 ms slices, per format
-// and AEDAT 4 compression, and opening a 1 GB AEDAT 4 file with its data
-// table.
+// and AEDAT 4 compression, opening a 1 GB AEDAT 4 file with its data
+// table, and opening HDF5 files with and without the child process that
+// reads them first.
 //
 // Inputs are written once by the formats' own writers into the temporary
 // directory and kept between runs (/tmp/orvane-bench-formats-*).
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <filesystem>
 #include <random>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "formats/EventWriter.h"
+#include "formats/Hdf5Reader.h"
 #include "formats/openRecording.h"
 #include "orvane/driver.h"
 
@@ -151,6 +154,37 @@ void BM_Aedat4Open1GB(benchmark::State& state)
     state.counters["GB"] = double(std::filesystem::file_size(path)) / 1e9;
 }
 
+// Opening an HDF5 file (structure and the pass over every event): read in a
+// child process first (the default), or in-process only. Files of 10 k and
+// 2 M events: the child's fixed cost, then that of a pass it takes over.
+void hdf5Open(benchmark::State& state, uint64_t events, orvane::formats::Hdf5Reader::Isolation isolation)
+{
+    const Input in{events < 100000 ? "hdf5-open-small" : "hdf5-open-2m", OutputFormat::Hdf5,
+                   Aedat4Compression::None, events};
+    const std::string path = prepare(in);
+    if (path.empty()) {
+        state.SkipWithError("cannot write the input");
+        return;
+    }
+    // The children's processor time is not this thread's: counted apart.
+    auto childrenCpu = [] {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+    };
+    const double before = childrenCpu();
+    for (auto _ : state) {
+        orvane::formats::Hdf5Reader reader(path, isolation);
+        if (!reader.open()) {
+            state.SkipWithError(reader.error().c_str());
+            return;
+        }
+        benchmark::DoNotOptimize(reader.getEventCount());
+    }
+    state.counters["child_cpu_ms"] = (childrenCpu() - before) / double(state.iterations());
+}
+
 int registerAll()
 {
     for (const Input& in : kInputs)
@@ -159,6 +193,15 @@ int registerAll()
             ->Unit(benchmark::kMillisecond)
             ->MinTime(1.0)
             ->UseRealTime();  // AEDAT 4 decompresses on a second thread
+    using Isolation = orvane::formats::Hdf5Reader::Isolation;
+    for (uint64_t events : {uint64_t(10'000), uint64_t(2'000'000)})
+        for (auto [name, isolation] : {std::pair<const char*, Isolation>{"child", Isolation::ChildProcess},
+                                       {"in-process", Isolation::InProcess}})
+            benchmark::RegisterBenchmark(
+                (std::string("BM_Hdf5Open/") + std::to_string(events) + "/" + name).c_str(),
+                [events, isolation = isolation](benchmark::State& s) { hdf5Open(s, events, isolation); })
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();  // the child's time is not this thread's
     return 0;
 }
 const int registered = registerAll();

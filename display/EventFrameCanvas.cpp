@@ -20,15 +20,72 @@ EventFrameCanvas::EventFrameCanvas()
     drawingImage.setTo(backgroundScalar());
 }
 
+void EventFrameCanvas::setSize(int width, int height)
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    if (drawingImage.cols == width && drawingImage.rows == height) return;
+    drawingImage.create(height, width, CV_8UC3);
+    finishedImage.create(height, width, CV_8UC3);
+    drawingImage.setTo(backgroundScalar());
+    finishedImage.setTo(backgroundScalar());
+    // The colour-mapped modes gather and paint the frame at its new size.
+    modeDrawing.setSize(width, height);
+    lastLargestCount = 0;
+    runDrawn = false;
+}
+
+int EventFrameCanvas::width()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return drawingImage.cols;
+}
+
+int EventFrameCanvas::height()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return drawingImage.rows;
+}
+
 void EventFrameCanvas::drawEvents(const orvane::Event2D* first, const orvane::Event2D* last)
 {
     std::lock_guard<std::mutex> lock(canvasMutex);
     runDrawn = true;
-    render::drawEvents(drawingImage.data, drawingImage.step[0], first, last);
+    if (display.usesColourMap()) {
+        modeDrawing.add(first, last);
+    } else {
+        render::drawEvents(drawingImage.data, drawingImage.step[0], drawingImage.cols, drawingImage.rows,
+                           first, last, display.mode);
+    }
+}
+
+void EventFrameCanvas::setDisplaySettings(const render::DisplaySettings& settings)
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    if (settings == display) return;
+    display = settings;
+    modeDrawing.setSettings(settings);
+    drawingImage.setTo(backgroundScalar());
+}
+
+render::DisplaySettings EventFrameCanvas::displaySettings()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return display;
+}
+
+uint64_t EventFrameCanvas::handedOffLargestCount()
+{
+    std::lock_guard<std::mutex> lock(canvasMutex);
+    return lastLargestCount;
 }
 
 void EventFrameCanvas::exchangeLocked()
 {
+    if (display.usesColourMap()) {
+        modeDrawing.draw(drawingImage.data, drawingImage.step[0]);
+        lastLargestCount = display.mode == render::DisplayMode::Count ? modeDrawing.largestCount() : 0;
+        modeDrawing.clear();
+    }
     cv::Mat ended = std::move(drawingImage);
     drawingImage = std::move(finishedImage);
     finishedImage = std::move(ended);

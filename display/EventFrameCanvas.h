@@ -7,10 +7,12 @@
 #include <opencv2/core.hpp>
 
 #include "orvane/driver.h"
+#include "render/DisplayMode.h"
+#include "render/ModeDrawing.h"
 #include "render/drawEvents.h"
 
-// The double-buffered 1280 x 720 event frame, drawn in the colours of
-// render/eventColours.h.
+// The double-buffered event frame (1280 x 720 unless a recording of another
+// size sets its own), drawn in the colours of render/eventColours.h.
 //
 // Producers on any thread draw runs of events into `drawingImage`; the GUI
 // thread takes the finished frame with takeFrame(), which starts a new grey
@@ -23,12 +25,26 @@ public:
     static constexpr int kHeight = render::kFrameHeight;
 
     EventFrameCanvas();
+
+    // Makes the frames width x height and starts a new grey frame (a
+    // recording of another size opens). GUI thread only.
+    void setSize(int width, int height);
+    int width();
+    int height();
     EventFrameCanvas(const EventFrameCanvas&) = delete;
     EventFrameCanvas& operator=(const EventFrameCanvas&) = delete;
 
     // Draws [first, last) in order: the later event at a pixel wins. Events
-    // outside the 1280 x 720 image are skipped.
+    // outside the image are skipped.
     void drawEvents(const orvane::Event2D* first, const orvane::Event2D* last);
+
+    // The display mode of the frames from the next one on (any thread); the
+    // frame being drawn starts again. Polarity by default.
+    void setDisplaySettings(const render::DisplaySettings& settings);
+    render::DisplaySettings displaySettings();
+    // The largest event count of the last frame handed off in the count mode
+    // (0 otherwise): the top of the colour bar.
+    uint64_t handedOffLargestCount();
 
     // Ends the current frame, starts a new grey one and copies the ended frame
     // into `out`. GUI thread only.
@@ -43,6 +59,11 @@ private:
     cv::Mat finishedImage;   // the last finished frame, read only by takeFrame
     std::mutex canvasMutex;  // guards both images and their exchange
     bool runDrawn = false;   // a run was drawn since the last hand-off (guarded)
+    // The display mode (guarded); the time surface and count modes gather
+    // the frame's events in modeDrawing and paint it at the hand-off.
+    render::DisplaySettings display;
+    render::ModeDrawing modeDrawing;
+    uint64_t lastLargestCount = 0;  // guarded
 
     // Exchanges the images and clears the new drawing image; canvasMutex held.
     void exchangeLocked();

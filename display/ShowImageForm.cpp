@@ -25,6 +25,7 @@ ShowImageForm::ShowImageForm(QWidget* parent)
     pixmap = QPixmap(imageWidth, imageHeight);
     pixmap.fill(Qt::black);
     pixmapItem = scene->addPixmap(pixmap);
+    scene->setSceneRect(pixmapItem->boundingRect());
 
     view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -54,8 +55,16 @@ void ShowImageForm::setShowTitleInfo(bool en)
 
 void ShowImageForm::showPixMap(QPixmap& newPixmap)
 {
+    const bool resized = !newPixmap.isNull() && newPixmap.size() != pixmap.size();
     pixmap = newPixmap;
     pixmapItem->setPixmap(pixmap);
+    if (resized) {
+        // A recording of another size: the scene is the image, fitted anew
+        // at its own aspect (the zoom starts over).
+        scene->setSceneRect(pixmapItem->boundingRect());
+        view->fitToView();
+        placeCaptionBar();
+    }
 }
 
 void ShowImageForm::showCameraSerial(QString str)
@@ -95,7 +104,11 @@ void ShowImageForm::resizeEvent(QResizeEvent* event)
         QCoreApplication::sendEvent(view, &pending);
     }
     if (!pixmap.isNull()) view->fitInView(pixmapItem, Qt::KeepAspectRatio);
+    placeCaptionBar();
+}
 
+void ShowImageForm::placeCaptionBar()
+{
     // The caption bar is exactly as wide as the displayed image, centred.
     const QTransform transform = view->transform();
     const int barWidth = static_cast<int>(view->sceneRect().width() * transform.m11());

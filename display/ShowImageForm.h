@@ -38,6 +38,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The caption bar as wide as the displayed image, centred.
+    void placeCaptionBar();
+
     static constexpr int kCameraLabelWidth = 100;  // the serial label's width at least
 
     Ui::ShowImageForm* ui;

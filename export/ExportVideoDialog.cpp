@@ -136,7 +136,7 @@ void ExportVideoDialog::on_pb_export_clicked()
     showStatus(QStringLiteral("Starting..."), false);
     setFieldsEnabled(false);
     elapsed.start();
-    job->start(recordingPath, output, s);
+    job->start(recordingPath, output, s, frameLook);
 }
 
 void ExportVideoDialog::on_pb_cancel_clicked()

@@ -36,6 +36,9 @@ public:
                  render::Speed speed, uint64_t accumulationSetting);
 
     bool exporting() const;
+    // The filters and display mode of the exported frames (those of the view).
+    void setFrameLook(const render::FrameLook& look) { frameLook = look; }
+    const render::FrameLook& look() const { return frameLook; }
     // What the fields ask for, in recording time.
     render::RenderSettings settings() const;
     QString outputPath() const;
@@ -50,6 +53,9 @@ Q_SIGNALS:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+
+private:
+    render::FrameLook frameLook;
 
 private Q_SLOTS:
     void on_pb_export_clicked();

@@ -4,10 +4,12 @@
 
 #include <memory>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
 #include "platform/lowerThreadPriority.h"
 #include "render/FrameWriter.h"
+#include "render/recordingFrameSize.h"
 
 VideoExportJob::VideoExportJob(QObject* parent) : QObject(parent)
 {
@@ -22,14 +24,14 @@ VideoExportJob::~VideoExportJob()
 }
 
 bool VideoExportJob::start(const QString& recordingPath, const QString& outputPath,
-                           const render::RenderSettings& settings)
+                           const render::RenderSettings& settings, const render::FrameLook& look)
 {
     if (busy) return false;
     if (worker.joinable()) worker.join();
     busy = true;
     cancelRequested = false;
     worker = std::thread(&VideoExportJob::run, this, driverPath(recordingPath), outputPath.toStdString(),
-                         settings);
+                         settings, look);
     return true;
 }
 
@@ -38,23 +40,25 @@ void VideoExportJob::cancel()
     cancelRequested = true;
 }
 
-void VideoExportJob::run(std::string recordingPath, std::string outputPath, render::RenderSettings settings)
+void VideoExportJob::run(std::string recordingPath, std::string outputPath, render::RenderSettings settings,
+                         render::FrameLook look)
 {
     // The export yields to playback and the window; on Linux the threads that
     // compress its frames inherit the lower priority.
     lowerThreadPriority();
     std::string error;
     render::RenderOutcome outcome = render::RenderOutcome::Failed;
-    auto reader = orvane::DvsFileReader::createFileReader(recordingPath);
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(recordingPath);
+    auto& reader = opened.reader;
     if (!reader) {
-        error = "cannot read the recording " + recordingPath;
+        error = "cannot read the recording " + recordingPath + ": " + opened.error;
     } else {
-        reader->loadFile();
         uint64_t start = 0, end = 0;
         reader->getStartTimestamp(start);
         reader->getEndTimestamp(end);
         const render::RenderPlan plan = render::planRender(settings, start, end);
-        auto writer = render::openFrameWriter(outputPath, double(settings.framesPerSecond), error);
+        auto writer = render::openFrameWriter(outputPath, double(settings.framesPerSecond),
+                                              render::recordingFrameSize(*reader), error);
         if (cancelRequested) {
             outcome = render::RenderOutcome::Cancelled;
         } else if (writer) {
@@ -64,7 +68,7 @@ void VideoExportJob::run(std::string recordingPath, std::string outputPath, rend
                     emit progressed(done, total);
                     return !cancelRequested.load();
                 },
-                error);
+                error, look);
         }
     }
     emit threadEnded(int(outcome), QString::fromStdString(error));

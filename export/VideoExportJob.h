@@ -31,10 +31,11 @@ public:
     VideoExportJob(const VideoExportJob&) = delete;
     VideoExportJob& operator=(const VideoExportJob&) = delete;
 
-    // Starts rendering the recording at `recordingPath` into `outputPath`.
+    // Starts rendering the recording at `recordingPath` into `outputPath`,
+    // its frames through the filters and in the display mode of `look`.
     // False when a render is still running.
     bool start(const QString& recordingPath, const QString& outputPath,
-               const render::RenderSettings& settings);
+               const render::RenderSettings& settings, const render::FrameLook& look = {});
     void cancel();
     bool running() const { return busy; }
 
@@ -50,7 +51,8 @@ private Q_SLOTS:
     void joinFinishedThread(int outcome, const QString& error);
 
 private:
-    void run(std::string recordingPath, std::string outputPath, render::RenderSettings settings);
+    void run(std::string recordingPath, std::string outputPath, render::RenderSettings settings,
+             render::FrameLook look);
 
     std::thread worker;
     std::atomic<bool> cancelRequested{false};

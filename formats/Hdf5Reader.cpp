@@ -2,6 +2,7 @@
 
 #include "formats/hdf5Lock.h"
 #include "formats/packedEvent.h"
+#include "formats/runInChildProcess.h"
 
 #include <hdf5.h>
 
@@ -239,7 +240,31 @@ uint16_t coordinate(double v)
 
 }  // namespace
 
-Hdf5Reader::Hdf5Reader(std::string path_) : path(std::move(path_)) {}
+// What the pass over the events finds, handed back by the child as bytes.
+struct Hdf5Reader::Scan {
+    uint64_t firstTime = 0;
+    uint64_t maxTime = 0;
+    uint64_t clipped = 0;
+    Extent extent;
+};
+
+namespace {
+
+// The child's answer: a tag byte, then the scan or the reason the file was refused.
+constexpr char kScanned = 'S';
+constexpr char kRefused = 'R';
+
+}  // namespace
+
+Hdf5Reader::Hdf5Reader(std::string path_, Isolation isolation_)
+    : path(std::move(path_)), isolation(isolation_)
+{
+#ifdef _WIN32
+    // No fork() here: the file is read in-process only, so a file that
+    // crashes the HDF5 library ends the program.
+    isolation = Isolation::InProcess;
+#endif
+}
 
 Hdf5Reader::~Hdf5Reader()
 {
@@ -249,7 +274,50 @@ Hdf5Reader::~Hdf5Reader()
 
 bool Hdf5Reader::load(std::string& error)
 {
+    Scan scan;
+    if (isolation == Isolation::ChildProcess) {
+        const ChildOutcome child = runInChildProcess(hdf5Mutex(), [this] { return loadInChild(); });
+        if (!child.started) {
+            error = "cannot check the file in a separate process (" + child.failure + ")";
+            return false;
+        }
+        if (!child.finished || child.output.empty()) {
+            error = kLibraryFailed;
+            return false;
+        }
+        if (child.output[0] == kRefused) {
+            error = child.output.substr(1);
+            return false;
+        }
+        if (child.output[0] != kScanned || child.output.size() != 1 + sizeof scan) {
+            error = kLibraryFailed;
+            return false;
+        }
+        std::memcpy(&scan, child.output.data() + 1, sizeof scan);
+        std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
+        if (!openLayout(error)) return false;
+    } else {
+        std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
+        if (!openLayout(error) || !scanEvents(scan, error)) return false;
+    }
+    takeScan(scan);
+    return true;
+}
+
+std::string Hdf5Reader::loadInChild()
+{
+    renewHdf5MutexInChild();
     std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
+    std::string error;
+    Scan scan;
+    if (!openLayout(error) || !scanEvents(scan, error)) return kRefused + error;
+    std::string out(1 + sizeof scan, kScanned);
+    std::memcpy(&out[1], &scan, sizeof scan);
+    return out;
+}
+
+bool Hdf5Reader::openLayout(std::string& error)
+{
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     layout = std::make_unique<Layout>();
     Layout& l = *layout;
@@ -399,12 +467,16 @@ bool Hdf5Reader::load(std::string& error)
     info.header["time unit"] = l.seconds ? "s (converted to us)" : "us";
     info.records = l.count;
     info.dataSize = l.count * (l.shape == Layout::Matrix ? 32 : 16);
+    return true;
+}
 
-    // One pass: first and largest time, extent, clipped events.
+bool Hdf5Reader::scanEvents(Scan& scan, std::string& error)
+{
+    // First and largest time, extent, clipped events.
+    const Layout& l = *layout;
     const bool stated = info.width && info.height;
     std::vector<Event2D> chunk(batchRecords());
-    uint64_t maxTime = 0, clipped = 0, at = 0;
-    Extent extent;
+    uint64_t at = 0;
     while (at < l.count) {
         const uint64_t from = at;
         const size_t got = decode(at, size_t(std::min<uint64_t>(chunk.size(), l.count - at)), chunk.data());
@@ -412,20 +484,25 @@ bool Hdf5Reader::load(std::string& error)
             error = "cannot read the events from record " + std::to_string(from);
             return false;
         }
-        if (from == 0 && got) info.firstTime = chunk[0].timestamp;
+        if (from == 0 && got) scan.firstTime = chunk[0].timestamp;
         for (size_t i = 0; i < got; ++i) {
             const Event2D& e = chunk[i];
-            maxTime = std::max(maxTime, e.timestamp);
-            extent.add(e);
-            if (stated && (e.x >= info.width || e.y >= info.height)) ++clipped;
+            scan.maxTime = std::max(scan.maxTime, e.timestamp);
+            scan.extent.add(e);
+            if (stated && (e.x >= info.width || e.y >= info.height)) ++scan.clipped;
         }
     }
-    info.clipped = clipped;
-    if (!stated) takeExtent(extent);
-    info.events = l.count - info.clipped;
-    info.hasEvents = info.events > 0;
-    info.lastTime = maxTime;
     return true;
+}
+
+void Hdf5Reader::takeScan(const Scan& scan)
+{
+    info.firstTime = scan.firstTime;
+    info.clipped = scan.clipped;
+    if (!(info.width && info.height)) takeExtent(scan.extent);
+    info.events = layout->count - info.clipped;
+    info.hasEvents = info.events > 0;
+    info.lastTime = scan.maxTime;
 }
 
 size_t Hdf5Reader::decode(uint64_t& index, size_t n, Event2D* out)

@@ -8,6 +8,14 @@
 //   /davis/left/events   an N x 4 matrix of x, y, t (seconds), p
 // Element types come from the file. A dataset whose filter is not available
 // (a plugin that is not installed) is refused with the filter's name and id.
+//
+// The HDF5 library is not hardened against hostile files (some crash it), so
+// by default a file is first read in a child process (runInChildProcess.h):
+// the child makes the calls the load makes (the file, its layout, datasets,
+// attributes, filters and every event) and hands back what the pass over the
+// events found; only a file the child read to its end is opened here, and its
+// structure read again. A file that ended the child is refused with a clear
+// message. Windows has no fork(): files are read in-process there.
 #pragma once
 
 #include <memory>
@@ -20,7 +28,17 @@ namespace orvane::formats {
 
 class Hdf5Reader final : public IndexedEventReader {
 public:
-    explicit Hdf5Reader(std::string path);
+    // Where the file is read first.
+    enum class Isolation {
+        ChildProcess,  // a child process reads it all before this one trusts it
+        InProcess,     // read here only (files this program wrote, comparisons)
+    };
+
+    explicit Hdf5Reader(std::string path, Isolation isolation = Isolation::ChildProcess);
+
+    // error() of a file that ended the checking child.
+    static constexpr const char* kLibraryFailed =
+        "the HDF5 library could not read this file (it is damaged or not a recording)";
     ~Hdf5Reader() override;
 
 protected:
@@ -32,7 +50,18 @@ protected:
 
 private:
     struct Layout;
+    struct Scan;
+    // The file, its layout and what load() needs besides the events; fills info.
+    bool openLayout(std::string& error);
+    // One pass over the events.
+    bool scanEvents(Scan& scan, std::string& error);
+    // What the pass found, into info.
+    void takeScan(const Scan& scan);
+    // openLayout and scanEvents in a child process: the outcome to hand back.
+    std::string loadInChild();
+
     std::string path;
+    Isolation isolation;
     std::unique_ptr<Layout> layout;
     std::vector<uint64_t> msToIdx;  // first event at or after each millisecond (relative times)
 };

@@ -11,4 +11,9 @@ namespace orvane::formats {
 
 std::recursive_mutex& hdf5Mutex();
 
+// In a child process forked while the lock was held (runInChildProcess.h):
+// gives the child a lock of its own, since the one it inherited stays held
+// by a thread that is not there. Never in the program itself.
+void renewHdf5MutexInChild();
+
 }  // namespace orvane::formats

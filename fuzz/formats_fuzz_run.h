@@ -12,7 +12,9 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <type_traits>
 
+#include "formats/Hdf5Reader.h"
 #include "formats/IndexedEventReader.h"
 #include "formats/openRecording.h"
 #include "orvane/driver.h"
@@ -76,6 +78,19 @@ inline void exerciseRecording(orvane::DvsFileReader& reader)
     (void)reader.getFormat();
 }
 
+// An HDF5 file the checking child refused with the reader's own message
+// was read there without a fault: read in-process, it is refused the same
+// way (and the fuzzer sees the paths the child took, whose coverage stays
+// in the child).
+inline void compareHdf5InProcess(const std::string& path, const std::string& childError)
+{
+    using orvane::formats::Hdf5Reader;
+    if (childError == Hdf5Reader::kLibraryFailed || childError.rfind("cannot check", 0) == 0) return;
+    Hdf5Reader inProcess(path, Hdf5Reader::Isolation::InProcess);
+    if (inProcess.open() || inProcess.error() != childError)
+        broken("HDF5 file refused differently in-process");
+}
+
 // One format's reader over the file; an input it refuses must say why.
 template <class Reader>
 void exerciseFormatReader(const std::string& path)
@@ -83,6 +98,8 @@ void exerciseFormatReader(const std::string& path)
     Reader reader(path);
     if (!reader.open()) {
         if (reader.error().empty()) broken("refused without a message");
+        if constexpr (std::is_same_v<Reader, orvane::formats::Hdf5Reader>)
+            compareHdf5InProcess(path, reader.error());
         return;
     }
     exerciseRecording(reader);
@@ -94,6 +111,9 @@ inline void exerciseOpenRecording(const std::string& path)
     auto opened = orvane::formats::openRecording(path);
     if (!opened.reader) {
         if (opened.error.empty()) broken("refused without a message");
+        const std::string prefix = "HDF5: ";
+        if (opened.format == orvane::formats::RecordingFormat::Hdf5 && opened.error.rfind(prefix, 0) == 0)
+            compareHdf5InProcess(path, opened.error.substr(prefix.size()));
         return;
     }
     exerciseRecording(*opened.reader);

@@ -83,6 +83,7 @@ MainWidget::MainWidget(QWidget* parent)
     settingsStore = new SettingsStore("config.ini");
     initPlayerHabits();
     initEventRateTimeline();
+    initFilters();
 
     applyFramelessFlags(this, false, false, true);
 }

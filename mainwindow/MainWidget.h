@@ -11,13 +11,18 @@
 #include <memory>
 
 #include "display/EventFrameCanvas.h"
+#include "render/renderRecording.h"
 #include "widgets/FramelessWindowFrame.h"
 
+class ColourBar;
 class EventRateTimeline;
+class FilterPanel;
+class RegionDragInput;
 class ExportVideoDialog;
 class NoticeLabel;
 class WindowActions;
 class QAction;
+class QLabel;
 class QMenu;
 class RecentRecordingsMenu;
 class RecordingDrop;
@@ -143,6 +148,22 @@ private:
     // written.
     bool saveShownFrame(const QString& path, QString& error);
 
+    // File > Filters...: the filters and display panel, the region drawn on
+    // the view, the colour bar and the rates (mainwindow/mainwidget_filters.cpp).
+    void initFilters();
+    void applyFilters();
+    void applyDisplay();
+    void learnHotPixels();
+    void showFilterRates();
+    // The size the filters work at: the live camera's sensor while it shows,
+    // else the frames' (a recording's own size).
+    QSize filterSensorSize();
+    // A recording or a camera opened: the panel follows the size its filters
+    // work at, the region drawn on the view the frames' size.
+    void followFrameSize(QSize sensor);
+    // The filters and display mode of the view, for exports.
+    render::FrameLook currentFrameLook() const;
+
     // Source opening (mainwindow/mainwidget_open.cpp).
     void openCamera();
     void openRecording();
@@ -218,6 +239,17 @@ private:
     bool clearViewOnHandOff = false;  // the next hand-off shows the frame even if nothing was drawn
     // Speed and accumulation time of the frames played.
     TimeControls* timeControls = nullptr;
+
+    // The filters and display panel and what goes with it.
+    FilterPanel* filterPanel = nullptr;
+    QAction* filtersAction = nullptr;
+    ColourBar* colourBar = nullptr;
+    RegionDragInput* regionInput = nullptr;
+    QLabel* filterRateLabel = nullptr;
+    QTimer* filterRateTimer = nullptr;
+    uint64_t ratesLastIn = 0;
+    uint64_t ratesLastOut = 0;
+    qint64 ratesLastMs = 0;
 
     // File > Export video's dialog, made on first use.
     ExportVideoDialog* exportVideoDialog = nullptr;

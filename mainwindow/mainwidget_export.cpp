@@ -3,6 +3,8 @@
 // worker with a reader of its own, so playback goes on undisturbed).
 #include "mainwindow/MainWidget.h"
 
+#include <algorithm>
+
 #include <QDebug>
 #include <QDir>
 #include <QFileDialog>
@@ -42,7 +44,9 @@ void MainWidget::exportFrame()
     }
     QString suggested = QStringLiteral("frame.png");
     if (sourceMode == kRecording && playback->isOpen()) {
-        const uint64_t position = playback->position();
+        // A wall-clock recording's frames are named by the time since its start.
+        const uint64_t position =
+            playback->position() - std::min(playback->position(), playback->timeOrigin());
         const QFileInfo recording(playback->path());
         suggested = recording.absoluteDir().filePath(
             QStringLiteral("%1_%2us.png").arg(recording.completeBaseName()).arg(position));
@@ -77,6 +81,7 @@ void MainWidget::exportVideo()
     exportVideoDialog->prepare(playback->path(), playback->startTimestamp(), playback->endTimestamp(),
                                playback->position(), timeControls->speed(),
                                timeControls->accumulationSetting());
+    exportVideoDialog->setFrameLook(currentFrameLook());
     exportVideoDialog->show();
     exportVideoDialog->raise();
     exportVideoDialog->activateWindow();

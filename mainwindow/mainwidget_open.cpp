@@ -19,6 +19,7 @@
 #include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
+#include "sources/recordingFileFilters.h"
 #include "timeline/EventRateTimeline.h"
 
 void MainWidget::openCamera()
@@ -49,11 +50,11 @@ void MainWidget::openCamera()
 void MainWidget::openRecording()
 {
     const QString fileName = QFileDialog::getOpenFileName(
-        this, "Select a raw file", settingsStore->inputRawFilePath, "RAW files (*.raw)");
+        this, "Select a raw file", settingsStore->inputRawFilePath, recordingFileFilter());
     if (fileName.isEmpty()) {
         return;
     }
-    openRecordingFile(fileName);
+    openRecordingFromOutside(fileName);
 }
 
 bool MainWidget::openRecordingFile(const QString& fileName)
@@ -75,7 +76,9 @@ bool MainWidget::openRecordingFile(const QString& fileName)
     }
     PlaybackController* opened = playback.get();
     runWithBusyIndicator(showImageForm, [opened] { opened->load(); });
-    playback->start();
+    if (!playback->start()) {
+        return false;
+    }
     emit recordingOpened(playback->path());
     return true;
 }

@@ -118,8 +118,10 @@ void MainWidget::showPlaybackPosition(quint64 position)
 
 void MainWidget::setPositionText(uint64_t position)
 {
-    ui->label_time->setText(timeText(position) + "/" + timeText(playback->endTimestamp()) +
-                            timeControls->speedSuffix());
+    // A wall-clock recording counts from its first event.
+    const uint64_t origin = playback->timeOrigin();
+    ui->label_time->setText(timeText(position - std::min(position, origin)) + "/" +
+                            timeText(playback->endTimestamp() - origin) + timeControls->speedSuffix());
 }
 
 void MainWidget::updateSliderSteps()

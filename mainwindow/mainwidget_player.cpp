@@ -91,7 +91,11 @@ void MainWidget::openRecordingFromOutside(const QString& path)
         return;
     }
     const QFileInfo info(path);
-    const QString why = info.exists() ? "not a raw event recording" : "no such file";
+    // A file of a known format that did not open says why.
+    const QString error = playback->openError();
+    const QString why = !info.exists()    ? "no such file"
+                        : error.isEmpty() ? "not a raw event recording"
+                                          : error;
     showNotice("Cannot open " + info.fileName() + ": " + why);
 }
 

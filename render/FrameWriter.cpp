@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "render/PngFolderWriter.h"
+#include "render/drawEvents.h"
 #ifdef ORVANE_HAVE_LIBAVFORMAT
 #include "render/H264Mp4Writer.h"
 #include "render/MjpegAviWriter.h"
@@ -50,6 +51,12 @@ bool outputKindFor(const std::string& path, OutputKind& kind)
 std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double framesPerSecond,
                                              std::string& error)
 {
+    return openFrameWriter(path, framesPerSecond, cv::Size(kFrameWidth, kFrameHeight), error);
+}
+
+std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double framesPerSecond,
+                                             cv::Size frameSize, std::string& error)
+{
     OutputKind kind;
     if (!outputKindFor(path, kind)) {
         error = "unknown kind of output \"" + path + "\": use .mp4, .avi or a folder name";
@@ -66,7 +73,7 @@ std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double fra
 #ifdef ORVANE_HAVE_LIBAVFORMAT
     if (kind == OutputKind::Avi) {
         auto avi = std::make_unique<MjpegAviWriter>();
-        if (!avi->open(path, framesPerSecond)) {
+        if (!avi->open(path, framesPerSecond, frameSize)) {
             error = avi->error();
             return nullptr;
         }
@@ -75,7 +82,7 @@ std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double fra
     if (kind == OutputKind::Mp4) {
         auto mp4 = std::make_unique<H264Mp4Writer>();
         bool noEncoder = false;
-        if (mp4->open(path, framesPerSecond, noEncoder)) return mp4;
+        if (mp4->open(path, framesPerSecond, noEncoder, frameSize)) return mp4;
         if (!noEncoder) {
             error = mp4->error();
             return nullptr;
@@ -84,7 +91,7 @@ std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double fra
     }
 #endif
     auto video = std::make_unique<VideoFileWriter>();
-    if (!video->open(path, kind, framesPerSecond)) {
+    if (!video->open(path, kind, framesPerSecond, frameSize)) {
         error = video->error();
         return nullptr;
     }

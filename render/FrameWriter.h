@@ -17,8 +17,9 @@ class FrameWriter {
 public:
     virtual ~FrameWriter() = default;
 
-    // Appends one frame (kFrameWidth x kFrameHeight, 3 bytes per pixel in
-    // blue, green, red order); false with error() set when it cannot.
+    // Appends one frame (of the size the writer was opened for, 3 bytes per
+    // pixel in blue, green, red order); false with error() set when it
+    // cannot.
     virtual bool write(const cv::Mat& frame) = 0;
     // Completes the output and gives it its chosen name; false with error()
     // set (and nothing left behind) when that fails.
@@ -41,6 +42,10 @@ bool outputKindFor(const std::string& path, OutputKind& kind);
 
 // Opens a writer for `path` at `framesPerSecond`; null with `error` set when
 // the destination cannot be written or no encoder is available.
+// Its frames are frameSize (MP4 files pad odd sides to even ones).
+std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double framesPerSecond,
+                                             cv::Size frameSize, std::string& error);
+// The same for frames of kFrameWidth x kFrameHeight.
 std::unique_ptr<FrameWriter> openFrameWriter(const std::string& path, double framesPerSecond,
                                              std::string& error);
 

@@ -16,6 +16,7 @@ extern "C" {
 }
 
 #include "render/drawEvents.h"
+#include "render/evenFrame.h"
 #include "render/finishVideoFile.h"
 #include "render/libavOutput.h"
 #include "render/temporaryPath.h"
@@ -27,8 +28,10 @@ H264Mp4Writer::~H264Mp4Writer()
     discard();
 }
 
-bool H264Mp4Writer::open(const std::string& path, double framesPerSecond, bool& noEncoder)
+bool H264Mp4Writer::open(const std::string& path, double framesPerSecond, bool& noEncoder, cv::Size size)
 {
+    frameSize = size;
+    encodedSize = evenFrameSize(size);
     noEncoder = false;
     finalPath = path;
     temporaryPath = temporaryPathBeside(path);
@@ -53,8 +56,8 @@ bool H264Mp4Writer::open(const std::string& path, double framesPerSecond, bool& 
         return false;
     }
     const AVRational rate = av_d2q(framesPerSecond, 1000000);
-    encoder->width = kFrameWidth;
-    encoder->height = kFrameHeight;
+    encoder->width = encodedSize.width;
+    encoder->height = encodedSize.height;
     encoder->pix_fmt = AV_PIX_FMT_YUV420P;
     encoder->color_range = AVCOL_RANGE_MPEG;
     encoder->colorspace = AVCOL_SPC_SMPTE170M;
@@ -110,18 +113,19 @@ bool H264Mp4Writer::write(const cv::Mat& frame)
         return false;
     }
     // The planes below are laid out for the one frame size.
-    if (frame.cols != kFrameWidth || frame.rows != kFrameHeight || frame.type() != CV_8UC3) {
-        errorText = "a frame is not 1280 x 720 colour pixels";
+    if (frame.size() != frameSize || frame.type() != CV_8UC3) {
+        errorText = "a frame is not " + std::to_string(frameSize.width) + " x " +
+                    std::to_string(frameSize.height) + " colour pixels";
         return false;
     }
-    cv::cvtColor(frame, yuv, cv::COLOR_BGR2YUV_I420);
+    cv::cvtColor(evenFrame(frame, padded), yuv, cv::COLOR_BGR2YUV_I420);
     // The planes as the encoder reads them: it copies what it keeps.
-    const int area = kFrameWidth * kFrameHeight;
+    const int area = encodedSize.width * encodedSize.height;
     picture->data[0] = yuv.data;
     picture->data[1] = yuv.data + area;
     picture->data[2] = yuv.data + area + area / 4;
-    picture->linesize[0] = kFrameWidth;
-    picture->linesize[1] = picture->linesize[2] = kFrameWidth / 2;
+    picture->linesize[0] = encodedSize.width;
+    picture->linesize[1] = picture->linesize[2] = encodedSize.width / 2;
     picture->pts = int64_t(framesWritten);
     if (!encode(picture)) return false;
     ++framesWritten;

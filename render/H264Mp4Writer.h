@@ -6,6 +6,7 @@
 #include <opencv2/core.hpp>
 
 #include "render/FrameWriter.h"
+#include "render/drawEvents.h"
 
 struct AVCodecContext;
 struct AVFormatContext;
@@ -32,7 +33,9 @@ public:
     // False with error() set when the temporary file cannot be made or no
     // libx264 is there; `noEncoder` then tells the second case, where
     // another writer may take over.
-    bool open(const std::string& path, double framesPerSecond, bool& noEncoder);
+    // Frames are `frameSize`; odd sides are padded to even ones.
+    bool open(const std::string& path, double framesPerSecond, bool& noEncoder,
+              cv::Size frameSize = cv::Size(kFrameWidth, kFrameHeight));
 
     bool write(const cv::Mat& frame) override;
     bool finish() override;
@@ -52,7 +55,10 @@ private:
     AVFormatContext* container = nullptr;
     AVFrame* picture = nullptr;
     AVPacket* packet = nullptr;
-    cv::Mat yuv;  // the frame in YUV 4:2:0, planes one after another
+    cv::Mat yuv;           // the frame in YUV 4:2:0, planes one after another
+    cv::Mat padded;        // a frame of odd sides, made even
+    cv::Size frameSize;    // the frames written
+    cv::Size encodedSize;  // the video's (even) size
     std::string finalPath;
     std::string temporaryPath;
     uint64_t framesWritten = 0;

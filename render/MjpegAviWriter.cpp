@@ -39,7 +39,7 @@ MjpegAviWriter::~MjpegAviWriter()
     discard();
 }
 
-bool MjpegAviWriter::open(const std::string& path, double framesPerSecond)
+bool MjpegAviWriter::open(const std::string& path, double framesPerSecond, cv::Size frameSize)
 {
     finalPath = path;
     temporaryPath = temporaryPathBeside(path);
@@ -53,8 +53,8 @@ bool MjpegAviWriter::open(const std::string& path, double framesPerSecond)
     const AVRational rate = av_d2q(framesPerSecond, 1000000);
     stream->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
     stream->codecpar->codec_id = AV_CODEC_ID_MJPEG;
-    stream->codecpar->width = kFrameWidth;
-    stream->codecpar->height = kFrameHeight;
+    stream->codecpar->width = frameSize.width;
+    stream->codecpar->height = frameSize.height;
     stream->codecpar->format = AV_PIX_FMT_YUVJ420P;
     stream->time_base = av_inv_q(rate);
     stream->avg_frame_rate = rate;

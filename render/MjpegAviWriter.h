@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "render/FrameWriter.h"
+#include "render/drawEvents.h"
 
 struct AVFormatContext;
 
@@ -27,7 +28,8 @@ public:
     MjpegAviWriter& operator=(const MjpegAviWriter&) = delete;
 
     // False with error() set when the temporary file cannot be made.
-    bool open(const std::string& path, double framesPerSecond);
+    bool open(const std::string& path, double framesPerSecond,
+              cv::Size frameSize = cv::Size(kFrameWidth, kFrameHeight));
 
     bool write(const cv::Mat& frame) override;
     bool finish() override;

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "render/drawEvents.h"
+#include "render/evenFrame.h"
 #include "render/finishVideoFile.h"
 #include "render/temporaryPath.h"
 
@@ -57,11 +58,13 @@ VideoFileWriter::~VideoFileWriter()
     discard();
 }
 
-bool VideoFileWriter::open(const std::string& path, OutputKind kind, double framesPerSecond)
+bool VideoFileWriter::open(const std::string& path, OutputKind kind, double framesPerSecond,
+                           cv::Size frameSize)
 {
     finalPath = path;
     temporaryPath = temporaryPathBeside(path);
-    const cv::Size size(kFrameWidth, kFrameHeight);
+    even = kind == OutputKind::Mp4;
+    const cv::Size size = even ? evenFrameSize(frameSize) : frameSize;
     for (const Codec* codec = kind == OutputKind::Avi ? kAviCodecs : kMp4Codecs; codec->fourcc; ++codec) {
         const char* name = codec->fourcc;
         const int fourcc = cv::VideoWriter::fourcc(name[0], name[1], name[2], name[3]);
@@ -96,7 +99,7 @@ bool VideoFileWriter::write(const cv::Mat& frame)
         return false;
     }
     try {
-        writer.write(frame);
+        writer.write(even ? evenFrame(frame, padded) : frame);
     } catch (const cv::Exception& e) {
         errorText = std::string("encoding a frame failed: ") + e.what();
         return false;

@@ -6,6 +6,7 @@
 #include <opencv2/videoio.hpp>
 
 #include "render/FrameWriter.h"
+#include "render/drawEvents.h"
 
 namespace render {
 
@@ -23,7 +24,9 @@ public:
     VideoFileWriter& operator=(const VideoFileWriter&) = delete;
 
     // False with error() set when no encoder opens the temporary file.
-    bool open(const std::string& path, OutputKind kind, double framesPerSecond);
+    // Frames are `frameSize`; in MP4 files odd sides are padded to even ones.
+    bool open(const std::string& path, OutputKind kind, double framesPerSecond,
+              cv::Size frameSize = cv::Size(kFrameWidth, kFrameHeight));
 
     bool write(const cv::Mat& frame) override;
     bool finish() override;
@@ -34,6 +37,8 @@ public:
 
 private:
     cv::VideoWriter writer;
+    cv::Mat padded;     // a frame of odd sides, made even
+    bool even = false;  // frames are padded to even sides
     std::string finalPath;
     std::string temporaryPath;
     std::string codecName;

@@ -4,9 +4,12 @@
 
 #include <opencv2/core.hpp>
 
+#include "filters/FilterChain.h"
+#include "render/ModeDrawing.h"
 #include "render/drawEvents.h"
 #include "render/eventColours.h"
 #include "render/readFrame.h"
+#include "render/recordingFrameSize.h"
 
 namespace render {
 
@@ -28,7 +31,7 @@ RenderPlan planRender(const RenderSettings& settings, uint64_t startUs, uint64_t
 
 RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& plan,
                               uint64_t recordingStartUs, FrameWriter& writer, const RenderProgress& progress,
-                              std::string& error)
+                              std::string& error, const FrameLook& look)
 {
     if (plan.frameCount == 0 || !reader.seekTime(plan.fromUs)) {
         error = "the chosen time range holds no part of the recording";
@@ -36,10 +39,23 @@ RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& p
         return RenderOutcome::Failed;
     }
     const cv::Scalar background(kBackgroundColour.blue, kBackgroundColour.green, kBackgroundColour.red);
-    cv::Mat frame(kFrameHeight, kFrameWidth, CV_8UC3);
+    const cv::Size size = recordingFrameSize(reader);
+    cv::Mat frame(size, CV_8UC3);
+    // The filters and the modes work at the frame's size too.
+    filters::FilterChain chain(size.width, size.height);
+    chain.setSettings(look.filters);
+    std::vector<orvane::Event2D> filtered;
+    ModeDrawing modeDrawing;
+    modeDrawing.setSize(size.width, size.height);
+    modeDrawing.setSettings(look.display);
+    const bool colourMapped = look.display.usesColourMap();
+    // Frames tile the recording when each window starts where the last ended.
+    const bool tiled = plan.accumulationUs == plan.spanUs;
     bool ended = false;  // the reader is past the last event
     for (uint64_t i = 0; i < plan.frameCount; ++i) {
         frame.setTo(background);
+        modeDrawing.clear();
+        if (!tiled) chain.reset();
         if (!ended) {
             const auto events = readFrame(reader, plan.spanUs, plan.accumulationUs, recordingStartUs);
             if (!events) {
@@ -49,10 +65,23 @@ RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& p
                 const auto last =
                     std::upper_bound(events->begin(), events->end(), plan.toUs,
                                      [](uint64_t t, const orvane::Event2D& e) { return t < e.timestamp; });
-                drawEvents(frame.data, frame.step[0], events->data(),
-                           events->data() + (last - events->begin()));
+                const orvane::Event2D* first = events->data();
+                const orvane::Event2D* end = first + (last - events->begin());
+                // The filters work on a copy: the reader's slice stays as read.
+                if (chain.anyOn()) {
+                    chain.applyCopy(first, end, filtered);
+                    first = filtered.data();
+                    end = first + filtered.size();
+                }
+                if (colourMapped) {
+                    modeDrawing.add(first, end);
+                } else {
+                    drawEvents(frame.data, frame.step[0], frame.cols, frame.rows, first, end,
+                               look.display.mode);
+                }
             }
         }
+        if (colourMapped) modeDrawing.draw(frame.data, frame.step[0]);
         if (!writer.write(frame)) {
             error = writer.error();
             writer.discard();

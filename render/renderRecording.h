@@ -5,11 +5,22 @@
 #include <limits>
 #include <string>
 
+#include "filters/FilterSettings.h"
 #include "orvane/driver.h"
+#include "render/DisplayMode.h"
 #include "render/FrameWriter.h"
 #include "render/frameTiming.h"
 
 namespace render {
+
+// How the frames look: the filters their events go through, at the frame's
+// size (recordingFrameSize), and the display mode they are drawn in. The filters keep each
+// pixel's history from one frame to the next while the frames' windows tile
+// the recording, and start afresh at each frame otherwise.
+struct FrameLook {
+    filters::FilterSettings filters;
+    DisplaySettings display;
+};
 
 // What to render from a recording.
 struct RenderSettings {
@@ -43,10 +54,12 @@ enum class RenderOutcome { Finished, Cancelled, Failed };
 using RenderProgress = std::function<bool(uint64_t done, uint64_t total)>;
 
 // Renders the plan from a loaded reader (whose position it moves) into the
-// writer: finished under the chosen name, or cancelled or failed with the
-// writer's output discarded and `error` saying why (for a failure).
+// writer, in frames of the recording's own size (recordingFrameSize, the
+// size the writer was opened for): finished under the chosen name, or
+// cancelled or failed with the writer's output discarded and `error` saying
+// why (for a failure).
 RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& plan,
                               uint64_t recordingStartUs, FrameWriter& writer, const RenderProgress& progress,
-                              std::string& error);
+                              std::string& error, const FrameLook& look = {});
 
 }  // namespace render

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "formats/openRecording.h"
 #include "render/readFrame.h"
 
 FrameDecodeAhead::FrameDecodeAhead(unsigned count, size_t twoAheadFromEvents)
@@ -182,7 +183,7 @@ void FrameDecodeAhead::run(size_t d)
             old.reset();
             std::unique_ptr<orvane::DvsFileReader> opened;
             if (!file.empty()) {
-                opened = orvane::DvsFileReader::createFileReader(file);
+                opened = orvane::formats::openRecording(file).reader;
                 if (opened && opened->getEventCount() == 0) {
                     opened.reset();  // unreadable or empty: the first reader does all
                 }

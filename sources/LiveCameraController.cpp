@@ -43,6 +43,8 @@ bool LiveCameraController::start(std::shared_ptr<orvane::DvsCamera> handle, cons
         qDebug().noquote() << "Open camera: " + serial + " failed.";
         return false;
     }
+    // The camera's frames are the sensor's, whatever a recording left.
+    canvas.setSize(EventFrameCanvas::kWidth, EventFrameCanvas::kHeight);
     emit opened(serial);
     toggleStream();
     return true;
@@ -74,6 +76,8 @@ void LiveCameraController::toggleStream()
         return;
     }
     qDebug() << "start camera.";
+    sourceFilters.setSensorSize(camera_->getWidth(), camera_->getHeight());
+    sourceFilters.restart();
     callback = camera_->addEventCallback(
         [this](const orvane::Event2D* first, const orvane::Event2D* last) { drawEvents(first, last); });
     camera_->start();
@@ -100,7 +104,8 @@ void LiveCameraController::drawEvents(const orvane::Event2D* first, const orvane
         return;  // an empty run has no last event
     }
     recordingLossCheck->delivered(uint64_t(last - first));
-    canvas.drawEvents(first, last);
+    const SourceFilters::Run run = sourceFilters.filter(first, last);
+    canvas.drawEvents(run.first, run.last);
     lastEventTimestamp.store((last - 1)->timestamp);
 }
 

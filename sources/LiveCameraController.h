@@ -8,7 +8,9 @@
 #include <memory>
 #include <vector>
 
+#include "filters/FilterSettings.h"
 #include "orvane/driver.h"
+#include "sources/SourceFilters.h"
 
 class EventFrameCanvas;
 class QTimer;
@@ -56,6 +58,16 @@ public:
     // The loss check of the recordings.
     RecordingLossCheck* lossCheck() const { return recordingLossCheck; }
 
+    // The filters of the events drawn from the next run on (any thread); they
+    // stay for the next camera. A recording keeps what the camera sent.
+    void setFilterSettings(const filters::FilterSettings& settings) { sourceFilters.setSettings(settings); }
+    uint64_t filteredEventsIn() const { return sourceFilters.eventsIn(); }
+    uint64_t filteredEventsOut() const { return sourceFilters.eventsOut(); }
+    // Learns a hot-pixel mask from the next spanUs of the stream; the mask,
+    // once learned, is taken (once) with takeLearnedMask().
+    void learnHotPixels(uint64_t spanUs) { sourceFilters.learnHotPixels(spanUs); }
+    std::unique_ptr<filters::HotPixelMask> takeLearnedMask() { return sourceFilters.takeLearnedMask(); }
+
     // What the event callback does with a run of events.
     void drawEvents(const orvane::Event2D* first, const orvane::Event2D* last);
 
@@ -86,6 +98,8 @@ private:
     void stopStream();
 
     EventFrameCanvas& canvas;
+    // Used by the event callback on the driver's thread.
+    SourceFilters sourceFilters;
     orvane::DvsCameraManager cameraManager;
     std::shared_ptr<orvane::DvsCamera> camera_;
     uint32_t callback = 0;

@@ -7,8 +7,12 @@
 #include <chrono>
 
 #include "display/EventFrameCanvas.h"
+#include "formats/openRecording.h"
 #include "platform/driverPath.h"
+#include "render/recordingFrameSize.h"
+#include "render/timeOrigin.h"
 #include "sources/FrameDecodeAhead.h"
+#include "sources/recordingFormatOf.h"
 
 PlaybackController::PlaybackController(EventFrameCanvas& canvas, uint64_t framePeriodUs, QObject* parent)
     : QObject(parent),
@@ -40,11 +44,13 @@ uint64_t PlaybackController::position()
 bool PlaybackController::open(const QString& path)
 {
     close();
-    fileReader = orvane::DvsFileReader::createFileReader(driverPath(path));
-    if (!fileReader) {
+    openError_.clear();
+    const std::string file = driverPath(path);
+    if (recordingFormatOf(file) == orvane::formats::RecordingFormat::Unknown) {
         qDebug() << "not raw file.";
         return false;
     }
+    pendingPath = file;
     recordingPath = QFileInfo(path).absoluteFilePath();
     return true;
 }
@@ -53,24 +59,45 @@ void PlaybackController::load()
 {
     // The GUI thread goes on meanwhile (behind the busy indicator): what it
     // reads stays untouched until start().
-    fileReader->loadFile();
-    fileReader->getStartTimestamp(loadedStart);
-    fileReader->getEndTimestamp(loadedEnd);
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(pendingPath);
+    pendingPath.clear();
+    if (!opened.reader) {
+        loadError = opened.error;
+        return;
+    }
+    loadedReader = std::move(opened.reader);
+    loadedReader->getStartTimestamp(loadedStart);
+    loadedReader->getEndTimestamp(loadedEnd);
+    loadedOrigin = render::timeOrigin(*loadedReader);
 }
 
-void PlaybackController::start()
+bool PlaybackController::start()
 {
+    fileReader = std::move(loadedReader);
+    if (!fileReader) {
+        openError_ = QString::fromStdString(loadError);
+        loadError.clear();
+        qDebug().noquote() << "Cannot open the recording:" << openError_;
+        return false;
+    }
     start_ = loadedStart;
     end_ = loadedEnd;
+    origin_ = loadedOrigin;
+    // Frames of the recording's own size (raw EVT: the sensor's).
+    const cv::Size size = render::recordingFrameSize(*fileReader);
+    canvas.setSize(size.width, size.height);
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         // The same file name as the reader's, for the second decoding reader.
         decodeAhead->setReader(fileReader.get(), start_, driverPath(recordingPath));
+        // The filters work in the frame's pixels, at its size.
+        sourceFilters.setSensorSize(size.width, size.height);
         moveTo(start_);
     }
     emit started(start_, end_);
     emit positionChanged(start_);
     play();
+    return true;
 }
 
 void PlaybackController::close()
@@ -83,6 +110,7 @@ void PlaybackController::close()
         ++positionEpoch;
     }
     fileReader.reset();
+    loadedReader.reset();
 }
 
 // ---- Play / pause ---------------------------------------------------------
@@ -248,7 +276,8 @@ void PlaybackController::drawSlice(const std::shared_ptr<std::vector<orvane::Eve
 {
     // A quiet slice is drawn too (an empty run): its frame is a grey one.
     if (slice) {
-        canvas.drawEvents(slice->data(), slice->data() + slice->size());
+        const SourceFilters::Run run = sourceFilters.filter(slice->data(), slice->data() + slice->size());
+        canvas.drawEvents(run.first, run.last);
     }
 }
 
@@ -259,6 +288,8 @@ std::shared_ptr<std::vector<orvane::Event2D>> PlaybackController::readNextFrame(
 
 void PlaybackController::moveTo(uint64_t timestamp)
 {
+    // The pixels' history of the filters ends where the playback jumps.
+    sourceFilters.restart();
     currentTimestamp = timestamp;
     ++positionEpoch;
 }

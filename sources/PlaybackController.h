@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
+#include "filters/FilterSettings.h"
 #include "orvane/driver.h"
+#include "sources/SourceFilters.h"
 
 class EventFrameCanvas;
 class FrameDecodeAhead;
@@ -52,12 +55,16 @@ public:
 
     // Opening a recording takes three steps, so that the blocking one can run
     // on a worker thread behind a busy indicator. open() closes the recording
-    // in use and makes a reader for the file; false when the file is not a
-    // raw recording. load() prepares the file (blocking; any thread, nothing
-    // else running). start() then shows its first position and plays it.
+    // in use and looks at the file's first bytes; false when no reader takes
+    // its format. load() opens and prepares the file with the reader of its
+    // format (blocking; any thread, nothing else running). start() then
+    // shows its first position and plays it; false when the load failed
+    // (openError() says why).
     bool open(const QString& path);
     void load();
-    void start();
+    bool start();
+    // Why the last start() found nothing to play, for the user.
+    QString openError() const { return openError_; }
     // Pauses and releases the recording, if any.
     void close();
 
@@ -68,6 +75,9 @@ public:
     // The reader itself (the playback lock guards its position while open).
     orvane::DvsFileReader* reader() const { return fileReader.get(); }
     uint64_t startTimestamp() const { return start_; }
+    // What the time text counts from (render/timeOrigin.h): the first event
+    // of a wall-clock recording, else 0.
+    uint64_t timeOrigin() const { return origin_; }
     uint64_t endTimestamp() const { return end_; }
     // The position shown: the end of the last frame drawn, or the time a
     // stop, step or seek moved to.
@@ -82,6 +92,13 @@ public:
     // Counts the playback starts; tags the end-of-recording pause requests.
     quint64 currentRun() const { return playbackRun; }
     std::mutex& lock() { return playbackMutex; }
+
+    // The filters of the frames drawn from the next one on (any thread); they
+    // stay for the next recording.
+    void setFilterSettings(const filters::FilterSettings& settings) { sourceFilters.setSettings(settings); }
+    // Events into and out of the filters so far (any thread).
+    uint64_t filteredEventsIn() const { return sourceFilters.eventsIn(); }
+    uint64_t filteredEventsOut() const { return sourceFilters.eventsOut(); }
 
 public Q_SLOTS:
     void togglePlay();
@@ -137,16 +154,24 @@ private:
     void moveTo(uint64_t timestamp);
 
     EventFrameCanvas& canvas;
+    // Used by drawSlice, under the playback lock.
+    SourceFilters sourceFilters;
     const uint64_t period;
     QString recordingPath;
+    std::string pendingPath;  // the file open() accepted, for load()
+    std::string loadError;    // why load() opened nothing, taken over by start()
+    QString openError_;
     std::unique_ptr<orvane::DvsFileReader> fileReader;
     // Reads the frames of fileReader, one ahead while playing; goes before it.
     std::unique_ptr<FrameDecodeAhead> decodeAhead;
     uint64_t start_ = 0;
     uint64_t end_ = 0;
+    uint64_t origin_ = 0;
     // What load() found, taken over by start() on the GUI thread.
     uint64_t loadedStart = 0;
     uint64_t loadedEnd = 0;
+    uint64_t loadedOrigin = 0;
+    std::unique_ptr<orvane::DvsFileReader> loadedReader;
 
     std::thread playbackThread;
     std::atomic<bool> playing{false};

@@ -4,7 +4,11 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+
+#include "formats/openRecording.h"
+#include "render/timeOrigin.h"
 
 namespace {
 
@@ -18,6 +22,21 @@ std::string format(const char* pattern, ...)
     return buffer;
 }
 
+// "2024-05-01 12:00:00.250000 UTC".
+std::string wallClockText(uint64_t us)
+{
+    const std::time_t seconds = std::time_t(us / 1000000);
+    std::tm tm{};
+#ifdef _WIN32
+    const bool ok = gmtime_s(&tm, &seconds) == 0;
+#else
+    const bool ok = gmtime_r(&seconds, &tm) != nullptr;
+#endif
+    char text[64] = "";
+    if (!ok || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm) == 0) return "-";
+    return format("%s.%06u UTC", text, unsigned(us % 1000000));
+}
+
 }  // namespace
 
 double RecordingSummary::meanRate() const
@@ -28,12 +47,18 @@ double RecordingSummary::meanRate() const
 
 RecordingSummary RecordingSummary::of(const std::string& path, const std::atomic<bool>* cancel)
 {
-    auto reader = orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        return RecordingSummary();
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(path);
+    if (!opened.reader) {
+        RecordingSummary s;
+        // A file of no known format keeps the plain answer; a recognised one
+        // says what went wrong.
+        if (opened.format != orvane::formats::RecordingFormat::Unknown &&
+            opened.format != orvane::formats::RecordingFormat::RawEvt) {
+            s.error = opened.error;
+        }
+        return s;
     }
-    reader->loadFile();
-    return of(*reader, cancel);
+    return of(*opened.reader, cancel);
 }
 
 RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::atomic<bool>* cancel)
@@ -102,10 +127,13 @@ std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() cons
 {
     std::vector<std::pair<std::string, std::string>> out;
     if (!readable) {
-        out.emplace_back("error", "not a raw event file (or cannot be read)");
+        out.emplace_back("error", error.empty() ? "not a raw event file (or cannot be read)" : error);
         return out;
     }
-    out.emplace_back("encoding", format("%s (%u-bit words)", encoding.c_str(), wordSizeBits));
+    // Raw encodings have words; the other formats are named alone.
+    out.emplace_back("encoding", wordSizeBits != 0
+                                     ? format("%s (%u-bit words)", encoding.c_str(), wordSizeBits)
+                                     : encoding);
     if (width != 0 && height != 0) {
         out.emplace_back("geometry", format("%ux%u", unsigned(width), unsigned(height)));
     } else if (decoded > 0) {
@@ -124,6 +152,10 @@ std::vector<std::pair<std::string, std::string>> RecordingSummary::fields() cons
         return out;
     }
     out.emplace_back("first", format("%" PRIu64 " us", first));
+    if (first >= render::kWallClockFromUs) {
+        // A wall clock's time (AEDAT 4 counts from 1970): the date of the start.
+        out.emplace_back("started", wallClockText(first));
+    }
     out.emplace_back("last", format("%" PRIu64 " us", last));
     out.emplace_back("duration", format("%" PRIu64 " us", duration()));
     out.emplace_back("mean rate", format("%.0f ev/s", meanRate()));

@@ -18,6 +18,7 @@ struct RecordingSummary {
 
     bool readable = false;  // the file is a raw recording
     bool complete = false;  // the pass over the events ran to the end (not cancelled)
+    std::string error;      // why a recognised recording could not be read
     std::string encoding;
     uint32_t wordSizeBits = 0;
     uint16_t width = 0;  // from the header; 0 when it gives none

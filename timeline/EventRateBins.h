@@ -20,6 +20,10 @@ public:
     size_t binCount() const { return counts.size(); }
     uint64_t startTime() const { return start; }
     uint64_t endTime() const { return end; }
+    // What times are shown from (render/timeOrigin.h): 0, or the first event
+    // of a wall-clock recording.
+    uint64_t timeOrigin() const { return origin; }
+    void setTimeOrigin(uint64_t t) { origin = t; }
     // Microseconds covered, both ends included.
     uint64_t span() const { return end - start + 1; }
 
@@ -42,6 +46,7 @@ public:
 private:
     uint64_t start = 0;            // time of the first event, microseconds
     uint64_t end = 0;              // time of the last event, microseconds
+    uint64_t origin = 0;           // what the times shown count from
     std::vector<uint64_t> counts;  // events per bin
     size_t filledBins = 0;         // leading bins already counted
 };

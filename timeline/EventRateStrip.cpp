@@ -130,7 +130,8 @@ QString EventRateStrip::textAt(int x) const
 {
     const Track t = track();
     if (shown.isEmpty() || x < t.left || x > t.right) return QString();
-    const QString time = QString::fromStdString(formatTimestamp(timeAt(x, t)));
+    const uint64_t at = timeAt(x, t);
+    const QString time = QString::fromStdString(formatTimestamp(at - std::min(at, shown.timeOrigin())));
     const double rate = rateAt(x, t);
     if (rate < 0) return time + "\ncounting events...";
     return time + "\n" + QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(rate))) +

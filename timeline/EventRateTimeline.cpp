@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "platform/driverPath.h"
 #include "platform/lowerThreadPriority.h"
+#include "render/timeOrigin.h"
 #include "timeline/countEventRate.h"
 
 // One delivery of a pass: the bins' time range (the first one), or counts of
@@ -16,6 +18,7 @@ struct EventRateTimeline::Delivery {
     bool begins = false;
     uint64_t start = 0;
     uint64_t end = 0;
+    uint64_t origin = 0;
     size_t first = 0;
     std::vector<uint64_t> counts;
 };
@@ -82,9 +85,8 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
         ~EndsThePass() { pass.ended = true; }
     } endsThePass{*pass};
     lowerThreadPriority();
-    auto reader = orvane::DvsFileReader::createFileReader(pass->path);
+    auto reader = orvane::formats::openRecording(pass->path).reader;
     if (!reader || pass->cancel) return;
-    reader->loadFile();
     uint64_t start = 0;
     uint64_t end = 0;
     reader->getStartTimestamp(start);
@@ -104,6 +106,7 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
     first.begins = true;
     first.start = start;
     first.end = end;
+    first.origin = render::timeOrigin(*reader);
     post(std::move(first));
 
     EventRateBins bins(start, end, kBinCount);
@@ -137,6 +140,7 @@ void EventRateTimeline::takeDelivery(quint64 generation)
     }
     if (delivery.begins) {
         current = EventRateBins(delivery.start, delivery.end, kBinCount);
+        current.setTimeOrigin(delivery.origin);
         emit binsChanged();
         return;
     }

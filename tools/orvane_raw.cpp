@@ -1,11 +1,18 @@
-// orvane-raw: information about raw event files, CSV export, rendering to
-// video or PNG files and synthetic recordings, all through the driver.
+// orvane-raw: information about event recordings (raw EVT files and the
+// formats of formats/), CSV export, rendering to video or PNG files and
+// synthetic recordings.
 //
 //   orvane-raw info FILE
 //   orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]
 //   orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] [--accumulate US]
+//                    [filter options] [--mode MODE] [--colormap MAP]
+//   orvane-raw filter-stats FILE [filter options]
 //   orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] [--seed N]
+//   orvane-raw convert IN OUT [--from US] [--to US] [--format raw|aedat4|dat|h5|npy|csv]
+//                             [--compression lz4|zstd|none]
+//   --stream N with any command reading FILE: the AEDAT 4 event stream of that id
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -17,9 +24,15 @@
 #include <string>
 #include <vector>
 
+#include "filterOptions.h"
+#include "filters/FilterChain.h"
+#include "formats/EventWriter.h"
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
 #include "render/FrameWriter.h"
+#include "render/drawEvents.h"
+#include "render/recordingFrameSize.h"
 #include "render/renderRecording.h"
 #include "sources/RecordingSummary.h"
 #include "synthetic_stream.h"
@@ -38,14 +51,25 @@ namespace {
 
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: orvane-raw info FILE\n"
-                 "       orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]\n"
-                 "       orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] "
-                 "[--accumulate US]\n"
-                 "         (OUT: NAME.mp4, NAME.avi or a folder for numbered PNG files)\n"
-                 "       orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] "
-                 "[--seed N]\n");
+    std::fprintf(
+        stderr,
+        "usage: orvane-raw info FILE\n"
+        "       orvane-raw csv FILE [--from US] [--to US] [--limit N] [--header]\n"
+        "       orvane-raw render FILE OUT [--from US] [--to US] [--fps N] [--speed S] "
+        "[--accumulate US]\n"
+        "              [FILTERS] [--mode polarity|on|off|time-surface[:TAU]|count[:log]]\n"
+        "              [--colormap polarity|grey|viridis]\n"
+        "         (OUT: NAME.mp4, NAME.avi or a folder for numbered PNG files)\n"
+        "       orvane-raw filter-stats FILE [FILTERS]\n"
+        "         FILTERS: [--roi X,Y,W,H] [--flip-x] [--flip-y] [--hot-pixels auto|MASK.png]\n"
+        "                  [--refractory US] [--baf US[,N]]\n"
+        "       orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] "
+        "[--seed N]\n"
+        "       orvane-raw convert IN OUT [--from US] [--to US] [--format raw|aedat4|dat|h5|npy|csv] "
+        "[--compression lz4|zstd|none]\n"
+        "         (OUT's extension chooses the format unless --format says)\n"
+        "       --stream N with info, csv, render, filter-stats and convert: the AEDAT 4 event stream "
+        "of that id\n");
     return 2;
 }
 
@@ -70,15 +94,20 @@ bool parsePositive(const char* s, double& out)
     return true;
 }
 
+// What every command opens its FILE with (--stream N).
+orvane::formats::OpenOptions openOptions;
+
 std::unique_ptr<orvane::DvsFileReader> openReader(const std::string& path)
 {
-    auto reader = orvane::DvsFileReader::createFileReader(path);
-    if (!reader) {
-        std::fprintf(stderr, "orvane-raw: %s: not a raw event file (or cannot be read)\n", path.c_str());
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(path, openOptions);
+    if (!opened.reader) {
+        if (opened.format == orvane::formats::RecordingFormat::Unknown)
+            std::fprintf(stderr, "orvane-raw: %s: not a raw event file (or cannot be read)\n", path.c_str());
+        else
+            std::fprintf(stderr, "orvane-raw: %s: %s\n", path.c_str(), opened.error.c_str());
         return nullptr;
     }
-    reader->loadFile();
-    return reader;
+    return std::move(opened.reader);
 }
 
 int info(const std::string& path)
@@ -206,8 +235,18 @@ int renderCommand(const std::string& path, int argc, char** argv)
     }
     const std::string output = argv[0];
     render::RenderSettings settings;
+    FilterOptions look(true);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const int taken = parseFilterOption(argc, argv, i, look);
+        if (taken < 0) {
+            std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", a.c_str());
+            return usage();
+        }
+        if (taken > 0) {
+            i += taken - 1;
+            continue;
+        }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         uint64_t number = 0;
         bool ok = v != nullptr;
@@ -250,19 +289,236 @@ int renderCommand(const std::string& path, int argc, char** argv)
         return 1;
     }
     std::string error;
-    auto writer = render::openFrameWriter(output, double(settings.framesPerSecond), error);
+    if (!prepareHotPixels(look, *reader, error)) {
+        std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
+        return 1;
+    }
+    auto writer = render::openFrameWriter(output, double(settings.framesPerSecond),
+                                          render::recordingFrameSize(*reader), error);
     if (!writer) {
         std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
         return 1;
     }
     RenderProgressLine progress;
-    const render::RenderOutcome outcome =
-        render::renderRecording(*reader, plan, start, *writer, std::ref(progress), error);
+    const render::RenderOutcome outcome = render::renderRecording(
+        *reader, plan, start, *writer, std::ref(progress), error, {look.filters, look.display});
     if (outcome != render::RenderOutcome::Finished) {
         std::fprintf(stderr, "orvane-raw: rendering %s failed: %s\n", output.c_str(), error.c_str());
         return 1;
     }
     return 0;
+}
+
+// The output format named by --format, or by the extension of the output.
+bool outputFormatNamed(const std::string& name, orvane::formats::OutputFormat& format)
+{
+    using orvane::formats::OutputFormat;
+    static const std::pair<const char*, OutputFormat> names[] = {
+        {"raw", OutputFormat::RawEvt3}, {"aedat4", OutputFormat::Aedat4}, {"aedat", OutputFormat::Aedat4},
+        {"dat", OutputFormat::Dat},     {"h5", OutputFormat::Hdf5},       {"hdf5", OutputFormat::Hdf5},
+        {"npy", OutputFormat::Npy},     {"csv", OutputFormat::Csv},       {"txt", OutputFormat::Csv},
+    };
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return char(std::tolower(c)); });
+    for (const auto& n : names) {
+        if (lower == n.first) {
+            format = n.second;
+            return true;
+        }
+    }
+    return false;
+}
+
+// Prints "converting: N%" over itself on a terminal, nothing otherwise.
+class ConvertProgressLine {
+public:
+    ConvertProgressLine() : terminal(ORVANE_ISATTY(ORVANE_FILENO(stderr)) != 0) {}
+
+    void operator()(uint64_t done, uint64_t total, bool finished)
+    {
+        if (!terminal) return;
+        const int percent = total == 0 ? 100 : int(std::min<uint64_t>(done, total) * 100 / total);
+        if (percent != lastPercent || finished) {
+            lastPercent = percent;
+            std::fprintf(stderr, "\rconverting: %d%%%s", finished ? 100 : percent, finished ? "\n" : "");
+            std::fflush(stderr);
+        }
+    }
+
+private:
+    bool terminal;
+    int lastPercent = -1;
+};
+
+int convert(const std::string& path, int argc, char** argv)
+{
+    using orvane::formats::Aedat4Compression;
+    if (argc < 1 || argv[0][0] == '-') {
+        std::fprintf(stderr, "orvane-raw: convert needs an output file\n");
+        return usage();
+    }
+    const std::string output = argv[0];
+    uint64_t from = 0, to = std::numeric_limits<uint64_t>::max();
+    bool hasFrom = false, hasFormat = false, hasCompression = false;
+    orvane::formats::OutputFormat format = orvane::formats::OutputFormat::RawEvt3;
+    orvane::formats::WriterOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = v != nullptr;
+        if (a == "--from") {
+            ok = ok && parseUnsigned(v, from);
+            hasFrom = true;
+        } else if (a == "--to") {
+            ok = ok && parseUnsigned(v, to);
+        } else if (a == "--format") {
+            ok = ok && outputFormatNamed(v, format);
+            hasFormat = true;
+        } else if (a == "--compression") {
+            const std::string c = v ? v : "";
+            if (c == "lz4")
+                options.compression = Aedat4Compression::Lz4;
+            else if (c == "zstd")
+                options.compression = Aedat4Compression::Zstd;
+            else if (c == "none")
+                options.compression = Aedat4Compression::None;
+            else
+                ok = false;
+            hasCompression = true;
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", a.c_str());
+            return usage();
+        }
+        ++i;
+    }
+    if (to < from) {
+        std::fprintf(stderr, "orvane-raw: --to is before --from\n");
+        return 2;
+    }
+    if (!hasFormat) {
+        const size_t slash = output.find_last_of("/\\");
+        const size_t dot = output.find_last_of('.');
+        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+        if (!hasExtension || !outputFormatNamed(output.substr(dot + 1), format)) {
+            std::fprintf(
+                stderr,
+                "orvane-raw: %s: name the format with --format raw|aedat4|dat|h5|npy|csv or use one of "
+                "their extensions\n",
+                output.c_str());
+            return 2;
+        }
+    }
+    if (hasCompression && format != orvane::formats::OutputFormat::Aedat4) {
+        std::fprintf(stderr, "orvane-raw: --compression is for AEDAT 4 files\n");
+        return 2;
+    }
+    auto reader = openReader(path);
+    if (!reader) return 1;
+    // The recording's geometry where it has one, else the sensor's.
+    options.width = reader->getWidth() != 0 ? reader->getWidth() : uint16_t(render::kFrameWidth);
+    options.height = reader->getHeight() != 0 ? reader->getHeight() : uint16_t(render::kFrameHeight);
+    uint64_t start = 0, end = 0;
+    reader->getStartTimestamp(start);
+    reader->getEndTimestamp(end);
+
+    auto writer = orvane::formats::createEventWriter(format);
+    if (!writer || !writer->open(output, options)) {
+        std::fprintf(stderr, "orvane-raw: cannot write %s: %s\n", output.c_str(),
+                     writer ? writer->error().c_str() : "no writer for the format");
+        return 1;
+    }
+    // Slices of one second from --from up to and including --to. The file
+    // takes its name only once it is complete (EventWriter).
+    ConvertProgressLine progress;
+    const uint64_t first = std::max(from, start);
+    const uint64_t last = std::min(to, end);
+    uint64_t written = 0;
+    std::vector<orvane::Event2D> run;
+    const bool any = reader->getEventCount() != 0 && first <= last;
+    for (bool more = any && (!hasFrom || reader->seekTime(from)); more;) {
+        const uint64_t pos = reader->getCurrentTimestamp();
+        if (pos > to) break;
+        auto slice = reader->readNextSlice(1000000);
+        if (!slice) break;
+        run.clear();
+        for (const auto& e : *slice)
+            if (e.timestamp >= from && e.timestamp <= to) run.push_back(e);
+        if (!run.empty() && !writer->write(run)) {
+            std::fprintf(stderr, "\norvane-raw: writing %s failed: %s\n", output.c_str(),
+                         writer->error().c_str());
+            return 1;
+        }
+        written += run.size();
+        progress(reader->getCurrentTimestamp() - std::min(reader->getCurrentTimestamp(), first), last - first,
+                 false);
+    }
+    if (!writer->close()) {
+        std::fprintf(stderr, "\norvane-raw: writing %s failed: %s\n", output.c_str(),
+                     writer->error().c_str());
+        return 1;
+    }
+    progress(1, 1, true);
+    std::fprintf(stderr, "orvane-raw: %" PRIu64 " events written to %s (%s)\n", written, output.c_str(),
+                 orvane::formats::outputFormatName(format));
+    return 0;
+}
+
+// Events in, events passed by each stage of the filter chain over the whole
+// recording, and the hot pixels.
+int filterStats(const std::string& path, int argc, char** argv)
+{
+    FilterOptions options(false);
+    for (int i = 0; i < argc; ++i) {
+        const int taken = parseFilterOption(argc, argv, i, options);
+        if (taken <= 0) {
+            std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", argv[i]);
+            return usage();
+        }
+        i += taken - 1;
+    }
+    auto reader = openReader(path);
+    if (!reader) return 1;
+    std::string error;
+    if (!prepareHotPixels(options, *reader, error)) {
+        std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
+        return 1;
+    }
+    // The filters at the size of the recording's frames, as render draws them.
+    const cv::Size size = render::recordingFrameSize(*reader);
+    filters::FilterChain chain(size.width, size.height);
+    chain.setSettings(options.filters);
+    uint64_t start = 0;
+    reader->getStartTimestamp(start);
+    std::vector<orvane::Event2D> events;
+    if (reader->seekTime(start)) {
+        while (auto slice = reader->readNextSlice(100000)) {
+            events.assign(slice->begin(), slice->end());
+            chain.apply(events);
+        }
+    }
+    const filters::ChainCounts& c = chain.counts();
+    const filters::FilterSettings& f = options.filters;
+    const auto line = [](const char* stage, bool on, uint64_t n) {
+        std::printf("%-22s %" PRIu64 "%s\n", stage, n, on ? "" : " (off)");
+    };
+    std::printf("%-22s %" PRIu64 "\n", "events in", c.in);
+    line("region of interest", f.regionOn, c.afterRegion);
+    line("flips", f.flipX || f.flipY, c.afterFlip);
+    line("hot pixels", f.hotPixelsOn, c.afterHotPixels);
+    line("refractory", f.refractoryOn, c.afterRefractory);
+    line("background activity", f.activityOn, c.afterActivity);
+    const filters::HotPixelMask* mask = f.hotPixelsOn && f.hotPixels ? f.hotPixels.get() : nullptr;
+    std::printf("%-22s %" PRIu64 "\n", "hot pixel count", mask ? mask->hotCount() : 0);
+    if (mask) {
+        for (int y = 0; y < mask->height(); ++y)
+            for (int x = 0; x < mask->width(); ++x)
+                if (mask->isHot(x, y)) std::printf("hot pixel %d,%d\n", x, y);
+    }
+    return std::fflush(stdout) == 0 ? 0 : 1;
 }
 
 int generate(const std::string& path, int argc, char** argv)
@@ -331,6 +587,19 @@ int generate(const std::string& path, int argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    // --stream N (an AEDAT 4 event stream by id) goes with any command.
+    for (int i = 3; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--stream") != 0) continue;
+        uint64_t stream = 0;
+        if (i + 1 >= argc || !parseUnsigned(argv[i + 1], stream) || stream > 0x7fffffff) {
+            std::fprintf(stderr, "orvane-raw: --stream needs a stream id\n");
+            return usage();
+        }
+        openOptions.aedat4Stream = int(stream);
+        for (int j = i; j + 2 <= argc; ++j) argv[j] = argv[j + 2];
+        argc -= 2;
+        break;
+    }
     if (argc < 3) return usage();
     const std::string command = argv[1];
     const std::string path = argv[2];
@@ -338,5 +607,7 @@ int main(int argc, char** argv)
     if (command == "csv") return csv(path, argc - 3, argv + 3);
     if (command == "render") return renderCommand(path, argc - 3, argv + 3);
     if (command == "generate") return generate(path, argc - 3, argv + 3);
+    if (command == "convert") return convert(path, argc - 3, argv + 3);
+    if (command == "filter-stats") return filterStats(path, argc - 3, argv + 3);
     return usage();
 }

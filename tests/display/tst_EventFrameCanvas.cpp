@@ -147,6 +147,43 @@ private slots:
 
     void emptyImageGivesNullPixmap() { QVERIFY(matToPixmap(cv::Mat()).isNull()); }
 
+    // A recording of another size: the colour-mapped modes gather and paint
+    // the frame at that size, before and after the mode is chosen.
+    void colourMappedModesFollowTheFramesSize_data()
+    {
+        QTest::addColumn<bool>("modeFirst");
+        QTest::newRow("size, then mode") << false;
+        QTest::newRow("mode, then size") << true;
+    }
+
+    void colourMappedModesFollowTheFramesSize()
+    {
+        QFETCH(bool, modeFirst);
+        EventFrameCanvas canvas;
+        render::DisplaySettings count;
+        count.mode = render::DisplayMode::Count;
+        count.colourMap = render::ColourMap::Grey;
+        if (modeFirst) canvas.setDisplaySettings(count);
+        canvas.setSize(346, 260);
+        if (!modeFirst) canvas.setDisplaySettings(count);
+        draw(canvas, {Event2D(345, 259, 1, 1), Event2D(0, 0, 0, 2), Event2D(0, 0, 1, 3),
+                      Event2D(346, 0, 1, 4), Event2D(1279, 719, 1, 5)});
+        const QImage image = handOff(canvas);
+        QCOMPARE(image.size(), QSize(346, 260));
+        QCOMPARE(image.pixel(0, 0), qRgb(255, 255, 255));  // 2 events: the largest count
+        QCOMPARE(image.pixel(345, 259), qRgb(128, 128, 128));
+        QCOMPARE(image.pixel(0, 1), qRgb(0, 0, 0));  // (346, 0) is outside, not on the next row
+        QCOMPARE(canvas.handedOffLargestCount(), uint64_t(2));
+
+        // Back to the sensor's size (a camera): the whole 1280 x 720 frame.
+        canvas.setSize(1280, 720);
+        draw(canvas, {Event2D(1279, 719, 1, 6)});
+        const QImage sensor = handOff(canvas);
+        QCOMPARE(sensor.size(), QSize(1280, 720));
+        QCOMPARE(sensor.pixel(1279, 719), qRgb(255, 255, 255));
+        QCOMPARE(sensor.pixel(0, 0), qRgb(0, 0, 0));
+    }
+
     // Two producers draw every pixel of their half exactly once while the GUI
     // thread keeps handing off frames: every event lands in exactly one frame.
     // Each producer waits half way for a hand-off, so frames are surely taken

@@ -211,6 +211,61 @@ TEST(OrvaneRawTool, GeometryFromTheEventsWhenTheHeaderHasNone)
     EXPECT_EQ(lineWith(info.out, "events:"), "events:      3");
 }
 
+// convert: every format and back gives the same events, a time range
+// keeps the events within it, and a failed conversion leaves no file.
+TEST(OrvaneRawTool, ConvertRoundTripsThroughEveryFormat)
+{
+    ScratchDir dir;
+    const std::string source = dir.path("source.raw");
+    ASSERT_EQ(run("generate " + source + " --seconds 1 --rate 20000 --seed 4", dir).exitCode, 0);
+    const Result original = run("csv " + source, dir);
+    ASSERT_EQ(original.exitCode, 0) << original.err;
+    ASSERT_FALSE(original.out.empty());
+    const struct {
+        const char* out;
+        const char* options;
+    } cases[] = {
+        {"a.aedat4", ""},
+        {"zstd.aedat4", " --compression zstd"},
+        {"plain.aedat4", " --compression none"},
+        {"a.dat", ""},
+        {"a.h5", ""},
+        {"a.npy", ""},
+        {"a.csv", ""},
+        {"a.raw", ""},
+        {"named", " --format npy"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const std::string converted = dir.path(c.out);
+        const Result to = run("convert " + source + " " + converted + c.options, dir);
+        ASSERT_EQ(to.exitCode, 0) << to.err;
+        const Result read = run("csv " + converted, dir);
+        ASSERT_EQ(read.exitCode, 0) << read.err;
+        EXPECT_TRUE(read.out == original.out);
+        const std::string back = dir.path(std::string(c.out) + ".back.raw");
+        ASSERT_EQ(run("convert " + converted + " " + back, dir).exitCode, 0);
+        EXPECT_TRUE(run("csv " + back, dir).out == original.out);
+    }
+
+    // --from and --to keep the events between them, both included.
+    const Result part =
+        run("convert " + source + " " + dir.path("part.h5") + " --from 200000 --to 400000", dir);
+    ASSERT_EQ(part.exitCode, 0) << part.err;
+    EXPECT_TRUE(run("csv " + dir.path("part.h5"), dir).out ==
+                run("csv " + source + " --from 200000 --to 400000", dir).out);
+
+    // A conversion that fails leaves nothing behind.
+    const auto before = entriesOf(dir.path(""));
+    EXPECT_NE(run("convert " + source + " " + dir.path("x.mkv"), dir).exitCode, 0);
+    EXPECT_NE(run("convert " + source + " " + dir.path("missing/x.npy"), dir).exitCode, 0);
+    auto after = entriesOf(dir.path(""));
+    after.erase(std::remove(after.begin(), after.end(), "stderr.txt"), after.end());
+    auto expected = before;
+    expected.erase(std::remove(expected.begin(), expected.end(), "stderr.txt"), expected.end());
+    EXPECT_EQ(after, expected);
+}
+
 struct ErrorCase {
     const char* name;
     std::string args;  // {dir} is replaced by the scratch directory
@@ -239,7 +294,7 @@ TEST_P(OrvaneRawErrors, FailWithAMessage)
 INSTANTIATE_TEST_SUITE_P(
     Table, OrvaneRawErrors,
     ::testing::Values(
-        ErrorCase{"no_arguments", ""}, ErrorCase{"unknown_command", "convert {dir}x.raw"},
+        ErrorCase{"no_arguments", ""}, ErrorCase{"unknown_command", "split {dir}x.raw"},
         ErrorCase{"info_missing_file", "info {dir}missing.raw"},
         ErrorCase{"info_not_raw", "info {dir}text.raw"},
         ErrorCase{"csv_bad_option", "csv {dir}text.raw --since 5"},
@@ -256,7 +311,15 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"generate_without_rate", "generate {dir}g.raw --seconds 1"},
         ErrorCase{"generate_bad_format", "generate {dir}g.raw --seconds 1 --rate 5 --format evt4"},
         ErrorCase{"generate_negative_seconds", "generate {dir}g.raw --seconds -1 --rate 5"},
-        ErrorCase{"generate_unwritable", "generate /nonexistent-orvane/g.raw --seconds 1 --rate 5"}),
+        ErrorCase{"generate_unwritable", "generate /nonexistent-orvane/g.raw --seconds 1 --rate 5"},
+        ErrorCase{"convert_without_output", "convert {dir}text.raw"},
+        ErrorCase{"convert_not_a_recording", "convert {dir}text.raw {dir}out.npy"},
+        ErrorCase{"convert_unknown_extension", "convert {dir}text.raw {dir}out.mkv"},
+        ErrorCase{"convert_bad_format", "convert {dir}text.raw {dir}out --format mp4"},
+        ErrorCase{"convert_compression_not_aedat4", "convert {dir}text.raw {dir}out.npy --compression zstd"},
+        ErrorCase{"convert_bad_compression", "convert {dir}text.raw {dir}out.aedat4 --compression gzip"},
+        ErrorCase{"convert_to_before_from", "convert {dir}text.raw {dir}out.csv --from 9 --to 3"},
+        ErrorCase{"stream_without_id", "info {dir}text.raw --stream"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

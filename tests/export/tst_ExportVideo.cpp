@@ -5,6 +5,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -14,10 +15,13 @@
 #include "../sources/viewerHarness.h"
 #include "export/ExportVideoDialog.h"
 #include "export/VideoExportJob.h"
+#include "formats/EventWriter.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "render/videoProbe.h"
 
 using Access = MainWidgetAccess;
+
+Q_DECLARE_METATYPE(orvane::formats::OutputFormat)
 
 namespace {
 
@@ -87,10 +91,13 @@ private slots:
     void exportFrameSavesTheSensorFrame();
     void exportFrameWithoutAFrame();
     void dialogDefaults();
+    void exportUsesTheViewsFiltersAndMode();
     void videoIsWrittenAndPlaybackUntouched();
     void cancelRemovesThePartialFile();
     void closingWhileExportingCancelsThenCloses();
     void recordingUnderANonAsciiFolderExports();
+    void otherFormatsExportAtTheirSize_data();
+    void otherFormatsExportAtTheirSize();
     void failuresAreShownAndLogged_data();
     void failuresAreShownAndLogged();
 
@@ -231,6 +238,39 @@ void ExportVideoTest::exportFrameWithoutAFrame()
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Export frame..."));
     QVERIFY(!seen->shown);
     modal::cancelAll();
+}
+
+void ExportVideoTest::exportUsesTheViewsFiltersAndMode()
+{
+    QVERIFY(openPaused(write("look.raw", steadyEvents(1.0, 1000))));
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    QVERIFY(!dialog->look().filters.anyOn());
+    QCOMPARE(dialog->look().display.mode, render::DisplayMode::Polarity);
+    dialog->hide();
+
+    // A region drawn and the count mode chosen in the panel: the next export
+    // draws its frames so.
+    FilterPanel* panel = Access::filterPanel(*window);
+    panel->setRegion({10, 20, 30, 40});
+    panel->findChildren<QComboBox*>().first()->setCurrentIndex(4);
+    QCOMPARE(panel->displaySettings().mode, render::DisplayMode::Count);
+    dialog = openExportDialog();
+    QVERIFY(dialog);
+    const render::FrameLook look = dialog->look();
+    QVERIFY(look.filters.regionOn);
+    QVERIFY(look.filters.region == (filters::Region{10, 20, 30, 40}));
+    QCOMPARE(look.display.mode, render::DisplayMode::Count);
+    dialog->hide();
+    // Back to the defaults, which the settings file keeps for the next tests.
+    panel->setConfig(FilterConfig());
+    panel->setRegion({0, 0, 1280, 720});
+    panel->findChildren<QComboBox*>().first()->setCurrentIndex(0);
+    for (QPushButton* b : panel->findChildren<QPushButton*>())
+        if (b->text() == "Clear") b->click();
+    QVERIFY(!panel->filterSettings().anyOn());
+    QCOMPARE(FilterConfig::load("config.ini").display.mode, render::DisplayMode::Polarity);
+    QVERIFY(!FilterConfig::load("config.ini").filters.anyOn());
 }
 
 void ExportVideoTest::dialogDefaults()
@@ -393,6 +433,79 @@ void ExportVideoTest::recordingUnderANonAsciiFolderExports()
     QCOMPARE(status(dialog), QString("Saved %1").arg(QDir::toNativeSeparators(output)));
     QCOMPARE(ended.at(0).at(0).toInt(), int(VideoExportJob::kFinished));
     QVERIFY(QFileInfo(output).size() > 0);
+}
+
+void ExportVideoTest::otherFormatsExportAtTheirSize_data()
+{
+    using orvane::formats::OutputFormat;
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QSize>("geometry");
+    QTest::addColumn<uint64_t>("start");  // the first event's time
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QSize>("video");                       // what the video holds
+    const uint64_t clock = uint64_t(1714564800) * 1000000;  // 2024-05-01 12:00 UTC, as AEDAT 4 counts
+    QTest::newRow("AEDAT 4 of odd sides, wall clock, to MP4 (padded)")
+        << OutputFormat::Aedat4 << "clock.aedat4" << QSize(345, 259) << clock << "out.mp4" << QSize(346, 260);
+    QTest::newRow("HDF5 to AVI") << OutputFormat::Hdf5 << "small.h5" << QSize(320, 240) << uint64_t(0)
+                                 << "out.avi" << QSize(320, 240);
+}
+
+void ExportVideoTest::otherFormatsExportAtTheirSize()
+{
+    QFETCH(orvane::formats::OutputFormat, format);
+    QFETCH(QString, name);
+    QFETCH(QSize, geometry);
+    QFETCH(uint64_t, start);
+    QFETCH(QString, output);
+    QFETCH(QSize, video);
+    // An on event at the bottom-right corner in the first frame, then events
+    // for a second.
+    std::vector<orvane::Event2D> events{
+        {uint16_t(geometry.width() - 1), uint16_t(geometry.height() - 1), 1, start}};
+    for (uint64_t t = 1000; t < 1000000; t += 1000)
+        events.emplace_back(uint16_t(t / 1000 % 100), uint16_t(t / 1000 % 100), uint8_t(0), start + t);
+    const QString folder =
+        workDir.filePath(QTest::currentTestFunction() + QString("-") + QTest::currentDataTag());
+    QVERIFY(QDir().mkpath(folder));
+    const QString recording = folder + "/" + name;
+    orvane::formats::WriterOptions options;
+    options.width = uint16_t(geometry.width());
+    options.height = uint16_t(geometry.height());
+    std::string error;
+    QVERIFY2(orvane::formats::writeRecording(recording.toStdString(), format, events, options, &error),
+             error.c_str());
+    QVERIFY(openPaused(recording));
+    viewer::button(*window, "pb_next")->click();
+    QTRY_COMPARE_WITH_TIMEOUT(viewer::shownFrame(*window).size(), geometry, kDeadlineMs);
+    QCOMPARE(viewer::shownFrame(*window).pixelColor(geometry.width() - 1, geometry.height() - 1),
+             viewer::kOn);
+
+    // Ctrl+S: the frame at its own size, named by the time since the start.
+    const QString png = folder + "/shot.png";
+    auto seen = viewer::answerFileDialog(png);
+    window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(window.get()));
+    QTest::keyClick(window.get(), Qt::Key_S, Qt::ControlModifier);
+    QTRY_VERIFY_WITH_TIMEOUT(seen->shown, kDeadlineMs);
+    QVERIFY2(seen->selected.value(0).endsWith("_33333us.png"), qPrintable(seen->selected.value(0)));
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(png), kDeadlineMs);
+    QCOMPARE(QImage(png).size(), geometry);
+
+    // The whole recording as a video at the recording's size.
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    field<QDoubleSpinBox>(dialog, "spin_from")->setValue(0);
+    field<QSpinBox>(dialog, "spin_fps")->setValue(10);
+    field<QLineEdit>(dialog, "edit_output")->setText(folder + "/" + output);
+    field<QPushButton>(dialog, "pb_export")->click();
+    QVERIFY(waitForEnd(dialog));
+    QVERIFY2(status(dialog).startsWith("Saved"), qPrintable(status(dialog)));
+    render_test::VideoFacts facts;
+    QVERIFY(render_test::probeVideo((folder + "/" + output).toStdString(), facts));
+    QCOMPARE(facts.width, video.width());
+    QCOMPARE(facts.height, video.height());
+    QCOMPARE(facts.frames, 10L);
 }
 
 void ExportVideoTest::failuresAreShownAndLogged_data()

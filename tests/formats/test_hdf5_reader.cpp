@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <hdf5.h>
 
+#include "formats/Hdf5Reader.h"
 #include "formatsTestSupport.h"
 
 using namespace formats_test;
@@ -178,6 +179,52 @@ TEST(Hdf5Layouts, NoEventDatasetsIsAClearError)
     auto opened = openRecording(path);
     EXPECT_FALSE(opened.reader);
     EXPECT_NE(opened.error.find("no event datasets"), std::string::npos) << opened.error;
+}
+
+// A file is read in a child process before it is trusted (Hdf5Reader.h): the
+// recording found that way is the one an in-process read finds, with the
+// child's pass over the events (times, clipped events, the events' extent).
+TEST(Hdf5Isolation, ChildCheckedAndInProcessReadsAgree)
+{
+    using orvane::formats::Hdf5Reader;
+    ScratchDir dir;
+    const std::string stated = dir.path("stated.h5"), extent = dir.path("extent.h5");
+    {
+        H5File f(stated);
+        ASSERT_TRUE(writeColumns(f, 0, 1));  // unequal lengths, a note in the header
+        f.attribute("/events", "width", 640);
+        f.attribute("/events", "height", 480);
+    }
+    {
+        H5File f(extent);
+        std::vector<int64_t> rows;
+        for (const auto& e : kEvents)
+            for (int64_t v : {int64_t(e.timestamp), int64_t(e.x), int64_t(e.y), int64_t(e.polarity)})
+                rows.push_back(v);
+        ASSERT_TRUE(f.dataset("/events", H5T_NATIVE_INT64, rows, 4));
+    }
+    for (const std::string& path : {stated, extent}) {
+        SCOPED_TRACE(path);
+        Hdf5Reader checked(path), inProcess(path, Hdf5Reader::Isolation::InProcess);
+        ASSERT_TRUE(checked.open()) << checked.error();
+        ASSERT_TRUE(inProcess.open()) << inProcess.error();
+        uint64_t first[2] = {}, last[2] = {};
+        checked.getStartTimestamp(first[0]);
+        inProcess.getStartTimestamp(first[1]);
+        checked.getEndTimestamp(last[0]);
+        inProcess.getEndTimestamp(last[1]);
+        EXPECT_EQ(first[0], first[1]);
+        EXPECT_EQ(last[0], last[1]);
+        EXPECT_EQ(checked.getEventCount(), inProcess.getEventCount());
+        EXPECT_EQ(checked.getWidth(), inProcess.getWidth());
+        EXPECT_EQ(checked.getHeight(), inProcess.getHeight());
+        EXPECT_EQ(checked.getFormat().header, inProcess.getFormat().header);
+        EXPECT_EQ(readAll(checked), readAll(inProcess));
+    }
+    Hdf5Reader checked(stated);
+    ASSERT_TRUE(checked.open());
+    EXPECT_EQ(checked.getEventCount(), 2u);  // the event at x 700 is clipped
+    EXPECT_EQ(checked.getFormat().header.at("clipped events"), "1");
 }
 
 }  // namespace

@@ -60,13 +60,15 @@ void OpenActionsTest::menusHoldTheirEntries_data()
 {
     QTest::addColumn<QString>("menuButton");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("File") << "pb_menu_file" << QStringList{"Open Recording",
-                                                           "Recording information",
-                                                           "--",
-                                                           "Export frame...",
-                                                           "Export video...",
-                                                           "--",
-                                                           "Quit"};
+    QTest::newRow("File") << "pb_menu_file"
+                          << QStringList{"Open Recording",
+                                         "Recording information",
+                                         "--",
+                                         "Export frame...",
+                                         "Export video...",
+                                         "Filters...",
+                                         "--",
+                                         "Quit"};
     QTest::newRow("Device") << "pb_menu_device" << QStringList{"Open Camera", "--"};
     QTest::newRow("Help") << "pb_menu_help" << QStringList{"About us"};
 }

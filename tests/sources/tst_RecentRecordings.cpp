@@ -136,8 +136,9 @@ void RecentRecordingsTest::configWithoutTheKey()
     config.write("[Setting]\ninput_raw_file_path_=/in\noutput_raw_file_path=/out\n");
     config.close();
     newWindow();
-    QCOMPARE(menuTexts(*window), (QStringList{"Open Recording", "Recording information", "--",
-                                              "Export frame...", "Export video...", "--", "Quit"}));
+    QCOMPARE(menuTexts(*window),
+             (QStringList{"Open Recording", "Recording information", "--", "Export frame...",
+                          "Export video...", "Filters...", "--", "Quit"}));
     QCOMPARE(Access::settings(*window)->inputRawFilePath, QString("/in"));
     window.reset();
     // Nothing was opened: no key is added.
@@ -157,9 +158,9 @@ void RecentRecordingsTest::openedRecordingsAreListedNewestFirst()
     };
     QCOMPARE(recentEntries(*window), expected);
     QStringList texts = menuTexts(*window);
-    QCOMPARE(texts.mid(0, 6), (QStringList{"Open Recording", "Recording information", "--", "Export frame...",
-                                           "Export video...", "--"}));
-    QCOMPARE(texts.mid(11), (QStringList{"--", "Quit"}));
+    QCOMPARE(texts.mid(0, 7), (QStringList{"Open Recording", "Recording information", "--", "Export frame...",
+                                           "Export video...", "Filters...", "--"}));
+    QCOMPARE(texts.mid(12), (QStringList{"--", "Quit"}));
     QVERIFY(button(*window, "pb_menu_file")->menu()->toolTipsVisible());
 
     // A failed open is not listed.

@@ -6,6 +6,7 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "formats/EventWriter.h"
 #include "mainwindow/RecordingDrop.h"
 #include "viewerFixture.h"
 
@@ -67,6 +68,12 @@ void RecordingDropTest::prepareFolder()
     for (const char* name : {"first.raw", "second.raw"}) {
         writeRecording(name, 3000000);
     }
+    // Recordings of other formats, written by the formats' writers.
+    const std::vector<orvane::Event2D> events = viewer::evenEvents(1000, 1000, 3000);
+    QVERIFY(orvane::formats::writeRecording(workDir.filePath("other.aedat4").toStdString(),
+                                            orvane::formats::OutputFormat::Aedat4, events));
+    QVERIFY(orvane::formats::writeRecording(workDir.filePath("other.npy").toStdString(),
+                                            orvane::formats::OutputFormat::Npy, events));
     QFile notes(workDir.filePath("notes.txt"));
     QVERIFY(notes.open(QIODevice::WriteOnly));
     notes.write("not events\n");
@@ -88,6 +95,10 @@ void RecordingDropTest::drops_data()
     QTest::newRow("a recording on the title bar")
         << QStringList{"first.raw"} << "widget_title_bar" << true << "first.raw"
         << "";
+    QTest::newRow("an AEDAT 4 recording") << QStringList{"other.aedat4"} << "image" << true << "other.aedat4"
+                                          << "";
+    QTest::newRow("a NumPy recording") << QStringList{"other.npy"} << "image" << true << "other.npy"
+                                       << "";
     QTest::newRow("two recordings: the first")
         << QStringList{"second.raw", "first.raw"} << "image" << true << "second.raw"
         << "";

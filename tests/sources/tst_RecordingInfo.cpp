@@ -13,10 +13,13 @@
 #include <thread>
 
 #include "dialogs/RecordingInfoDialog.h"
+#include "formats/EventWriter.h"
 #include "sources/RecordingSummary.h"
 #include "viewerFixture.h"
 
 using Access = MainWidgetAccess;
+
+Q_DECLARE_METATYPE(orvane::formats::OutputFormat)
 namespace vc = orvane::virtual_camera;
 
 namespace {
@@ -77,6 +80,8 @@ private slots:
     void summaryFigures_data();
     void summaryFigures();
     void notARecording();
+    void formatDetails_data();
+    void formatDetails();
     void dialogMatchesTheTool_data();
     void dialogMatchesTheTool();
     void copyToClipboard();
@@ -130,6 +135,68 @@ void RecordingInfoTest::notARecording()
     const RecordingSummary s = RecordingSummary::of(QFile::encodeName(notes.fileName()).toStdString());
     QVERIFY(!s.readable);
     QCOMPARE(field(s, "error"), std::string("not a raw event file (or cannot be read)"));
+}
+
+void RecordingInfoTest::formatDetails_data()
+{
+    using orvane::formats::OutputFormat;
+    QTest::addColumn<OutputFormat>("format");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("compression");                            // AEDAT 4 packets (Aedat4Compression)
+    QTest::addColumn<uint64_t>("start");                             // the first event's time
+    QTest::addColumn<QStringList>("lines");                          // shown in the dialog, among others
+    const uint64_t clock = uint64_t(1714564800) * 1000000 + 250000;  // 2024-05-01 12:00:00.25 UTC
+    QTest::newRow("AEDAT 4, Zstd, wall clock")
+        << OutputFormat::Aedat4 << "clock.aedat4" << int(orvane::formats::Aedat4Compression::Zstd) << clock
+        << QStringList{"encoding:    AEDAT4",
+                       "geometry:    100x80",
+                       "header:      compression = Zstd",
+                       "header:      streams = 0 EVTS",
+                       "header:      time unit = us since 1970",
+                       "started:     2024-05-01 12:00:00.250000 UTC",
+                       "events:      100"};
+    // Three of the events lie outside the stated 100 x 80: left out, counted.
+    QTest::newRow("DAT, events outside its size")
+        << OutputFormat::Dat << "clipped.dat" << 0 << uint64_t(5000)
+        << QStringList{"encoding:    DAT (64-bit words)", "geometry:    100x80",
+                       "header:      clipped events = 3", "events:      97"};
+    QTest::newRow("NumPy, times from zero")
+        << OutputFormat::Npy << "events.npy" << 0 << uint64_t(5000)
+        << QStringList{"encoding:    NPY (128-bit words)", "first:       5000 us", "events:      100"};
+}
+
+void RecordingInfoTest::formatDetails()
+{
+    QFETCH(orvane::formats::OutputFormat, format);
+    QFETCH(QString, name);
+    QFETCH(int, compression);
+    QFETCH(uint64_t, start);
+    QFETCH(QStringList, lines);
+    std::vector<orvane::Event2D> events;
+    for (int i = 0; i < 100; ++i) {
+        // Events 10, 20 and 30 at x 100 to 102, past the right edge.
+        const uint16_t x = i % 10 == 0 && i > 0 && i <= 30 ? uint16_t(99 + i / 10) : uint16_t(i % 90);
+        events.emplace_back(x, uint16_t(i % 80), uint8_t(i % 2), start + uint64_t(i) * 1000);
+    }
+    if (format != orvane::formats::OutputFormat::Dat) {
+        for (auto& e : events) e.x = std::min<uint16_t>(e.x, 99);
+    }
+    orvane::formats::WriterOptions options;
+    options.width = 100;
+    options.height = 80;
+    options.compression = orvane::formats::Aedat4Compression(compression);
+    const QString path = workDir.filePath(name);
+    std::string error;
+    QVERIFY2(orvane::formats::writeRecording(path.toStdString(), format, events, options, &error),
+             error.c_str());
+
+    QVERIFY(window->openRecordingFile(path));
+    RecordingInfoDialog* dialog = openDialog(*window);
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isComplete(), kDeadlineMs);
+    const QStringList shown = dialog->text().split('\n');
+    for (const QString& line : lines)
+        QVERIFY2(shown.contains(line), qPrintable(line + " in:\n" + dialog->text()));
 }
 
 void RecordingInfoTest::dialogMatchesTheTool_data()

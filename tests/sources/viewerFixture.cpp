@@ -87,5 +87,8 @@ void ViewerFixture::openRecording(const QString& path)
     QVERIFY(viewer::trigger(*window, "pb_menu_file", "Open Recording"));
     QVERIFY(seen->shown);
     QCOMPARE(seen->caption, QString("Select a raw file"));
-    QCOMPARE(seen->filters, QStringList{"RAW files (*.raw)"});
+    const QStringList filters = seen->filters;
+    QCOMPARE(filters.value(0),
+             QString("Event recordings (*.raw *.aedat4 *.aedat *.dat *.h5 *.hdf5 *.npy *.csv *.txt)"));
+    QVERIFY(filters.contains("RAW files (*.raw)"));
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <utility>
 
+#include "filterpanel/FilterPanel.h"
 #include "mainwindow/MainWidget.h"
 #include "sources/LiveCameraController.h"
 #include "sources/PlaybackController.h"
@@ -20,6 +21,7 @@ struct MainWidgetAccess {
     static Ui::Widget*& ui(MainWidget& w) { return w.ui; }
     static ShowImageForm* imageView(MainWidget& w) { return w.showImageForm; }
     static QMenu* fileMenu(MainWidget& w) { return w.fileMenu; }
+    static FilterPanel* filterPanel(MainWidget& w) { return w.filterPanel; }
     static QMenu* deviceMenu(MainWidget& w) { return w.deviceMenu; }
     static QMenu* helpMenu(MainWidget& w) { return w.helpMenu; }
     static SettingsStore* settings(MainWidget& w) { return w.settingsStore; }

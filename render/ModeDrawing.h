@@ -1,0 +1,72 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "orvane/driver.h"
+#include "render/DisplayMode.h"
+#include "render/drawEvents.h"
+
+namespace render {
+
+// One frame in a mode that colours every pixel through a colour map (time
+// surface, event count): the runs of events added since clear() are
+// gathered per pixel, and draw() paints the whole width x height image from
+// them (kFrameWidth x kFrameHeight until setSize() says otherwise: a
+// recording of another size).
+//
+// Time surface: each pixel that had an event shows v = exp(-(t_frame -
+// t_last) / tau), t_last the time of its latest event and t_frame the
+// latest time among the frame's events; signed, v is negative for an off
+// latest event. Pixels without an event show 0.
+// Count: each pixel shows its number of events over the frame's largest
+// (c / max, or log(1 + c) / log(1 + max) on the logarithmic scale).
+//
+// The per-pixel memory is reused from frame to frame: no allocation per
+// frame or event. Not thread-safe.
+class ModeDrawing {
+public:
+    void setSettings(const DisplaySettings& settings);
+    const DisplaySettings& settings() const { return current; }
+    // The frame's size; a new size starts a frame without events.
+    void setSize(int width, int height);
+    int width() const { return width_; }
+    int height() const { return height_; }
+
+    // Starts a new frame without events.
+    void clear();
+    // Adds a run of events, in time order; those outside the frame are skipped.
+    void add(const orvane::Event2D* first, const orvane::Event2D* last);
+    // Paints every pixel of a width() x height() 3-byte (blue, green, red)
+    // image whose rows are rowStep bytes apart.
+    void draw(uint8_t* image, size_t rowStep) const;
+
+    // The value at the top of the colour bar: the largest count of the
+    // frame (0 without events), 1 for the time surface.
+    uint64_t largestCount() const;
+    // The frame's time (latest event added), 0 without events.
+    uint64_t frameTime() const { return latest; }
+
+private:
+    void drawTimeSurface(uint8_t* image, size_t rowStep) const;
+    void drawCounts(uint8_t* image, size_t rowStep) const;
+
+    DisplaySettings current;
+    int width_ = kFrameWidth;
+    int height_ = kFrameHeight;
+    // Time surface: (t + 1) x 2 + polarity of each pixel's latest event, 0:
+    // none.
+    std::vector<uint64_t> lastTimes;
+    std::vector<uint32_t> counts;  // count
+    // Colour indices: of the time surface by age in 1/256ths of tau, for
+    // an on and an off latest event; of the counts by count.
+    std::vector<uint8_t> onIndex;
+    std::vector<uint8_t> offIndex;
+    mutable std::vector<uint8_t> byCount;
+    uint64_t tauFixed = 0;  // 2^32 x 256 / tau: ages in 1/256ths of tau, in 32.32 fixed point
+    uint64_t latest = 0;
+    bool anyEvent = false;
+};
+
+}  // namespace render
