@@ -205,38 +205,97 @@ orvane::formats::OutputFormat outputFormat(const std::optional<std::string>& for
     throw py::value_error("unknown format \"" + name + "\": evt3 (raw), aedat4, dat, hdf5 (h5), npy or csv");
 }
 
-// The events of a structured array with fields t, x, y and p.
-std::vector<orvane::Event2D> eventsOf(const py::array& events)
+// Where one integer field lies in each record of a structured array.
+struct FieldReader {
+    size_t offset = 0;
+    size_t size = 0;
+    bool isSigned = false;
+    bool swap = false;
+
+    int64_t operator()(const unsigned char* record) const
+    {
+        unsigned char bytes[8];
+        std::memcpy(bytes, record + offset, size);
+        if (swap) std::reverse(bytes, bytes + size);
+        switch (size) {
+            case 1:
+                return isSigned ? int64_t(int8_t(bytes[0])) : int64_t(bytes[0]);
+            case 2: {
+                uint16_t v;
+                std::memcpy(&v, bytes, 2);
+                return isSigned ? int64_t(int16_t(v)) : int64_t(v);
+            }
+            case 4: {
+                uint32_t v;
+                std::memcpy(&v, bytes, 4);
+                return isSigned ? int64_t(int32_t(v)) : int64_t(v);
+            }
+            default: {
+                uint64_t v;
+                std::memcpy(&v, bytes, 8);
+                // Unsigned times beyond int64 are refused as negative.
+                return int64_t(v);
+            }
+        }
+    }
+};
+
+FieldReader fieldReader(const py::array& events, const char* name)
 {
     py::object fields = events.dtype().attr("fields");
-    if (fields.is_none() || events.ndim() != 1)
+    if (!fields.contains(name))
+        throw py::value_error(std::string("events have no field \"") + name + "\" (need t, x, y and p)");
+    py::tuple field = fields[py::str(name)];
+    py::dtype type = field[0].cast<py::dtype>();
+    const char kind = type.kind();
+    const size_t size = size_t(type.itemsize());
+    if ((kind != 'i' && kind != 'u' && kind != 'b') || (size != 1 && size != 2 && size != 4 && size != 8))
+        throw py::value_error(std::string("field \"") + name + "\" must hold integers (it holds " +
+                              py::str(type).cast<std::string>() + ")");
+    FieldReader r;
+    r.offset = field[1].cast<size_t>();
+    r.size = size;
+    r.isSigned = kind == 'i';
+    const char order = type.attr("byteorder").cast<std::string>()[0];
+    const bool little = py::module_::import("sys").attr("byteorder").cast<std::string>() == "little";
+    r.swap = size > 1 && ((order == '>' && little) || (order == '<' && !little));
+    return r;
+}
+
+// The events of a structured array with fields t, x, y and p (integers of any
+// width and byte order), checked: times in order and not negative, pixels in
+// the sensor, polarity 0 or not. Runs without the GIL once the fields are found.
+std::vector<orvane::Event2D> eventsOf(const py::array& events, int width, int height)
+{
+    if (events.dtype().attr("fields").is_none() || events.ndim() != 1)
         throw py::value_error("events must be a one-dimensional structured array with fields t, x, y and p");
-    for (const char* f : {"t", "x", "y", "p"})
-        if (!fields.contains(f))
-            throw py::value_error(std::string("events have no field \"") + f + "\" (need t, x, y and p)");
-    py::module_ np = py::module_::import("numpy");
-    auto column = [&](const char* f, const char* type) {
-        return py::array::ensure(np.attr("ascontiguousarray")(events[py::str(f)], type));
-    };
-    py::array_t<int64_t> t = column("t", "<i8");
-    py::array_t<int64_t> x = column("x", "<i8");
-    py::array_t<int64_t> y = column("y", "<i8");
-    py::array_t<int64_t> p = column("p", "<i8");
-    const py::ssize_t n = events.shape(0);
-    std::vector<orvane::Event2D> out(static_cast<size_t>(n));
-    const int64_t *pt = t.data(), *px = x.data(), *py_ = y.data(), *pp = p.data();
-    for (py::ssize_t i = 0; i < n; ++i) {
-        if (pt[i] < 0) throw py::value_error("event " + std::to_string(i) + " has a negative time");
-        if (i > 0 && pt[i] < pt[i - 1])
-            throw py::value_error("events must be in time order: event " + std::to_string(i) + " at t=" +
-                                  std::to_string(pt[i]) + " comes after t=" + std::to_string(pt[i - 1]));
-        if (px[i] < 0 || px[i] > 65535 || py_[i] < 0 || py_[i] > 65535)
-            throw py::value_error("event " + std::to_string(i) + " lies outside 0..65535");
-        if (pp[i] < 0 || pp[i] > 255)
-            throw py::value_error("event " + std::to_string(i) + " has polarity out of 0..255");
-        out[size_t(i)] =
-            orvane::Event2D(uint16_t(px[i]), uint16_t(py_[i]), uint8_t(pp[i] != 0), uint64_t(pt[i]));
+    const FieldReader t = fieldReader(events, "t"), x = fieldReader(events, "x"),
+                      y = fieldReader(events, "y"), p = fieldReader(events, "p");
+    const unsigned char* base = static_cast<const unsigned char*>(events.data());
+    const py::ssize_t stride = events.strides(0);
+    const size_t n = size_t(events.shape(0));
+    std::vector<orvane::Event2D> out(n);
+    std::string problem;
+    {
+        py::gil_scoped_release unlocked;
+        int64_t previous = 0;
+        for (size_t i = 0; i < n && problem.empty(); ++i) {
+            const unsigned char* record = base + py::ssize_t(i) * stride;
+            const int64_t ti = t(record), xi = x(record), yi = y(record), pi = p(record);
+            const auto which = [i] { return "event " + std::to_string(i); };
+            if (ti < 0)
+                problem = which() + " has a negative time";
+            else if (i > 0 && ti < previous)
+                problem = "events must be in time order: " + which() + " at t=" + std::to_string(ti) +
+                          " comes after t=" + std::to_string(previous);
+            else if (xi < 0 || xi >= width || yi < 0 || yi >= height)
+                problem = which() + " at (" + std::to_string(xi) + ", " + std::to_string(yi) +
+                          ") lies outside " + std::to_string(width) + " x " + std::to_string(height);
+            previous = ti;
+            out[i] = orvane::Event2D(uint16_t(xi), uint16_t(yi), uint8_t(pi != 0), uint64_t(ti));
+        }
     }
+    if (!problem.empty()) throw py::value_error(problem);
     return out;
 }
 
@@ -247,12 +306,7 @@ void writeEvents(const std::string& path, const py::array& events, int width, in
     if (width <= 0 || width > 65535 || height <= 0 || height > 65535)
         throw py::value_error("width and height must lie in 1..65535 (got " + std::to_string(width) + " x " +
                               std::to_string(height) + ")");
-    std::vector<orvane::Event2D> list = eventsOf(events);
-    for (size_t i = 0; i < list.size(); ++i)
-        if (list[i].x >= width || list[i].y >= height)
-            throw py::value_error("event " + std::to_string(i) + " at (" + std::to_string(list[i].x) + ", " +
-                                  std::to_string(list[i].y) + ") lies outside " + std::to_string(width) +
-                                  " x " + std::to_string(height));
+    std::vector<orvane::Event2D> list = eventsOf(events, width, height);
     const size_t slash = path.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
     struct stat st;

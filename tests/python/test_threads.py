@@ -57,12 +57,12 @@ def ran_during(call):
 @pytest.mark.parametrize("operation", ["read", "slice", "chunk", "write"])
 def test_another_thread_runs_during_the_call(operation, large, tmp_path):
     rec = orvane.open(large)
-    ev = rec.read(0, 200_000)
+    ev = rec.read(0, 100_000)
     calls = {
         "read": lambda: rec.read(),
         "slice": lambda: (rec.seek(0), next(rec.slices(10_000_000))),
         "chunk": lambda: (rec.seek(0), next(rec.chunks(2_000_000))),
-        "write": lambda: orvane.write(str(tmp_path / "w.dat"), ev, 1280, 720),
+        "write": lambda: orvane.write(str(tmp_path / "w.h5"), ev, 1280, 720),
     }
     try:
         assert any(ran_during(calls[operation]) for _ in range(ATTEMPTS)), f"{operation} kept the GIL"
