@@ -18,22 +18,6 @@ namespace {
 // still in the cache when its records are written to the block.
 constexpr uint64_t kStepEvents = 1 << 16;
 
-// Memory of a block allocated for read(): malloc'd so that growing and
-// trimming it can move pages instead of copying them.
-struct MallocBuffer {
-    void* data = nullptr;
-    size_t capacity = 0;  // records
-
-    ~MallocBuffer() { std::free(data); }
-    void resize(size_t records)
-    {
-        void* moved = std::realloc(data, std::max<size_t>(records, 1) * sizeof(EventRecord));
-        if (!moved) throw std::bad_alloc();
-        data = moved;
-        capacity = records;
-    }
-};
-
 RecordBlock sliceBlock(std::shared_ptr<std::vector<Event2D>> slice)
 {
     RecordBlock block;
@@ -77,7 +61,7 @@ RecordingSession::RecordingSession(const std::string& path, int aedat4Stream) : 
 
 RecordBlock RecordingSession::read(uint64_t from, uint64_t to)
 {
-    auto buffer = std::make_shared<MallocBuffer>();
+    std::unique_ptr<RecordBuffer> buffer;
     size_t used = 0;
     if (to > from && count > 0 && from <= end && reader->seekTime(from)) {
         current = reader->getCurrentTimestamp();
@@ -92,24 +76,25 @@ RecordBlock RecordingSession::read(uint64_t from, uint64_t to)
             guess =
                 size_t(std::min<double>(double(count), double(count) * share * 1.25 + double(kStepEvents)));
         }
-        buffer->resize(guess);
+        buffer = buffers->acquire(guess);
         const uint64_t step = std::max<uint64_t>(1, span * kStepEvents / std::max<uint64_t>(count, 1));
         while (current < to) {
             const uint64_t duration = std::min(step, to - current);
             std::shared_ptr<std::vector<Event2D>> slice = reader->readNextSlice(duration);
             current = reader->getCurrentTimestamp();
             if (!slice) break;
-            if (used + slice->size() > buffer->capacity)
-                buffer->resize(std::max(used + slice->size(), buffer->capacity + buffer->capacity / 2));
-            toRecords(slice->data(), slice->size(), static_cast<EventRecord*>(buffer->data) + used);
+            if (used + slice->size() > buffer->capacity())
+                buffer->resize(std::max(used + slice->size(), buffer->capacity() + buffer->capacity() / 2));
+            toRecords(slice->data(), slice->size(), buffer->records() + used);
             used += slice->size();
         }
     }
-    if (used != buffer->capacity) buffer->resize(used);
+    if (!buffer) buffer = buffers->acquire(0);
+    if (used != buffer->capacity()) buffer->resize(used);
     RecordBlock block;
-    block.records = static_cast<EventRecord*>(buffer->data);
+    block.records = buffer->records();
     block.count = used;
-    block.owner = std::move(buffer);
+    block.owner = buffers->share(std::move(buffer));
     return block;
 }
 
@@ -124,10 +109,27 @@ bool RecordingSession::nextSlice(uint64_t durationUs, RecordBlock& block)
 
 bool RecordingSession::nextChunk(uint32_t n, RecordBlock& block)
 {
-    std::shared_ptr<std::vector<Event2D>> events = reader->readNextEvents(n);
-    if (!events) return false;
+    // The chunk's records are allocated once for n events and filled from
+    // the reader a cache-sized step at a time (the reader keeps what a step
+    // decoded beyond it for the next).
+    std::unique_ptr<RecordBuffer> buffer;
+    size_t used = 0;
+    while (used < n) {
+        const uint32_t step = uint32_t(std::min<uint64_t>(kStepEvents, n - used));
+        std::shared_ptr<std::vector<Event2D>> events = reader->readNextEvents(step);
+        if (!events || events->empty()) break;
+        if (!buffer) buffer = buffers->acquire(std::min<uint64_t>(n, std::max<uint64_t>(count, 1)));
+        if (used + events->size() > buffer->capacity())
+            buffer->resize(std::min<size_t>(n, std::max(used + events->size(), buffer->capacity() * 2)));
+        toRecords(events->data(), events->size(), buffer->records() + used);
+        used += events->size();
+    }
     current = reader->getCurrentTimestamp();
-    block = sliceBlock(std::move(events));
+    if (!buffer) return false;
+    if (used != buffer->capacity()) buffer->resize(used);
+    block.records = buffer->records();
+    block.count = used;
+    block.owner = buffers->share(std::move(buffer));
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include "formats/openRecording.h"
 #include "orvane/driver.h"
+#include "python/RecordBuffer.h"
 #include "python/eventRecords.h"
 
 namespace orvane::python {
@@ -65,6 +66,7 @@ public:
 
 private:
     std::unique_ptr<DvsFileReader> reader;
+    std::shared_ptr<RecordBufferPool> buffers = std::make_shared<RecordBufferPool>();
     std::string filePath;
     std::string format;
     RawEventStreamFormat stream;

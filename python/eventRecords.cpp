@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace orvane::python {
 
 void toRecords(const Event2D* events, size_t n, EventRecord* out)
@@ -10,7 +14,29 @@ void toRecords(const Event2D* events, size_t n, EventRecord* out)
     // same memory can be given as input and output.
     const unsigned char* in = reinterpret_cast<const unsigned char*>(events);
     unsigned char* to = reinterpret_cast<unsigned char*>(out);
-    for (size_t i = 0; i < n; ++i, in += 16, to += 16) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // An Event2D is x, y, polarity and padding in its first 8 bytes and the
+    // time in the last 8; a record is the time, then x, y, polarity and zero
+    // padding: the two halves swapped and the padding cleared.
+    const __m128i keep = _mm_set_epi32(0x000000FF, -1, -1, -1);
+    const bool inPlace = static_cast<const void*>(events) == static_cast<const void*>(out);
+    const bool aligned = (reinterpret_cast<uintptr_t>(to) & 15) == 0;
+    if (!inPlace && aligned) {
+        // A separate output is written around the cache: it is not read again here.
+        for (; i < n; ++i, in += 16, to += 16) {
+            const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            _mm_stream_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(_mm_shuffle_epi32(e, 0x4E), keep));
+        }
+        _mm_sfence();
+        return;
+    }
+    for (; i < n; ++i, in += 16, to += 16) {
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_and_si128(_mm_shuffle_epi32(e, 0x4E), keep));
+    }
+#endif
+    for (; i < n; ++i, in += 16, to += 16) {
         uint16_t x, y;
         uint8_t p;
         uint64_t t;

@@ -19,6 +19,9 @@ struct EventRecord {
 };
 static_assert(sizeof(EventRecord) == 16, "one record is 16 bytes");
 static_assert(sizeof(Event2D) == sizeof(EventRecord), "records are converted in place");
+static_assert(offsetof(Event2D, x) == 0 && offsetof(Event2D, y) == 2 && offsetof(Event2D, polarity) == 4 &&
+                  offsetof(Event2D, timestamp) == 8,
+              "the conversion swaps the halves of an Event2D");
 static_assert(offsetof(EventRecord, x) == 8 && offsetof(EventRecord, y) == 10 &&
                   offsetof(EventRecord, p) == 12,
               "the NumPy dtype names these offsets");
