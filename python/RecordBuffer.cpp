@@ -13,6 +13,7 @@ namespace {
 
 constexpr size_t kPage = 4096;
 constexpr size_t kLargePage = size_t(2) << 20;
+constexpr size_t kStep = size_t(8) << 20;  // bytes a PageWarmer maps at a time
 
 size_t bytesFor(size_t records)
 {
@@ -75,6 +76,29 @@ void RecordBuffer::resize(size_t records)
         bytes = b;
     }
     capacityRecords = records;
+}
+
+PageWarmer::PageWarmer(RecordBuffer& buffer, size_t fromRecord)
+{
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+    const size_t begin = fromRecord * sizeof(EventRecord) / kPage * kPage;
+    const size_t end = bytesFor(buffer.capacity());
+    if (end <= begin || end - begin < 8 * kStep || std::thread::hardware_concurrency() < 2) return;
+    unsigned char* base = reinterpret_cast<unsigned char*>(buffer.records());
+    worker = std::thread([this, base, begin, end] {
+        for (size_t at = begin; at < end && !stop.load(std::memory_order_relaxed); at += kStep)
+            if (madvise(base + at, std::min(kStep, end - at), MADV_POPULATE_WRITE) != 0) break;
+    });
+#else
+    (void)buffer;
+    (void)fromRecord;
+#endif
+}
+
+PageWarmer::~PageWarmer()
+{
+    stop = true;
+    if (worker.joinable()) worker.join();
 }
 
 std::unique_ptr<RecordBuffer> RecordBufferPool::acquire(size_t records)

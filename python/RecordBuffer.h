@@ -4,9 +4,11 @@
 // Elsewhere it is malloc'd.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "python/eventRecords.h"
@@ -29,6 +31,23 @@ private:
     void* data = nullptr;
     size_t bytes = 0;  // mapped or allocated
     size_t capacityRecords = 0;
+};
+
+// Maps a buffer's pages on a second core while the caller fills it from
+// the start: the kernel's zeroing of fresh pages costs about as much as the
+// decoding and runs beside it. Stops (and waits) when destroyed; does
+// nothing on a single core, for small buffers, or without the kernel's
+// support. The buffer must not be resized while it runs.
+class PageWarmer {
+public:
+    PageWarmer(RecordBuffer& buffer, size_t fromRecord);
+    ~PageWarmer();
+    PageWarmer(const PageWarmer&) = delete;
+    PageWarmer& operator=(const PageWarmer&) = delete;
+
+private:
+    std::atomic<bool> stop{false};
+    std::thread worker;
 };
 
 // Buffers that come back when the array that held them is released, so

@@ -78,13 +78,17 @@ RecordBlock RecordingSession::read(uint64_t from, uint64_t to)
         }
         buffer = buffers->acquire(guess);
         const uint64_t step = std::max<uint64_t>(1, span * kStepEvents / std::max<uint64_t>(count, 1));
+        auto warmer = std::make_unique<PageWarmer>(*buffer, 0);
         while (current < to) {
             const uint64_t duration = std::min(step, to - current);
             std::shared_ptr<std::vector<Event2D>> slice = reader->readNextSlice(duration);
             current = reader->getCurrentTimestamp();
             if (!slice) break;
-            if (used + slice->size() > buffer->capacity())
+            if (used + slice->size() > buffer->capacity()) {
+                warmer.reset();
                 buffer->resize(std::max(used + slice->size(), buffer->capacity() + buffer->capacity() / 2));
+                warmer = std::make_unique<PageWarmer>(*buffer, used);
+            }
             toRecords(slice->data(), slice->size(), buffer->records() + used);
             used += slice->size();
         }
