@@ -41,12 +41,14 @@ def measure(path, what):
     import orvane
 
     rec = orvane.open(path)
+    if what == "reread":
+        rec.read()  # dropped at once: its memory goes back to the recording's pool
     base = rss_mb()
     start = time.perf_counter()
     cpu = time.process_time()
     events = 0
     array_mb = 0.0
-    if what == "read":
+    if what in ("read", "reread"):
         ev = rec.read()
         events = len(ev)
         array_mb = ev.nbytes / 2**20
@@ -92,7 +94,7 @@ def main():
     parser.add_argument("--events", type=int, default=200_000_000, help="events of the generated file")
     parser.add_argument("--rate", type=int, default=10_000_000, help="events per second of the generated file")
     parser.add_argument("--raw-tool", default=os.path.join(BUILD, "tools", "orvane-raw"))
-    parser.add_argument("--measure", choices=["read", "chunks", "slices"], help=argparse.SUPPRESS)
+    parser.add_argument("--measure", choices=["read", "reread", "chunks", "slices"], help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.measure:
         print(json.dumps(measure(args.file, args.measure)))
@@ -105,8 +107,13 @@ def main():
     with orvane.open(path) as rec:  # makes the index (kept in the index cache)
         print(f"{path}: {rec.format}, {rec.event_count / 1e6:.1f} M events, {rec.width} x {rec.height}, "
               f"opened in {time.perf_counter() - t0:.2f} s")
-    labels = {"read": "read() of the whole recording", "chunks": "chunks(1_000_000)", "slices": "slices(33_333)"}
-    for what in ("read", "chunks", "slices"):
+    labels = {
+        "read": "read() of the whole recording",
+        "reread": "read() again (memory reused)",
+        "chunks": "chunks(1_000_000)",
+        "slices": "slices(33_333)",
+    }
+    for what in ("read", "reread", "chunks", "slices"):
         out = subprocess.run(
             [sys.executable, os.path.abspath(__file__), "--file", path, "--measure", what],
             check=True,

@@ -57,12 +57,14 @@ RecordingSession::RecordingSession(const std::string& path, int aedat4Stream) : 
     count = reader->getEventCount();
     bytes = reader->getDataSize();
     current = reader->getCurrentTimestamp();
+    if (count > 0) stepUs = std::max<uint64_t>(1, (end - start + 1) * kStepEvents / count);
 }
 
 RecordBlock RecordingSession::read(uint64_t from, uint64_t to)
 {
     std::unique_ptr<RecordBuffer> buffer;
     size_t used = 0;
+    ahead.reset();
     if (to > from && count > 0 && from <= end && reader->seekTime(from)) {
         current = reader->getCurrentTimestamp();
         // Room for every event when the window holds the whole recording,
@@ -77,10 +79,9 @@ RecordBlock RecordingSession::read(uint64_t from, uint64_t to)
                 size_t(std::min<double>(double(count), double(count) * share * 1.25 + double(kStepEvents)));
         }
         buffer = buffers->acquire(guess);
-        const uint64_t step = std::max<uint64_t>(1, span * kStepEvents / std::max<uint64_t>(count, 1));
         auto warmer = std::make_unique<PageWarmer>(*buffer, 0);
         while (current < to) {
-            const uint64_t duration = std::min(step, to - current);
+            const uint64_t duration = std::min(stepUs, to - current);
             std::shared_ptr<std::vector<Event2D>> slice = reader->readNextSlice(duration);
             current = reader->getCurrentTimestamp();
             if (!slice) break;
@@ -104,33 +105,73 @@ RecordBlock RecordingSession::read(uint64_t from, uint64_t to)
 
 bool RecordingSession::nextSlice(uint64_t durationUs, RecordBlock& block)
 {
-    std::shared_ptr<std::vector<Event2D>> slice = reader->readNextSlice(durationUs);
-    if (!slice) return false;
-    current = reader->getCurrentTimestamp();
-    block = sliceBlock(std::move(slice));
+    const uint64_t to = durationUs > std::numeric_limits<uint64_t>::max() - current
+                            ? std::numeric_limits<uint64_t>::max()
+                            : current + durationUs;
+    if (!ahead) {
+        std::shared_ptr<std::vector<Event2D>> slice = reader->readNextSlice(durationUs);
+        if (!slice) return false;
+        current = reader->getCurrentTimestamp();
+        block = sliceBlock(std::move(slice));
+        return true;
+    }
+    // The window starts among the events a chunk left: those before its end
+    // first, then the reader's up to the end.
+    size_t stop = aheadAt;
+    while (stop < ahead->size() && (*ahead)[stop].timestamp < to) ++stop;
+    std::shared_ptr<std::vector<Event2D>> more;
+    const size_t fromAhead = stop - aheadAt;
+    if (stop == ahead->size()) {
+        const uint64_t readerAt = reader->getCurrentTimestamp();
+        if (to > readerAt) {
+            more = reader->readNextSlice(to - readerAt);
+            if (!more && fromAhead == 0) {  // past the last event
+                ahead.reset();
+                return false;
+            }
+        }
+    }
+    const size_t fromReader = more ? more->size() : 0;
+    std::unique_ptr<RecordBuffer> buffer = buffers->acquire(fromAhead + fromReader);
+    toRecords(ahead->data() + aheadAt, fromAhead, buffer->records());
+    if (more) toRecords(more->data(), fromReader, buffer->records() + fromAhead);
+    aheadAt = stop;
+    if (aheadAt == ahead->size()) ahead.reset();
+    current = to;
+    block.records = buffer->records();
+    block.count = fromAhead + fromReader;
+    block.owner = buffers->share(std::move(buffer));
     return true;
 }
 
 bool RecordingSession::nextChunk(uint32_t n, RecordBlock& block)
 {
     // The chunk's records are allocated once for n events and filled from
-    // the reader a cache-sized step at a time (the reader keeps what a step
-    // decoded beyond it for the next).
+    // the reader's slices, a cache-sized window at a time.
     std::unique_ptr<RecordBuffer> buffer;
     size_t used = 0;
     while (used < n) {
-        const uint32_t step = uint32_t(std::min<uint64_t>(kStepEvents, n - used));
-        std::shared_ptr<std::vector<Event2D>> events = reader->readNextEvents(step);
-        if (!events || events->empty()) break;
+        if (!ahead || aheadAt == ahead->size()) {
+            ahead = reader->readNextSlice(stepUs);
+            aheadAt = 0;
+            if (!ahead) break;
+            continue;
+        }
+        const size_t take = std::min<size_t>(n - used, ahead->size() - aheadAt);
         if (!buffer) buffer = buffers->acquire(std::min<uint64_t>(n, std::max<uint64_t>(count, 1)));
-        if (used + events->size() > buffer->capacity())
-            buffer->resize(std::min<size_t>(n, std::max(used + events->size(), buffer->capacity() * 2)));
-        toRecords(events->data(), events->size(), buffer->records() + used);
-        used += events->size();
+        if (used + take > buffer->capacity())
+            buffer->resize(std::min<size_t>(n, std::max(used + take, buffer->capacity() * 2)));
+        toRecords(ahead->data() + aheadAt, take, buffer->records() + used);
+        used += take;
+        aheadAt += take;
     }
-    current = reader->getCurrentTimestamp();
+    if (ahead && aheadAt == ahead->size()) ahead.reset();
     if (!buffer) return false;
     if (used != buffer->capacity()) buffer->resize(used);
+    // The time position: the reader's, or that of the last event given when
+    // some of its slice is left.
+    current =
+        ahead ? std::max(current, uint64_t(buffer->records()[used - 1].t)) : reader->getCurrentTimestamp();
     block.records = buffer->records();
     block.count = used;
     block.owner = buffers->share(std::move(buffer));
@@ -140,6 +181,7 @@ bool RecordingSession::nextChunk(uint32_t n, RecordBlock& block)
 bool RecordingSession::seek(uint64_t t)
 {
     if (!reader->seekTime(t)) return false;
+    ahead.reset();
     current = reader->getCurrentTimestamp();
     return true;
 }

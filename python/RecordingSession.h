@@ -56,7 +56,9 @@ public:
     // (empty for a quiet window); false past the last event. The block is the
     // reader's own slice, converted where it lies.
     bool nextSlice(uint64_t durationUs, RecordBlock& block);
-    // Up to n events from the read position; false at the end.
+    // Up to n events from the read position; false at the end. Filled from
+    // the reader's slices; what a chunk leaves of the last one comes first
+    // in the next chunk or slice.
     bool nextChunk(uint32_t n, RecordBlock& block);
     // Moves the read position to the first event at or after t; false (the
     // position unchanged) beyond the last event.
@@ -77,6 +79,13 @@ private:
     uint64_t count = 0;
     uint64_t bytes = 0;
     uint64_t current = 0;
+    // Window of the reader's slices behind chunks and read(): about
+    // kStepEvents events at the mean rate.
+    uint64_t stepUs = 1;
+    // Events the reader gave beyond the last chunk, in file order before
+    // everything it has yet to give: the next chunk or slice starts with them.
+    std::shared_ptr<std::vector<Event2D>> ahead;
+    size_t aheadAt = 0;
 };
 
 }  // namespace orvane::python

@@ -76,3 +76,21 @@ def test_windows_beyond_the_recording_are_empty(recordings):
         assert len(rec.read(0, rec.start_us)) == 0
         assert len(rec.read(5, 5)) == 0
         assert rec.read(0, 10).dtype == orvane.EVENT_DTYPE
+
+
+@pytest.mark.parametrize("fmt", READERS)
+@pytest.mark.parametrize("pattern", [[("c", 1)], [("c", 1500), ("s", 20_000)], [("s", 333), ("c", 77), ("s", 5)]])
+def test_chunks_and_slices_in_turn_cover_the_recording_once(fmt, pattern, recordings, events):
+    # Each step takes one chunk or one window, in turn, to the end.
+    parts = []
+    with orvane.open(recordings[fmt]) as rec:
+        its = [rec.chunks(size) if kind == "c" else rec.slices(size) for kind, size in pattern]
+        k = 0
+        while True:
+            part = next(its[k % len(its)], None)
+            if part is None:
+                break
+            parts.append(part)
+            k += 1
+        assert all(next(it, None) is None for it in its)
+    np.testing.assert_array_equal(np.concatenate(parts), events)
