@@ -10,7 +10,9 @@ Without --file, a raw EVT 3.0 recording of --events events (200 M by default)
 is made by orvane-raw generate in the temporary folder and kept there for the
 next run. Each measure runs in a process of its own, so that its peak memory
 is its own; the file is opened (and its index made) before the clock starts.
-Prints figures only: rates depend on the machine and are no pass or fail.
+The first line is no read: the rate at which the machine gives a process
+fresh memory (a NumPy array of the same size written once), the bound of any
+first read into new memory. Prints figures only: rates depend on the machine and are no pass or fail.
 The rate per CPU second (all threads of the process) is the steadier figure
 on a machine shared with other work.
 """
@@ -48,7 +50,13 @@ def measure(path, what):
     cpu = time.process_time()
     events = 0
     array_mb = 0.0
-    if what in ("read", "reread"):
+    if what == "touch":
+        import numpy as np
+
+        ev = np.empty(rec.event_count, dtype=orvane.EVENT_DTYPE)
+        ev.view(np.int64)[:] = 0  # every page written once
+        events = len(ev)
+    elif what in ("read", "reread"):
         ev = rec.read()
         events = len(ev)
         array_mb = ev.nbytes / 2**20
@@ -94,7 +102,7 @@ def main():
     parser.add_argument("--events", type=int, default=200_000_000, help="events of the generated file")
     parser.add_argument("--rate", type=int, default=10_000_000, help="events per second of the generated file")
     parser.add_argument("--raw-tool", default=os.path.join(BUILD, "tools", "orvane-raw"))
-    parser.add_argument("--measure", choices=["read", "reread", "chunks", "slices"], help=argparse.SUPPRESS)
+    parser.add_argument("--measure", choices=["touch", "read", "reread", "chunks", "slices"], help=argparse.SUPPRESS)
     args = parser.parse_args()
     if args.measure:
         print(json.dumps(measure(args.file, args.measure)))
@@ -108,12 +116,13 @@ def main():
         print(f"{path}: {rec.format}, {rec.event_count / 1e6:.1f} M events, {rec.width} x {rec.height}, "
               f"opened in {time.perf_counter() - t0:.2f} s")
     labels = {
+        "touch": "fresh memory: NumPy array filled",
         "read": "read() of the whole recording",
         "reread": "read() again (memory reused)",
         "chunks": "chunks(1_000_000)",
         "slices": "slices(33_333)",
     }
-    for what in ("read", "reread", "chunks", "slices"):
+    for what in ("touch", "read", "reread", "chunks", "slices"):
         out = subprocess.run(
             [sys.executable, os.path.abspath(__file__), "--file", path, "--measure", what],
             check=True,
