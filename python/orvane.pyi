@@ -53,6 +53,9 @@ class Recording:
         tb: Optional[TracebackType],
     ) -> None: ...
 
+def render(events: npt.NDArray[np.void], width: int = 1280, height: int = 720) -> npt.NDArray[np.uint8]:
+    """A (height, width, 3) RGB frame of the events as the viewer draws them."""
+
 def open(path: str, stream: Optional[int] = None) -> Recording:
     """Opens a recording of any format the viewer reads, chosen by the file's content."""
 

@@ -19,6 +19,8 @@
 #include "formats/EventWriter.h"
 #include "python/RecordingSession.h"
 #include "python/eventRecords.h"
+#include "render/drawEvents.h"
+#include "render/eventColours.h"
 
 namespace py = pybind11;
 using orvane::python::EventRecord;
@@ -324,6 +326,57 @@ void writeEvents(const std::string& path, const py::array& events, int width, in
     if (!ok) raiseOsError(PyExc_OSError, EIO, "cannot write " + path + ": " + error, path);
 }
 
+// A frame of the events as the viewer draws them: the grey background, one
+// colour per polarity, the later event at a pixel over the earlier; events
+// outside the frame are left out. RGB rows, top first.
+py::array_t<uint8_t> renderFrame(const py::array& events, int width, int height)
+{
+    if (width <= 0 || width > 65535 || height <= 0 || height > 65535)
+        throw py::value_error("width and height must lie in 1..65535");
+    if (events.dtype().attr("fields").is_none() || events.ndim() != 1)
+        throw py::value_error("events must be a one-dimensional structured array with fields x, y and p");
+    const FieldReader x = fieldReader(events, "x"), y = fieldReader(events, "y"),
+                      p = fieldReader(events, "p");
+    const unsigned char* base = static_cast<const unsigned char*>(events.data());
+    const py::ssize_t stride = events.strides(0);
+    const size_t n = size_t(events.shape(0));
+    py::array_t<uint8_t> frame({py::ssize_t(height), py::ssize_t(width), py::ssize_t(3)});
+    uint8_t* image = frame.mutable_data();
+    {
+        py::gil_scoped_release unlocked;
+        const size_t pixels = size_t(width) * size_t(height);
+        for (size_t i = 0; i < pixels; ++i) {
+            image[3 * i] = render::kBackgroundColour.blue;
+            image[3 * i + 1] = render::kBackgroundColour.green;
+            image[3 * i + 2] = render::kBackgroundColour.red;
+        }
+        // The viewer's own drawing where the frame fits in its 1280 x 720,
+        // in blue, green, red; the same colours by hand in a larger frame.
+        const bool viewerFrame = width <= render::kFrameWidth && height <= render::kFrameHeight;
+        std::vector<orvane::Event2D> inside;
+        inside.reserve(viewerFrame ? n : 0);
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char* record = base + py::ssize_t(i) * stride;
+            const int64_t xi = x(record), yi = y(record);
+            if (xi < 0 || yi < 0 || xi >= width || yi >= height) continue;
+            const bool on = p(record) != 0;
+            if (viewerFrame) {
+                inside.emplace_back(uint16_t(xi), uint16_t(yi), uint8_t(on), 0);
+            } else {
+                const render::PixelColour& c = render::kPolarityColours[on];
+                uint8_t* px = image + (size_t(yi) * size_t(width) + size_t(xi)) * 3;
+                px[0] = c.blue;
+                px[1] = c.green;
+                px[2] = c.red;
+            }
+        }
+        if (viewerFrame)
+            render::drawEvents(image, size_t(width) * 3, inside.data(), inside.data() + inside.size());
+        for (size_t i = 0; i < pixels; ++i) std::swap(image[3 * i], image[3 * i + 2]);  // to red, green, blue
+    }
+    return frame;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(orvane, m)
@@ -420,6 +473,11 @@ PYBIND11_MODULE(orvane, m)
         .def("__iter__", [](EventIterator& it) -> EventIterator& { return it; })
         .def("__next__", &EventIterator::next);
 
+    m.def("render", &renderFrame, py::arg("events"), py::arg("width") = 1280, py::arg("height") = 720,
+          "A (height, width, 3) uint8 RGB frame of events (fields x, y, p) as the viewer draws them: a grey\n"
+          "background, one colour per polarity, the later event at a pixel over the earlier; events outside "
+          "the\n"
+          "frame are left out. The viewer's frame is 1280 x 720.");
     m.def(
         "open",
         [](const std::string& path, std::optional<int> stream) {

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Opens a recording, prints its figures, reads one 33 ms window, draws it as
-a frame (one colour per polarity on grey, as the viewer does) and saves the
-frame as a PNG; then goes over the whole recording in 1 M-event chunks.
+the viewer does (orvane.render) and saves the frame as a PNG; then goes over
+the whole recording in 1 M-event chunks.
 
     PYTHONPATH=build/python /usr/bin/python3 python/examples/read_window.py RECORDING [FRAME.png]
 """
@@ -30,15 +30,6 @@ def save_png(path, rgb):
         f.write(chunk(b"IEND", b""))
 
 
-def draw(events, width, height):
-    """The events on a grey frame: the last event of each pixel gives its colour."""
-    frame = np.full((height, width, 3), 128, dtype=np.uint8)
-    on = events["p"] != 0
-    frame[events["y"][on], events["x"][on]] = (255, 255, 255)
-    frame[events["y"][~on], events["x"][~on]] = (0, 0, 0)
-    return frame
-
-
 def main():
     if len(sys.argv) not in (2, 3):
         sys.exit(__doc__)
@@ -53,7 +44,7 @@ def main():
         print(f"{len(window)} events in [{middle}, {middle + 33_333}) us, {np.count_nonzero(window['p'])} positive")
         width = rec.width or int(window["x"].max(initial=0)) + 1
         height = rec.height or int(window["y"].max(initial=0)) + 1
-        save_png(out, draw(window, width, height))
+        save_png(out, orvane.render(window, width, height))
         print(f"frame saved to {out}")
 
         rec.seek(rec.start_us)
