@@ -64,8 +64,8 @@ RecordBlock RecordingSession::read(uint64_t from, uint64_t to)
 {
     std::unique_ptr<RecordBuffer> buffer;
     size_t used = 0;
-    ahead.reset();
     if (to > from && count > 0 && from <= end && reader->seekTime(from)) {
+        ahead.reset();  // what the last chunk left lies before the new position
         current = reader->getCurrentTimestamp();
         // Room for every event when the window holds the whole recording,
         // else for its share of the mean rate; more is added when needed.

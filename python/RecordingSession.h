@@ -50,7 +50,8 @@ public:
     uint64_t dataSize() const { return bytes; }
 
     // The events of [from, to) in file order, in one block allocated once
-    // for them; the read position moves to `to`.
+    // for them; the read position moves to `to` (unchanged when `from` lies
+    // beyond the last event).
     RecordBlock read(uint64_t from, uint64_t to);
     // The events of the next window of durationUs from the read position
     // (empty for a quiet window); false past the last event. The block is the

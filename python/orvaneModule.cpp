@@ -431,7 +431,9 @@ PYBIND11_MODULE(orvane, m)
             py::arg("start_us") = py::none(), py::arg("end_us") = py::none(),
             "The events of [start_us, end_us) (the whole recording by default) as one structured array that "
             "owns\n"
-            "its memory and stays valid after the recording is closed. The read position moves to end_us.")
+            "its memory and stays valid after the recording is closed. The read position moves to end_us (it "
+            "stays\n"
+            "where it was for a window that starts beyond the last event).")
         .def(
             "slices",
             [](std::shared_ptr<Recording> r, int64_t duration) {

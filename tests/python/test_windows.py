@@ -94,3 +94,12 @@ def test_chunks_and_slices_in_turn_cover_the_recording_once(fmt, pattern, record
             k += 1
         assert all(next(it, None) is None for it in its)
     np.testing.assert_array_equal(np.concatenate(parts), events)
+
+
+def test_a_read_beyond_the_end_leaves_the_position(recordings, events):
+    with orvane.open(recordings["evt3"]) as rec:
+        it = rec.chunks(1234)
+        first = next(it)
+        assert len(rec.read(rec.end_us + 1, rec.end_us + 100)) == 0
+        rest = list(it)
+    np.testing.assert_array_equal(np.concatenate([first, *rest]), events)
