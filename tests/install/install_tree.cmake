@@ -77,13 +77,14 @@ if(count LESS 4000 OR count GREATER 6000)
 endif()
 
 if(PYTHON_DIR)
+  # (No semicolons in the scripts: run() would split them into arguments.)
   run("python import" ${CMAKE_COMMAND} -E env "PYTHONPATH=${PREFIX}/${PYTHON_DIR}" LD_LIBRARY_PATH= ${PYTHON} -c
-      "import orvane, sys; r = orvane.open(sys.argv[1]); print(orvane.__file__, len(r.read()))" "${recording}")
+      "import orvane, sys\nr = orvane.open(sys.argv[1])\nprint(orvane.__file__, len(r.read()))" "${recording}")
   if(NOT output MATCHES "^${PREFIX}/${PYTHON_DIR}/orvane[^ ]*\\.so ${count}\n")
     message(FATAL_ERROR "the installed module did not read the recording:\n${output}")
   endif()
   run("python driver" ${CMAKE_COMMAND} -E env "PYTHONPATH=${PREFIX}/${PYTHON_DIR}" ${PYTHON} -c
-      "import orvane; print(open('/proc/self/maps').read())")
+      "import orvane\nprint(open('/proc/self/maps').read())")
   if(NOT output MATCHES "${PREFIX}/${LIBDIR}/libOrvaneDriver" OR output MATCHES "${BUILD_DIR}/driver")
     message(FATAL_ERROR "the installed module did not load the installed driver library")
   endif()
