@@ -81,3 +81,11 @@ def test_write_takes_any_structured_array_with_the_fields(tmp_path, events):
     orvane.write(path, other, WIDTH, HEIGHT)
     with orvane.open(path) as rec:
         np.testing.assert_array_equal(rec.read(), events)
+
+
+def test_stream_chooses_the_aedat4_event_stream(recordings, events):
+    with orvane.open(recordings["aedat4"], stream=0) as rec:
+        assert rec.info()["header"]["stream"] == "0"
+        np.testing.assert_array_equal(rec.read(), events)
+    with pytest.raises(ValueError, match="no event stream 7"):
+        orvane.open(recordings["aedat4"], stream=7)
