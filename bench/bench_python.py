@@ -9,7 +9,8 @@ of the whole read next to the array's own size.
 Without --file, a raw EVT 3.0 recording of --events events (200 M by default)
 is made by orvane-raw generate in the temporary folder and kept there for the
 next run. Each measure runs in a process of its own, so that its peak memory
-is its own; the file is opened (and its index made) before the clock starts.
+is its own; the file is read once (into the page cache) and opened (its index
+made) before the clock starts.
 The first line is no read: the rate at which the machine gives a process
 fresh memory (a NumPy array of the same size written once), the bound of any
 first read into new memory. Prints figures only: rates depend on the machine and are no pass or fail.
@@ -111,6 +112,11 @@ def main():
     path = args.file or generate(args)
     import orvane
 
+    # The file once through the page cache: the figures are the module's, not the disk's.
+    with open(path, "rb") as f:
+        while f.read(64 << 20):
+            pass
+
     t0 = time.perf_counter()
     with orvane.open(path) as rec:  # makes the index (kept in the index cache)
         print(f"{path}: {rec.format}, {rec.event_count / 1e6:.1f} M events, {rec.width} x {rec.height}, "
@@ -136,7 +142,7 @@ def main():
         )
         if what == "read":
             line += (f"; peak memory {r['peak_over_base_mb']:.0f} MB over the open recording, "
-                     f"array {r['array_mb']:.0f} MB (+{r['peak_over_base_mb'] - r['array_mb']:.0f} MB)")
+                     f"array {r['array_mb']:.0f} MB ({r['peak_over_base_mb'] - r['array_mb']:+.0f} MB)")
         print(line, flush=True)
 
 
