@@ -103,19 +103,23 @@ public:
         open();
         py::gil_scoped_release unlocked;
         std::lock_guard<std::mutex> hold(lock);
-        if (!session) throw std::runtime_error("the recording " + name + " was closed meanwhile");
+        if (!session) throw py::value_error("the recording " + name + " was closed meanwhile");
         return f(*session);
     }
 
+    // Waits for a call in progress, then drops the reader. The pointer is
+    // taken with the GIL and the lock both held: the properties read it with
+    // the GIL, the reading calls with the lock.
     void close()
     {
-        std::unique_ptr<RecordingSession> gone;
         {
             py::gil_scoped_release unlocked;
-            std::lock_guard<std::mutex> hold(lock);
-            gone = std::move(session);
-            gone.reset();
+            lock.lock();
         }
+        std::unique_ptr<RecordingSession> gone = std::move(session);
+        lock.unlock();
+        py::gil_scoped_release unlocked;
+        gone.reset();  // closes the file
     }
     bool closed() const { return !session; }
 
@@ -409,7 +413,8 @@ PYBIND11_MODULE(orvane, m)
         .def_property_readonly(
             "event_count", [](const Recording& r) { return r.open().eventCount(); }, "Number of events.")
         .def_property_readonly(
-            "position_us", [](const Recording& r) { return r.open().position(); },
+            "position_us",
+            [](Recording& r) { return r.locked([](RecordingSession& s) { return s.position(); }); },
             "The read position that slices() and chunks() go on from, microseconds.")
         .def_property_readonly("closed", &Recording::closed, "True once close() was called.")
         .def("info", &Recording::info,

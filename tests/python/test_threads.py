@@ -115,3 +115,26 @@ def test_threads_sharing_a_recording_get_whole_chunks(recordings, events):
     assert sorted(len(c) for c in got) == [1000] * (len(events) // 1000)
     merged = np.sort(np.concatenate(got), order=["t", "x", "y", "p"])
     np.testing.assert_array_equal(merged, np.sort(events, order=["t", "x", "y", "p"]))
+
+
+def test_close_while_another_thread_reads(large):
+    # Whichever comes first, the read gives the whole recording or says the
+    # recording is closed; close() waits for a read in progress.
+    for _ in range(5):
+        rec = orvane.open(large)
+        count = rec.event_count
+        got = []
+
+        def reader():
+            try:
+                got.append(len(rec.read()))
+            except ValueError as e:
+                got.append(str(e))
+
+        t = threading.Thread(target=reader)
+        t.start()
+        rec.close()
+        t.join()
+        assert got[0] == count or "closed" in got[0]
+        with pytest.raises(ValueError, match="closed"):
+            rec.read()
