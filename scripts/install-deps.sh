@@ -17,6 +17,7 @@ PKGS=(
   libflatbuffers-dev flatbuffers-compiler liblz4-dev libzstd-dev libpugixml-dev
   libhdf5-dev hdf5-filter-plugin-blosc-serial
   python3-numpy python3-h5py python3-lz4
+  python3-dev pybind11-dev python3-pytest
   openbox picom wmctrl x11-utils x11-xserver-utils
   qt6-wayland weston
 )

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, then builds and tests every configuration of
 # CMakePresets.json:
-#   release     every test, the install and Debian package tests among them
+#   release     every test, the install and Debian package tests among them;
+#               then the Python module's benchmark (figures, no pass or fail)
 #   asan-ubsan  every test again, with AddressSanitizer and
 #               UndefinedBehaviorSanitizer
 #   tsan        the threaded tests, with ThreadSanitizer
@@ -30,6 +31,10 @@ step "format check" scripts/check-format.sh
 for preset in release asan-ubsan tsan fuzz; do
   step "build $preset" env PRESET="$preset" scripts/build.sh "${configure[@]}"
   step "test $preset" ctest --preset "$preset" -j "$jobs"
+  if [ "$preset" = release ]; then
+    # The Python module's read rates: figures, never a pass or a failure.
+    step "python bench" bash -c 'PYTHONPATH=build/python /usr/bin/python3 bench/bench_python.py || echo "(the Python benchmark did not run to the end)"'
+  fi
 done
 
 echo "=== time per step"

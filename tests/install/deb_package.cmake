@@ -1,6 +1,7 @@
 # Builds the Debian package with CPack from the build tree and checks its
 # file list and its dependencies with dpkg-deb.
-# Variables: BUILD_DIR, WORK_DIR, CPACK, DPKG_DEB, VERSION.
+# Variables: BUILD_DIR, WORK_DIR, CPACK, DPKG_DEB, VERSION; PYTHON_MODULE
+# (ON when the Python module is built).
 file(REMOVE_RECURSE "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
@@ -50,4 +51,15 @@ foreach(dep libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libopencv-core[0-9]
     message(FATAL_ERROR "the package does not depend on ${dep}:\n${fields}")
   endif()
 endforeach()
+# The Python module and what it needs.
+if(PYTHON_MODULE)
+  if(NOT contents MATCHES " \\./usr/lib/python3/dist-packages/orvane\\.cpython-[^ \n]*\\.so\n")
+    message(FATAL_ERROR "the Python module is not in the package:\n${contents}")
+  endif()
+  foreach(dep python3 python3-numpy)
+    if(NOT fields MATCHES "Depends:([^\n]*[ ,])?${dep}( |,|\n)")
+      message(FATAL_ERROR "the package does not depend on ${dep}:\n${fields}")
+    endif()
+  endforeach()
+endif()
 message(STATUS "${fields}")

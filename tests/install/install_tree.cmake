@@ -3,7 +3,8 @@
 # describes a recording), that a separate project builds and runs against the
 # installed driver package, and the desktop and MIME entries.
 # Variables: BUILD_DIR, PREFIX, WORK_DIR, CONSUMER_DIR, GENERATOR, CXX_COMPILER,
-# LIBDIR, DESKTOP_FILE_VALIDATE, UPDATE_MIME_DATABASE, READELF.
+# LIBDIR, DESKTOP_FILE_VALIDATE, UPDATE_MIME_DATABASE, READELF; PYTHON and
+# PYTHON_DIR (the module's folder under the prefix) when the module is built.
 file(REMOVE_RECURSE "${PREFIX}" "${WORK_DIR}")
 file(MAKE_DIRECTORY "${WORK_DIR}")
 
@@ -45,6 +46,24 @@ foreach(program bin/OrvaneView bin/orvane-raw)
   endif()
 endforeach()
 
+# The Python module, from the prefix alone: it imports, finds the installed
+# driver library (not the build tree's) and reads the tool's recording below.
+if(PYTHON_DIR)
+  foreach(f ${PYTHON_DIR}/orvane.pyi)
+    if(NOT EXISTS "${PREFIX}/${f}")
+      message(FATAL_ERROR "not installed: ${f}")
+    endif()
+  endforeach()
+  file(GLOB module "${PREFIX}/${PYTHON_DIR}/orvane.*.so")
+  if(NOT module)
+    message(FATAL_ERROR "the Python module is not in ${PREFIX}/${PYTHON_DIR}")
+  endif()
+  run("readelf" ${READELF} -d "${module}")
+  if(output MATCHES "${BUILD_DIR}")
+    message(FATAL_ERROR "${module}: run path points into the build tree:\n${output}")
+  endif()
+endif()
+
 # The installed tool: a recording made and described.
 set(recording "${WORK_DIR}/made.raw")
 run("orvane-raw generate" "${PREFIX}/bin/orvane-raw" generate "${recording}" --seconds 1 --rate 5000 --seed 7)
@@ -55,6 +74,20 @@ endif()
 set(count ${CMAKE_MATCH_1})
 if(count LESS 4000 OR count GREATER 6000)
   message(FATAL_ERROR "orvane-raw info counts ${count} events for one second at 5000 events/s")
+endif()
+
+if(PYTHON_DIR)
+  # (No semicolons in the scripts: run() would split them into arguments.)
+  run("python import" ${CMAKE_COMMAND} -E env "PYTHONPATH=${PREFIX}/${PYTHON_DIR}" LD_LIBRARY_PATH= ${PYTHON} -c
+      "import orvane, sys\nr = orvane.open(sys.argv[1])\nprint(orvane.__file__, len(r.read()))" "${recording}")
+  if(NOT output MATCHES "^${PREFIX}/${PYTHON_DIR}/orvane[^ ]*\\.so ${count}\n")
+    message(FATAL_ERROR "the installed module did not read the recording:\n${output}")
+  endif()
+  run("python driver" ${CMAKE_COMMAND} -E env "PYTHONPATH=${PREFIX}/${PYTHON_DIR}" ${PYTHON} -c
+      "import orvane\nprint(open('/proc/self/maps').read())")
+  if(NOT output MATCHES "${PREFIX}/${LIBDIR}/libOrvaneDriver" OR output MATCHES "${BUILD_DIR}/driver")
+    message(FATAL_ERROR "the installed module did not load the installed driver library")
+  endif()
 endif()
 
 # A separate project against the installed driver package, reading the
