@@ -5,9 +5,9 @@
 #include <QRubberBand>
 
 RegionDragInput::RegionDragInput(QGraphicsView* view, QSize imageSize)
-    : QObject(view), view(view), imageSize(imageSize)
+    : QObject(view), view(view), viewport(view->viewport()), imageSize(imageSize)
 {
-    view->viewport()->installEventFilter(this);
+    viewport->installEventFilter(this);
 }
 
 QRect RegionDragInput::imageRectOf(const QPoint& a, const QPoint& b) const
@@ -23,14 +23,17 @@ QRect RegionDragInput::imageRectOf(const QPoint& a, const QPoint& b) const
 
 bool RegionDragInput::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched != view->viewport()) return false;
+    // Compared with the viewport kept at the start: while the view is
+    // destroyed, its viewport still sends events, and the view is no longer
+    // one to ask.
+    if (watched != viewport) return false;
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* e = static_cast<QMouseEvent*>(event);
             if (e->button() != Qt::LeftButton || !(e->modifiers() & Qt::ShiftModifier)) return false;
             dragging = true;
             origin = e->position().toPoint();
-            if (!band) band = new QRubberBand(QRubberBand::Rectangle, view->viewport());
+            if (!band) band = new QRubberBand(QRubberBand::Rectangle, viewport);
             band->setGeometry(QRect(origin, QSize()));
             band->show();
             return true;

@@ -6,6 +6,7 @@
 
 class QGraphicsView;
 class QRubberBand;
+class QWidget;
 
 // Shift+drag on the image view draws the region of interest: a rubber band
 // follows the pointer, and the release reports the rectangle in the image's
@@ -30,6 +31,7 @@ private:
     QRect imageRectOf(const QPoint& a, const QPoint& b) const;
 
     QGraphicsView* view;
+    QWidget* viewport;  // the view's, where the drag is drawn
     QSize imageSize;
     QRubberBand* band = nullptr;
     QPoint origin;
