@@ -115,7 +115,8 @@ private Q_SLOTS:
         FilterPanel panel;
         QSignalSpy changed(&panel, &FilterPanel::displayChanged);
         QCOMPARE(panel.displaySettings().mode, render::DisplayMode::Polarity);
-        auto* combos = panel.findChildren<QComboBox*>().data();
+        const QList<QComboBox*> combos = panel.findChildren<QComboBox*>();
+        QVERIFY(combos.size() >= 2);
         QComboBox* mode = combos[0];
         QComboBox* map = combos[1];
         QVERIFY(!map->isEnabled());  // polarity has no colour map
