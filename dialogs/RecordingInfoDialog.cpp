@@ -2,11 +2,13 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLocale>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -47,10 +49,20 @@ void RecordingInfoDialog::setPassGateForTests(PassGateForTests gate)
     passGateForTests() = std::move(gate);
 }
 
-RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
-    : QDialog(parent), path(path), cancel(std::make_shared<std::atomic<bool>>(false))
+RecordingInfoDialog::RecordingInfoDialog(const QString& path, const orvane::formats::OpenOptions& options,
+                                         QWidget* parent)
+    : QDialog(parent), path(path), options(options)
 {
     build("Recording information");
+    startPass();
+}
+
+void RecordingInfoDialog::startPass()
+{
+    stopPass();
+    complete = false;
+    cancel = std::make_shared<std::atomic<bool>>(false);
+    streamList->setEnabled(false);
     setLines(fileLines(path) << QString() << "Reading the recording ...");
 
     // The summary passes from the worker to the GUI thread under a lock of
@@ -61,17 +73,16 @@ RecordingInfoDialog::RecordingInfoDialog(const QString& path, QWidget* parent)
     };
     auto handoff = std::make_shared<Handoff>();
     const std::string file = driverPath(path);
-    worker = QThread::create([handoff, file, flag = cancel, gate = passGateForTests()]() {
+    worker = QThread::create([handoff, file, opening = options, flag = cancel, gate = passGateForTests()]() {
         if (gate) gate(*flag);
-        RecordingSummary summary = RecordingSummary::of(file, flag.get());
+        RecordingSummary summary = RecordingSummary::of(file, opening, flag.get());
         const std::lock_guard<std::mutex> lock(handoff->mutex);
         handoff->summary = std::move(summary);
     });
     // Closing the dialog ends the pass; a result already on its way is
     // dropped, so nothing arrives once the user closed it.
-    connect(this, &QDialog::finished, this, [flag = cancel]() { flag->store(true); });
-    connect(worker, &QThread::finished, this, [this, handoff]() {
-        if (cancel->load()) return;
+    connect(worker, &QThread::finished, this, [this, handoff, flag = cancel]() {
+        if (flag->load()) return;
         RecordingSummary summary;
         {
             const std::lock_guard<std::mutex> lock(handoff->mutex);
@@ -103,11 +114,16 @@ RecordingInfoDialog::RecordingInfoDialog(QWidget* parent) : QDialog(parent)
 
 RecordingInfoDialog::~RecordingInfoDialog()
 {
-    if (worker != nullptr) {
-        cancel->store(true);
-        worker->wait();
-        delete worker;
-    }
+    stopPass();
+}
+
+void RecordingInfoDialog::stopPass()
+{
+    if (worker == nullptr) return;
+    cancel->store(true);
+    worker->wait();
+    delete worker;
+    worker = nullptr;
 }
 
 void RecordingInfoDialog::build(const QString& title)
@@ -117,6 +133,11 @@ void RecordingInfoDialog::build(const QString& title)
     setAttribute(Qt::WA_DeleteOnClose);
     setModal(false);
     resize(560, 420);
+    // Closing the dialog ends the pass; a result already on its way is
+    // dropped, so nothing arrives once the user closed it.
+    connect(this, &QDialog::finished, this, [this]() {
+        if (cancel) cancel->store(true);
+    });
 
     view = new QPlainTextEdit(this);
     view->setObjectName("text_info");
@@ -137,10 +158,27 @@ void RecordingInfoDialog::build(const QString& title)
     buttons->addStretch();
     buttons->addWidget(copyButton);
     buttons->addWidget(closeButton);
+    streamList = new QComboBox(this);
+    streamList->setObjectName("cb_stream");
+    connect(streamList, QOverload<int>::of(&QComboBox::activated), this, &RecordingInfoDialog::chooseStream);
+    streamRow = new QWidget(this);
+    auto* streamLayout = new QHBoxLayout(streamRow);
+    streamLayout->setContentsMargins(0, 0, 0, 0);
+    // Alt+E goes to the list.
+    auto* streamLabel = new QLabel("&Event stream:", streamRow);
+    streamLabel->setBuddy(streamList);
+    streamLayout->addWidget(streamLabel);
+    streamLayout->addWidget(streamList);
+    streamLayout->addStretch();
+    streamRow->hide();
+
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(view);
+    layout->addWidget(streamRow);
     layout->addLayout(buttons);
-    setStyleSheet("QDialog#RecordingInfoDialog{background:#F2F2F2;} QPushButton{color:#000000;}");
+    setStyleSheet(
+        "QDialog#RecordingInfoDialog{background:#F2F2F2;} QPushButton{color:#000000;} "
+        "QLabel{color:#000000;}");
 }
 
 void RecordingInfoDialog::showSummary(const RecordingSummary& summary)
@@ -150,8 +188,26 @@ void RecordingInfoDialog::showSummary(const RecordingSummary& summary)
         lines << line(QString::fromStdString(field.first), QString::fromStdString(field.second));
     }
     setLines(lines);
+    // The list of event streams, for a file that has more than one.
+    streamList->clear();
+    shownStream = summary.stream;
+    streamList->setEnabled(true);
+    for (const int id : summary.eventStreams) {
+        streamList->addItem(QString("stream %1").arg(id), id);
+        if (id == summary.stream) streamList->setCurrentIndex(streamList->count() - 1);
+    }
+    streamRow->setVisible(summary.eventStreams.size() > 1);
     complete = true;
     emit completed();
+}
+
+void RecordingInfoDialog::chooseStream(int index)
+{
+    const int id = streamList->itemData(index).toInt();
+    if (id == shownStream || !complete) return;
+    options.aedat4Stream = id;
+    emit streamChosen(id);
+    startPass();
 }
 
 void RecordingInfoDialog::setLines(const QStringList& lines)

@@ -7,8 +7,10 @@
 #include <functional>
 #include <memory>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 
+class QComboBox;
 class QPlainTextEdit;
 class QPushButton;
 class QThread;
@@ -21,12 +23,16 @@ struct RecordingSummary;
 // The figures of a recording are taken by a reader of their own on a worker
 // thread; the dialog shows the file's name and size at once and the rest
 // when the pass ends. Closing the dialog stops the pass.
+//
+// An AEDAT 4 recording with several event streams shows them in a list
+// ("Event stream"); choosing another one asks for the recording to be opened
+// on it (streamChosen) and takes the figures of that stream.
 class RecordingInfoDialog : public QDialog {
     Q_OBJECT
 
 public:
-    // For the recording at path (absolute).
-    RecordingInfoDialog(const QString& path, QWidget* parent);
+    // For the recording at path (absolute), opened with options.
+    RecordingInfoDialog(const QString& path, const orvane::formats::OpenOptions& options, QWidget* parent);
     // For a live camera.
     RecordingInfoDialog(const orvane::CameraDescription& camera, QWidget* parent);
     // With nothing open.
@@ -47,17 +53,27 @@ public:
 
 Q_SIGNALS:
     void completed();
+    // The user chose the AEDAT 4 event stream of that id in the list.
+    void streamChosen(int stream);
 
 public Q_SLOTS:
     void copyToClipboard();
 
 private:
     void build(const QString& title);
+    // Starts the pass over the recording (stopping one that runs).
+    void startPass();
+    void stopPass();
     void showSummary(const RecordingSummary& summary);
+    void chooseStream(int index);
     void setLines(const QStringList& lines);
 
     QString path;
+    orvane::formats::OpenOptions options;
     QPlainTextEdit* view = nullptr;
+    QWidget* streamRow = nullptr;
+    QComboBox* streamList = nullptr;
+    int shownStream = -1;  // the event stream whose figures are shown
     QPushButton* copyButton = nullptr;
     QThread* worker = nullptr;
     std::shared_ptr<std::atomic<bool>> cancel;

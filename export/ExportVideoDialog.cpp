@@ -53,10 +53,12 @@ QString ExportVideoDialog::defaultVideoExtension()
 }
 
 void ExportVideoDialog::prepare(const QString& path, uint64_t startUs, uint64_t endUs, uint64_t positionUs,
-                                render::Speed speed, uint64_t accumulationSetting)
+                                render::Speed speed, uint64_t accumulationSetting,
+                                const orvane::formats::OpenOptions& options)
 {
     if (exporting()) return;
     recordingPath = path;
+    recordingOptions = options;
     recordingStartUs = startUs;
     const double duration = double(endUs - std::min(startUs, endUs)) / kUsPerSecond;
     for (QDoubleSpinBox* spin : {ui->spin_from, ui->spin_to}) {
@@ -136,7 +138,7 @@ void ExportVideoDialog::on_pb_export_clicked()
     showStatus(QStringLiteral("Starting..."), false);
     setFieldsEnabled(false);
     elapsed.start();
-    job->start(recordingPath, output, s, frameLook);
+    job->start(recordingPath, output, s, frameLook, recordingOptions);
 }
 
 void ExportVideoDialog::on_pb_cancel_clicked()

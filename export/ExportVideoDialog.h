@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "formats/openRecording.h"
 #include "render/renderRecording.h"
 
 class VideoExportJob;
@@ -31,9 +32,11 @@ public:
     // Fills the dialog for a recording whose events lie in [startUs, endUs]:
     // the range is the whole recording, or the current position to the end
     // when playback has left the start; the output is the recording's name
-    // with the video extension, beside it. Ignored while exporting.
+    // with the video extension, beside it. The recording is read with
+    // options (an AEDAT 4 event stream, say). Ignored while exporting.
     void prepare(const QString& recordingPath, uint64_t startUs, uint64_t endUs, uint64_t positionUs,
-                 render::Speed speed, uint64_t accumulationSetting);
+                 render::Speed speed, uint64_t accumulationSetting,
+                 const orvane::formats::OpenOptions& options = {});
 
     bool exporting() const;
     // The filters and display mode of the exported frames (those of the view).
@@ -71,6 +74,7 @@ private:
     Ui::ExportVideoDialog* ui;
     VideoExportJob* job;
     QString recordingPath;
+    orvane::formats::OpenOptions recordingOptions;
     QString exportingPath;          // the output of the running export
     bool closeWhenStopped = false;  // the window was closed while exporting
     uint64_t recordingStartUs = 0;

@@ -24,14 +24,15 @@ VideoExportJob::~VideoExportJob()
 }
 
 bool VideoExportJob::start(const QString& recordingPath, const QString& outputPath,
-                           const render::RenderSettings& settings, const render::FrameLook& look)
+                           const render::RenderSettings& settings, const render::FrameLook& look,
+                           const orvane::formats::OpenOptions& options)
 {
     if (busy) return false;
     if (worker.joinable()) worker.join();
     busy = true;
     cancelRequested = false;
-    worker = std::thread(&VideoExportJob::run, this, driverPath(recordingPath), outputPath.toStdString(),
-                         settings, look);
+    worker = std::thread(&VideoExportJob::run, this, driverPath(recordingPath), options,
+                         outputPath.toStdString(), settings, look);
     return true;
 }
 
@@ -40,15 +41,15 @@ void VideoExportJob::cancel()
     cancelRequested = true;
 }
 
-void VideoExportJob::run(std::string recordingPath, std::string outputPath, render::RenderSettings settings,
-                         render::FrameLook look)
+void VideoExportJob::run(std::string recordingPath, orvane::formats::OpenOptions options,
+                         std::string outputPath, render::RenderSettings settings, render::FrameLook look)
 {
     // The export yields to playback and the window; on Linux the threads that
     // compress its frames inherit the lower priority.
     lowerThreadPriority();
     std::string error;
     render::RenderOutcome outcome = render::RenderOutcome::Failed;
-    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(recordingPath);
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(recordingPath, options);
     auto& reader = opened.reader;
     if (!reader) {
         error = "cannot read the recording " + recordingPath + ": " + opened.error;

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "formats/openRecording.h"
 #include "render/renderRecording.h"
 
 // One video export from a recording, on a thread of its own.
@@ -31,11 +32,12 @@ public:
     VideoExportJob(const VideoExportJob&) = delete;
     VideoExportJob& operator=(const VideoExportJob&) = delete;
 
-    // Starts rendering the recording at `recordingPath` into `outputPath`,
-    // its frames through the filters and in the display mode of `look`.
-    // False when a render is still running.
+    // Starts rendering the recording at `recordingPath` (opened with
+    // `options`) into `outputPath`, its frames through the filters and in the
+    // display mode of `look`. False when a render is still running.
     bool start(const QString& recordingPath, const QString& outputPath,
-               const render::RenderSettings& settings, const render::FrameLook& look = {});
+               const render::RenderSettings& settings, const render::FrameLook& look = {},
+               const orvane::formats::OpenOptions& options = {});
     void cancel();
     bool running() const { return busy; }
 
@@ -51,8 +53,8 @@ private Q_SLOTS:
     void joinFinishedThread(int outcome, const QString& error);
 
 private:
-    void run(std::string recordingPath, std::string outputPath, render::RenderSettings settings,
-             render::FrameLook look);
+    void run(std::string recordingPath, orvane::formats::OpenOptions options, std::string outputPath,
+             render::RenderSettings settings, render::FrameLook look);
 
     std::thread worker;
     std::atomic<bool> cancelRequested{false};

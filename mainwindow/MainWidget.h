@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "display/EventFrameCanvas.h"
+#include "formats/openRecording.h"
 #include "render/renderRecording.h"
 #include "widgets/FramelessWindowFrame.h"
 
@@ -75,8 +76,13 @@ public:
 public Q_SLOTS:
     // Opens the recording at that path as File > Open Recording does once a
     // file was chosen (mainwindow/mainwidget_open.cpp); false, with the log line
-    // of Open Recording, when it is not a raw recording.
-    bool openRecordingFile(const QString& path);
+    // of Open Recording, when it is not a raw recording. options choose, say,
+    // an AEDAT 4 event stream (default: the first).
+    bool openRecordingFile(const QString& path, const orvane::formats::OpenOptions& options = {});
+    // Opens the open recording again on the AEDAT 4 event stream of that id
+    // (the choice in Recording information); false, with a notice, when it
+    // does not open.
+    bool openRecordingStream(int stream);
     // The same for a recording named outside the Open Recording dialog (the
     // command line, a drop, the recent list): a failure is also shown in the
     // window (mainwindow/mainwidget_player.cpp).

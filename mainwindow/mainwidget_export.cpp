@@ -80,7 +80,7 @@ void MainWidget::exportVideo()
     }
     exportVideoDialog->prepare(playback->path(), playback->startTimestamp(), playback->endTimestamp(),
                                playback->position(), timeControls->speed(),
-                               timeControls->accumulationSetting());
+                               timeControls->accumulationSetting(), playback->openOptions());
     exportVideoDialog->setFrameLook(currentFrameLook());
     exportVideoDialog->show();
     exportVideoDialog->raise();

@@ -145,7 +145,8 @@ void MainWidget::learnHotPixels()
     }
     // A reader of its own, of the recording's format: the playback's stays
     // where it is. The mask has the frames' size, as the playback's filters.
-    auto reader = orvane::formats::openRecording(driverPath(playback->path())).reader;
+    auto reader =
+        orvane::formats::openRecording(driverPath(playback->path()), playback->openOptions()).reader;
     if (!reader) return;
     const filters::HotPixelMask mask = filters::learnHotPixels(
         *reader, playback->startTimestamp(), filterPanel->learnSpanUs(), canvas.width(), canvas.height());

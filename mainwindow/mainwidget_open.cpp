@@ -57,7 +57,7 @@ void MainWidget::openRecording()
     openRecordingFromOutside(fileName);
 }
 
-bool MainWidget::openRecordingFile(const QString& fileName)
+bool MainWidget::openRecordingFile(const QString& fileName, const orvane::formats::OpenOptions& options)
 {
     // The folder is remembered for the next Open Recording dialog; a path
     // given outside the dialog may name a folder that does not exist.
@@ -71,7 +71,7 @@ bool MainWidget::openRecordingFile(const QString& fileName)
         live->close();
     }
     eventRateTimeline->cancel();
-    if (!playback->open(fileName)) {
+    if (!playback->open(fileName, options)) {
         return false;
     }
     PlaybackController* opened = playback.get();
@@ -81,4 +81,17 @@ bool MainWidget::openRecordingFile(const QString& fileName)
     }
     emit recordingOpened(playback->path());
     return true;
+}
+
+bool MainWidget::openRecordingStream(int stream)
+{
+    if (!playback->isOpen()) return false;
+    const QString path = playback->path();
+    orvane::formats::OpenOptions options = playback->openOptions();
+    options.aedat4Stream = stream;
+    if (openRecordingFile(path, options)) return true;
+    const QString error = playback->openError();
+    showNotice("Cannot open event stream " + QString::number(stream) + " of " + QFileInfo(path).fileName() +
+               ": " + (error.isEmpty() ? QString("the file cannot be read") : error));
+    return false;
 }

@@ -103,7 +103,9 @@ void MainWidget::showRecordingInformation()
 {
     RecordingInfoDialog* dialog = nullptr;
     if (sourceMode == kRecording && playback->isOpen()) {
-        dialog = new RecordingInfoDialog(playback->path(), this);
+        dialog = new RecordingInfoDialog(playback->path(), playback->openOptions(), this);
+        // Choosing another event stream there reopens the recording on it.
+        connect(dialog, &RecordingInfoDialog::streamChosen, this, &MainWidget::openRecordingStream);
     } else if (sourceMode == kLiveCamera && live->isOpen()) {
         dialog = new RecordingInfoDialog(live->camera()->getDvsDesc(), this);
     } else {

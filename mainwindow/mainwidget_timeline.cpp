@@ -6,6 +6,7 @@
 #include <QSlider>
 
 #include "mainwindow/ui_MainWidget.h"
+#include "sources/PlaybackController.h"
 #include "timeline/EventRateStrip.h"
 #include "timeline/EventRateTimeline.h"
 
@@ -15,7 +16,8 @@ void MainWidget::initEventRateTimeline()
     EventRateStrip* strip = ui->strip_event_rate;
     strip->alignWith(ui->slider_time);
 
-    connect(this, &MainWidget::recordingOpened, eventRateTimeline, &EventRateTimeline::start);
+    connect(this, &MainWidget::recordingOpened, eventRateTimeline,
+            [this](const QString& path) { eventRateTimeline->start(path, playback->openOptions()); });
     connect(eventRateTimeline, &EventRateTimeline::binsChanged, strip,
             [this, strip] { strip->setBins(eventRateTimeline->bins()); });
     connect(ui->slider_time, &QSlider::valueChanged, strip, [this, strip](int value) {

@@ -37,12 +37,13 @@ unsigned FrameDecodeAhead::defaultDecoders()
 }
 
 void FrameDecodeAhead::setReader(orvane::DvsFileReader* newReader, uint64_t recordingStartUs,
-                                 const std::string& file)
+                                 const std::string& file, const orvane::formats::OpenOptions& options)
 {
     std::unique_lock<std::mutex> lock(mutex);
     dropLocked(lock);
     reader = newReader;
     path = newReader ? file : std::string();
+    openOptions = options;
     ++readerEpoch;
     ownReady = false;
     start = recordingStartUs;
@@ -178,12 +179,13 @@ void FrameDecodeAhead::run(size_t d)
             // Open the second reader for the file now played (or let it go).
             const uint64_t epoch = readerEpoch;
             const std::string file = path;
+            const orvane::formats::OpenOptions options = openOptions;
             std::unique_ptr<orvane::DvsFileReader> old = std::move(own);
             lock.unlock();
             old.reset();
             std::unique_ptr<orvane::DvsFileReader> opened;
             if (!file.empty()) {
-                opened = orvane::formats::openRecording(file).reader;
+                opened = orvane::formats::openRecording(file, options).reader;
                 if (opened && opened->getEventCount() == 0) {
                     opened.reset();  // unreadable or empty: the first reader does all
                 }

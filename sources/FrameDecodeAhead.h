@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 
 // The frames of a playing recording, decoded ahead on threads of their own:
@@ -48,9 +49,10 @@ public:
     static unsigned defaultDecoders();
 
     // The reader frames come from (null: none), positioned at the start of
-    // the recording, and the file it reads (empty: no second reader). Drops
-    // what was decoded ahead.
-    void setReader(orvane::DvsFileReader* reader, uint64_t recordingStartUs, const std::string& path = {});
+    // the recording, and the file it reads (empty: no second reader) with the
+    // options it was opened with. Drops what was decoded ahead.
+    void setReader(orvane::DvsFileReader* reader, uint64_t recordingStartUs, const std::string& path = {},
+                   const orvane::formats::OpenOptions& options = {});
 
     // The next frame (null at the end of the recording); the position moves
     // to its end. Unless the recording ended, the frames after it are decoded
@@ -94,6 +96,7 @@ private:
     std::condition_variable changed;
     orvane::DvsFileReader* reader = nullptr;
     std::string path;                            // the file of `reader`, for the second reader
+    orvane::formats::OpenOptions openOptions;    // what `reader` was opened with
     uint64_t readerEpoch = 0;                    // counts setReader calls
     std::unique_ptr<orvane::DvsFileReader> own;  // the second reader (second thread only)
     uint64_t ownEpoch = 0;                       // the setReader call `own` belongs to

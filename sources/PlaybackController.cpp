@@ -41,7 +41,7 @@ uint64_t PlaybackController::position()
 
 // ---- Opening a recording --------------------------------------------------
 
-bool PlaybackController::open(const QString& path)
+bool PlaybackController::open(const QString& path, const orvane::formats::OpenOptions& options)
 {
     close();
     openError_.clear();
@@ -51,6 +51,7 @@ bool PlaybackController::open(const QString& path)
         return false;
     }
     pendingPath = file;
+    options_ = options;
     recordingPath = QFileInfo(path).absoluteFilePath();
     return true;
 }
@@ -59,7 +60,7 @@ void PlaybackController::load()
 {
     // The GUI thread goes on meanwhile (behind the busy indicator): what it
     // reads stays untouched until start().
-    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(pendingPath);
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(pendingPath, options_);
     pendingPath.clear();
     if (!opened.reader) {
         loadError = opened.error;
@@ -89,7 +90,7 @@ bool PlaybackController::start()
     {
         std::lock_guard<std::mutex> lock(playbackMutex);
         // The same file name as the reader's, for the second decoding reader.
-        decodeAhead->setReader(fileReader.get(), start_, driverPath(recordingPath));
+        decodeAhead->setReader(fileReader.get(), start_, driverPath(recordingPath), options_);
         // The filters work in the frame's pixels, at its size.
         sourceFilters.setSensorSize(size.width, size.height);
         moveTo(start_);

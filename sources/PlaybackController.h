@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "filters/FilterSettings.h"
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 #include "sources/SourceFilters.h"
 
@@ -59,8 +60,10 @@ public:
     // its format. load() opens and prepares the file with the reader of its
     // format (blocking; any thread, nothing else running). start() then
     // shows its first position and plays it; false when the load failed
-    // (openError() says why).
-    bool open(const QString& path);
+    // (openError() says why). options choose, say, an AEDAT 4 event stream;
+    // every reader of the recording (the second decoding reader, the
+    // timeline pass, exports, the information) opens it with them.
+    bool open(const QString& path, const orvane::formats::OpenOptions& options = {});
     void load();
     bool start();
     // Why the last start() found nothing to play, for the user.
@@ -72,6 +75,8 @@ public:
     bool isPlaying() const { return playing.load(); }
     // The open recording's absolute path.
     QString path() const { return recordingPath; }
+    // What the open recording was opened with.
+    const orvane::formats::OpenOptions& openOptions() const { return options_; }
     // The reader itself (the playback lock guards its position while open).
     orvane::DvsFileReader* reader() const { return fileReader.get(); }
     uint64_t startTimestamp() const { return start_; }
@@ -159,7 +164,8 @@ private:
     const uint64_t period;
     QString recordingPath;
     std::string pendingPath;  // the file open() accepted, for load()
-    std::string loadError;    // why load() opened nothing, taken over by start()
+    orvane::formats::OpenOptions options_;
+    std::string loadError;  // why load() opened nothing, taken over by start()
     QString openError_;
     std::unique_ptr<orvane::DvsFileReader> fileReader;
     // Reads the frames of fileReader, one ahead while playing; goes before it.

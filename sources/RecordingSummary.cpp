@@ -4,8 +4,10 @@
 #include <cinttypes>
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <sstream>
 
 #include "formats/openRecording.h"
 #include "render/timeOrigin.h"
@@ -37,6 +39,24 @@ std::string wallClockText(uint64_t us)
     return format("%s.%06u UTC", text, unsigned(us % 1000000));
 }
 
+// The AEDAT 4 reader's "stream" and "streams" ("0 EVTS, 2 IMUS, 3 EVTS").
+void eventStreamsOf(RecordingSummary& s)
+{
+    const auto read = s.header.find("stream");
+    if (read != s.header.end()) s.stream = std::atoi(read->second.c_str());
+    const auto all = s.header.find("streams");
+    if (all == s.header.end()) return;
+    std::istringstream list(all->second);
+    std::string entry;
+    while (std::getline(list, entry, ',')) {
+        int id = -1;
+        char type[8] = "";
+        if (std::sscanf(entry.c_str(), " %d %7s", &id, type) == 2 && std::string(type) == "EVTS") {
+            s.eventStreams.push_back(id);
+        }
+    }
+}
+
 }  // namespace
 
 double RecordingSummary::meanRate() const
@@ -47,7 +67,13 @@ double RecordingSummary::meanRate() const
 
 RecordingSummary RecordingSummary::of(const std::string& path, const std::atomic<bool>* cancel)
 {
-    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(path);
+    return of(path, orvane::formats::OpenOptions(), cancel);
+}
+
+RecordingSummary RecordingSummary::of(const std::string& path, const orvane::formats::OpenOptions& options,
+                                      const std::atomic<bool>* cancel)
+{
+    orvane::formats::OpenedRecording opened = orvane::formats::openRecording(path, options);
     if (!opened.reader) {
         RecordingSummary s;
         // A file of no known format keeps the plain answer; a recognised one
@@ -69,6 +95,7 @@ RecordingSummary RecordingSummary::of(orvane::DvsFileReader& reader, const std::
     s.encoding = format.encoding;
     s.wordSizeBits = format.wordSizeBits;
     s.header = format.header;
+    if (s.encoding == "AEDAT4") eventStreamsOf(s);
     s.width = reader.getWidth();
     s.height = reader.getHeight();
     s.dataSize = reader.getDataSize();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/openRecording.h"
 #include "orvane/driver.h"
 
 // The figures of a raw recording that a person asks about: encoding, sensor
@@ -34,6 +35,10 @@ struct RecordingSummary {
     double peakRate = 0;     // events per second
     uint64_t peakCount = 0;  // events in the peak window
     uint64_t peakSpan = kWindowUs;
+    // An AEDAT 4 recording's event streams (ids, in the header's order) and
+    // the one read; empty and -1 for the other formats.
+    std::vector<int> eventStreams;
+    int stream = -1;
 
     uint64_t duration() const { return last - first; }
     double meanRate() const;
@@ -42,6 +47,9 @@ struct RecordingSummary {
     // cancel, when given, is read between windows: once it is set the pass
     // stops and the result is incomplete.
     static RecordingSummary of(const std::string& path, const std::atomic<bool>* cancel = nullptr);
+    // The same with the recording opened with options (an AEDAT 4 stream, say).
+    static RecordingSummary of(const std::string& path, const orvane::formats::OpenOptions& options,
+                               const std::atomic<bool>* cancel = nullptr);
     // The same over a reader whose file was loaded and not read yet.
     static RecordingSummary of(orvane::DvsFileReader& reader, const std::atomic<bool>* cancel = nullptr);
 

@@ -28,6 +28,7 @@ struct EventRateTimeline::Delivery {
 // the queued call that follows each one carries only the generation.
 struct EventRateTimeline::Pass {
     std::string path;
+    orvane::formats::OpenOptions options;
     quint64 generation = 0;
     std::chrono::milliseconds deliveryInterval{0};
     std::atomic<bool> cancel{false};
@@ -45,11 +46,12 @@ EventRateTimeline::~EventRateTimeline()
     stop();
 }
 
-void EventRateTimeline::start(const QString& path)
+void EventRateTimeline::start(const QString& path, const orvane::formats::OpenOptions& options)
 {
     cancel();
     running = std::make_shared<Pass>();
     running->path = driverPath(path);
+    running->options = options;
     running->generation = passGeneration;
     running->deliveryInterval = deliveryInterval;
     running->hook = passHook;
@@ -85,7 +87,7 @@ void EventRateTimeline::runPass(EventRateTimeline* owner, std::shared_ptr<Pass> 
         ~EndsThePass() { pass.ended = true; }
     } endsThePass{*pass};
     lowerThreadPriority();
-    auto reader = orvane::formats::openRecording(pass->path).reader;
+    auto reader = orvane::formats::openRecording(pass->path, pass->options).reader;
     if (!reader || pass->cancel) return;
     uint64_t start = 0;
     uint64_t end = 0;

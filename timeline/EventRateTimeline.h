@@ -11,6 +11,7 @@
 #include <memory>
 #include <thread>
 
+#include "formats/openRecording.h"
 #include "timeline/EventRateBins.h"
 
 // The event-rate timeline of the open recording, counted on a thread of its
@@ -35,8 +36,9 @@ public:
     EventRateTimeline(const EventRateTimeline&) = delete;
     EventRateTimeline& operator=(const EventRateTimeline&) = delete;
 
-    // Cancels a running pass and starts one over the recording at that path.
-    void start(const QString& path);
+    // Cancels a running pass and starts one over the recording at that path,
+    // opened with options (an AEDAT 4 event stream, say).
+    void start(const QString& path, const orvane::formats::OpenOptions& options = {});
     // Stops and joins a running pass and drops its bins.
     void cancel();
     // Least time between two deliveries of a pass started after this call;

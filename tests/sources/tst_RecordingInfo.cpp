@@ -2,6 +2,8 @@
 // orvane-raw info prints), taken on a worker thread by a reader of their own,
 // the camera description for a live camera, and the copy to the clipboard.
 #include <QClipboard>
+#include <QComboBox>
+#include <QFileInfo>
 #include <QProcess>
 #include <QtTest>
 
@@ -10,11 +12,14 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <mutex>
 #include <thread>
+#include <utility>
 
 #include "dialogs/RecordingInfoDialog.h"
 #include "formats/EventWriter.h"
 #include "sources/RecordingSummary.h"
+#include "support/Aedat4Builder.h"
 #include "viewerFixture.h"
 
 using Access = MainWidgetAccess;
@@ -53,6 +58,34 @@ std::string field(const RecordingSummary& s, const std::string& label)
     return "(none)";
 }
 
+// Events all along one edge of a 346 x 260 sensor, the whole edge in every
+// 10 ms, for half a second from `start`: the top row, or the left column.
+std::vector<orvane::Event2D> edgeEvents(bool top, uint64_t start)
+{
+    const int length = top ? 346 : 260;
+    std::vector<orvane::Event2D> events;
+    for (uint64_t t = 0; t < 500000; t += 10000) {
+        for (int i = 0; i < length; ++i) {
+            events.emplace_back(uint16_t(top ? i : 0), uint16_t(top ? 0 : i), uint8_t(i % 2),
+                                start + t + uint64_t(i) * 10000 / uint64_t(length));
+        }
+    }
+    return events;
+}
+
+// Whether the frame shows events along its top row (past the corner) and
+// its left column: pixels that differ from the background.
+std::pair<bool, bool> edgesShown(const QImage& frame)
+{
+    if (frame.isNull()) return {false, false};
+    const QRgb background = frame.pixel(frame.width() / 2, frame.height() / 2);
+    bool top = false;
+    bool left = false;
+    for (int x = 1; x < frame.width(); ++x) top = top || frame.pixel(x, 0) != background;
+    for (int y = 1; y < frame.height(); ++y) left = left || frame.pixel(0, y) != background;
+    return {top, left};
+}
+
 RecordingInfoDialog* openDialog(MainWidget& w)
 {
     // The offscreen platform gives the activation back to no window when the
@@ -88,6 +121,7 @@ private slots:
     void liveCameraShowsItsDescription();
     void nothingOpen();
     void playbackGoesOnAndClosingStopsThePass();
+    void chooseAnotherEventStream();
 };
 
 void RecordingInfoTest::summaryFigures_data()
@@ -319,6 +353,86 @@ void RecordingInfoTest::playbackGoesOnAndClosingStopsThePass()
     QVERIFY(gate->cancelled.tryAcquire(1, kDeadlineMs));
     QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<RecordingInfoDialog*>().isEmpty(), kDeadlineMs);
     QCOMPARE(completed.count(), 0);
+}
+
+// An AEDAT 4 file with two event streams (ids 1 and 2, an IMU stream
+// between them) opens on the first; the dialog lists both, and choosing the
+// second reopens the recording on it: the reader, the frames shown, the
+// figures and every later reader (Learn, exports, the timeline) read it.
+void RecordingInfoTest::chooseAnotherEventStream()
+{
+    using namespace aedat4_test;
+    const uint64_t clock = uint64_t(1714564800) * 1000000;
+    const std::vector<orvane::Event2D> first = edgeEvents(true, clock);
+    const std::vector<orvane::Event2D> second = edgeEvents(false, clock + 1000);
+    Aedat4Builder b(orvane::formats::Aedat4Compression::Lz4,
+                    streamsXml(streamNode(1, "EVTS", 346, 260) + streamNode(3, "IMUS", 0, 0) +
+                               streamNode(2, "EVTS", 346, 260)));
+    for (size_t from = 0; from < first.size(); from += 3460) {
+        b.events(1, {first.begin() + long(from), first.begin() + long(std::min(from + 3460, first.size()))});
+        b.other(3, "IMU samples");
+        b.events(2, {second.begin() + long(from * 260 / 346),
+                     second.begin() + long(std::min((from + 3460) * 260 / 346, second.size()))});
+    }
+    const QString path = workDir.filePath("two streams.aedat4");
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const std::string bytes = b.file(true);
+        QCOMPARE(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    }
+
+    QVERIFY(window->openRecordingFile(path));
+    QTRY_VERIFY_WITH_TIMEOUT(edgesShown(Access::shownFrame(*window)) == std::make_pair(true, false),
+                             kDeadlineMs);
+    RecordingInfoDialog* dialog = openDialog(*window);
+    QVERIFY(dialog);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isComplete(), kDeadlineMs);
+    auto* list = dialog->findChild<QComboBox*>("cb_stream");
+    QVERIFY(list);
+    QVERIFY(list->isVisibleTo(dialog));
+    QCOMPARE(list->count(), 2);
+    QCOMPARE(list->currentText(), QString("stream 1"));
+    QVERIFY2(dialog->text().contains("header:      stream = 1\n"), qPrintable(dialog->text()));
+    QVERIFY(dialog->text().contains("events:      " + QString::number(first.size()) + "\n"));
+
+    // The user picks the second stream with the keyboard.
+    QSignalSpy chosen(dialog, &RecordingInfoDialog::streamChosen);
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(chosen.count(), 1);
+    QCOMPARE(chosen.first().first().toInt(), 2);
+    QCOMPARE(Access::playback(*window).openOptions().aedat4Stream, 2);
+    QCOMPARE(Access::recordingPath(*window), QFileInfo(path).absoluteFilePath());
+    QCOMPARE(Access::startTimestamp(*window), second.front().timestamp);
+
+    // The dialog shows the second stream's figures.
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isComplete(), kDeadlineMs);
+    QVERIFY2(dialog->text().contains("header:      stream = 2\n"), qPrintable(dialog->text()));
+    QVERIFY(dialog->text().contains("events:      " + QString::number(second.size()) + "\n"));
+    QCOMPARE(list->currentText(), QString("stream 2"));
+
+    // The frames shown are the second stream's: its left column, not the
+    // first stream's top row.
+    QTRY_VERIFY_WITH_TIMEOUT(edgesShown(Access::shownFrame(*window)) == std::make_pair(false, true),
+                             kDeadlineMs);
+
+    // The playback's reader reads the second stream.
+    Access::playback(*window).pause();
+    {
+        std::lock_guard<std::mutex> lock(Access::playback(*window).lock());
+        orvane::DvsFileReader* reader = Access::fileReader(*window);
+        QVERIFY(reader);
+        QVERIFY(reader->seekTime(second.front().timestamp));
+        std::vector<orvane::Event2D> read;
+        while (auto slice = reader->readNextSlice(100000))
+            read.insert(read.end(), slice->begin(), slice->end());
+        QCOMPARE(read.size(), second.size());
+        QVERIFY(std::equal(
+            read.begin(), read.end(), second.begin(), [](const orvane::Event2D& a, const orvane::Event2D& b) {
+                return a.x == b.x && a.y == b.y && a.polarity == b.polarity && a.timestamp == b.timestamp;
+            }));
+    }
 }
 
 QTEST_MAIN(RecordingInfoTest)
