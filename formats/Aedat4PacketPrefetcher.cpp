@@ -1,10 +1,16 @@
 #include "formats/Aedat4PacketPrefetcher.h"
 
+#include <algorithm>
+
 namespace orvane::formats {
 
 Aedat4PacketPrefetcher::Aedat4PacketPrefetcher(std::vector<Source> sources_, Aedat4Compression compression_,
-                                               size_t maxBytes_)
-    : sources(std::move(sources_)), compression(compression_), maxBytes(maxBytes_)
+                                               size_t maxBytes_, unsigned workers_)
+    : sources(std::move(sources_)),
+      compression(compression_),
+      maxBytes(maxBytes_),
+      ahead(std::max(1u, workers_) + 1),
+      workerCount(std::max(1u, workers_))
 {
 }
 
@@ -15,7 +21,7 @@ Aedat4PacketPrefetcher::~Aedat4PacketPrefetcher()
         stopping = true;
     }
     changed.notify_all();
-    if (worker.joinable()) worker.join();
+    for (std::thread& w : workers) w.join();
 }
 
 Aedat4PacketPrefetcher::Packet& Aedat4PacketPrefetcher::take(size_t k)
@@ -30,7 +36,7 @@ Aedat4PacketPrefetcher::Packet& Aedat4PacketPrefetcher::take(size_t k)
     }
     if (k != expected) {
         // Start over from k: what was decompressed ahead is dropped.
-        for (Packet& p : ready) spare.push_back(std::move(p.bytes));
+        for (auto& p : ready) spare.push_back(std::move(p.second.bytes));
         ready.clear();
         expected = k;
         next = k;
@@ -39,11 +45,12 @@ Aedat4PacketPrefetcher::Packet& Aedat4PacketPrefetcher::take(size_t k)
     }
     if (!started) {
         started = true;
-        worker = std::thread([this] { run(); });
+        for (unsigned i = 0; i < workerCount; ++i) workers.emplace_back([this] { run(); });
     }
-    changed.wait(lock, [&] { return !ready.empty(); });
-    current = std::move(ready.front());
-    ready.pop_front();
+    changed.wait(lock, [&] { return ready.count(k) != 0; });
+    auto it = ready.find(k);
+    current = std::move(it->second);
+    ready.erase(it);
     ++expected;
     changed.notify_all();
     return current;
@@ -54,7 +61,8 @@ void Aedat4PacketPrefetcher::run()
     Aedat4Decompressor decompressor;
     std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        changed.wait(lock, [&] { return stopping || (ready.size() < kAhead && next < sources.size()); });
+        // A packet within `ahead` of the one the reader waits for.
+        changed.wait(lock, [&] { return stopping || (next < sources.size() && next < expected + ahead); });
         if (stopping) return;
         Packet p;
         p.index = next++;
@@ -68,7 +76,7 @@ void Aedat4PacketPrefetcher::run()
         p.ok = decompressor.decompress(compression, s.bytes, s.size, p.bytes, p.produced, maxBytes, p.error);
         lock.lock();
         if (job == generation)
-            ready.push_back(std::move(p));
+            ready.emplace(p.index, std::move(p));
         else
             spare.push_back(std::move(p.bytes));
         changed.notify_all();

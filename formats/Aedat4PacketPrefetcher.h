@@ -1,13 +1,14 @@
-// Decompresses the packets of an AEDAT 4 event stream on a thread of its
-// own, a few packets ahead of the reader, so that decompression and the
-// conversion of events run on two cores. Packets are handed out in order;
-// asking for another packet than the next one starts over from it.
+// Decompresses the packets of an AEDAT 4 event stream on threads of its own
+// (one packet each at a time), a few packets ahead of the reader, so that
+// decompression and the conversion of events run on every core. Packets
+// are handed out in order; asking for another packet than the next one
+// starts over from it.
 #pragma once
 
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -33,8 +34,10 @@ public:
         std::string error;  // why it could not be decompressed
     };
 
-    // The sources must stay valid while the prefetcher lives.
-    Aedat4PacketPrefetcher(std::vector<Source> sources, Aedat4Compression compression, size_t maxBytes);
+    // The sources must stay valid while the prefetcher lives. workers: the
+    // decompressing threads (at least one).
+    Aedat4PacketPrefetcher(std::vector<Source> sources, Aedat4Compression compression, size_t maxBytes,
+                           unsigned workers = 1);
     ~Aedat4PacketPrefetcher();
     Aedat4PacketPrefetcher(const Aedat4PacketPrefetcher&) = delete;
     Aedat4PacketPrefetcher& operator=(const Aedat4PacketPrefetcher&) = delete;
@@ -46,15 +49,14 @@ public:
 private:
     void run();
 
-    static constexpr size_t kAhead = 2;  // packets decompressed ahead of the reader
-
     const std::vector<Source> sources;
     const Aedat4Compression compression;
     const size_t maxBytes;
+    const size_t ahead;  // packets decompressed or being decompressed ahead of the reader
 
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Packet> ready;                 // decompressed, in order from `expected`
+    std::map<size_t, Packet> ready;           // decompressed, by index, from `expected` on
     std::vector<std::vector<uint8_t>> spare;  // buffers to decompress into
     size_t expected = ~size_t(0);             // the packet take() hands out next
     size_t next = 0;                          // the packet the thread decompresses next
@@ -63,7 +65,8 @@ private:
     bool started = false;
 
     Packet current;  // the packet handed out last
-    std::thread worker;
+    const unsigned workerCount;
+    std::vector<std::thread> workers;
 };
 
 }  // namespace orvane::formats

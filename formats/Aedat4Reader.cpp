@@ -143,13 +143,17 @@ bool Aedat4Reader::load(std::string& error)
         info.header["time origin"] = wallClock(info.firstTime);
     }
     info.header["time unit"] = "us since 1970";
-    // Decompression on a second core, where there is one.
-    if (compression != Aedat4Compression::None && packets.size() > 1 &&
-        std::thread::hardware_concurrency() >= 2) {
+    // Decompression on the other cores, where there are: one thread per
+    // core (up to four), so that while this thread waits for a packet the
+    // decompression has every core. The reading thread costs less than the
+    // decompression (LZ4 about a third of it, Zstd a tenth).
+    const unsigned cores = std::thread::hardware_concurrency();
+    if (compression != Aedat4Compression::None && packets.size() > 1 && cores >= 2) {
         std::vector<Aedat4PacketPrefetcher::Source> sources;
         sources.reserve(packets.size());
         for (const Packet& p : packets) sources.push_back({file.data() + p.payload, p.size});
-        prefetcher = std::make_unique<Aedat4PacketPrefetcher>(std::move(sources), compression, kMaxInflated);
+        prefetcher = std::make_unique<Aedat4PacketPrefetcher>(std::move(sources), compression, kMaxInflated,
+                                                              std::min(cores, 4u));
     }
     return true;
 }
@@ -377,14 +381,12 @@ size_t Aedat4Reader::decode(uint64_t& index, size_t n, Event2D* out)
     const uint64_t take = std::min<uint64_t>(n, p.count - within);
     const uint64_t have = within < cachedCount ? std::min<uint64_t>(take, cachedCount - within) : 0;
     if (have) {
-        decodeTimeFirstRecords(cachedElements + 16 * within, size_t(have), kEventLayout, out);
-        if (!cachedChecked) {
-            uint64_t latest = 0;
-            for (size_t i = 0; i < have; ++i) latest = std::max(latest, out[i].timestamp);
-            if (latest > p.lastTime) {
-                notePacketError("a packet holds events later than the data table says");
-                cachedChecked = true;
-            }
+        if (cachedChecked) {
+            decodeTimeFirstRecords(cachedElements + 16 * within, size_t(have), kEventLayout, out);
+        } else if (decodeTimeFirstRecordsAfter(cachedElements + 16 * within, size_t(have), kEventLayout, out,
+                                               p.lastTime)) {
+            notePacketError("a packet holds events later than the data table says");
+            cachedChecked = true;
         }
     }
     index += take;

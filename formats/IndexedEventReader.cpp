@@ -1,7 +1,12 @@
 #include "formats/IndexedEventReader.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <limits>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace orvane::formats {
 
@@ -134,17 +139,35 @@ uint64_t IndexedEventReader::earliestAtOrAfter(uint64_t found, uint64_t t)
     return found;
 }
 
+bool IndexedEventReader::anyOutside(const Event2D* events, size_t n, uint16_t width, uint16_t height)
+{
+    if (width == 0 || height == 0) return n != 0;
+#if defined(__SSE2__)
+    static_assert(sizeof(Event2D) == 16 && offsetof(Event2D, x) == 0 && offsetof(Event2D, y) == 2,
+                  "x and y are the first two 16-bit lanes of an event");
+    // x and y unsigned, compared as signed after flipping their top bit.
+    const __m128i bias = _mm_set1_epi16(short(0x8000));
+    const __m128i limit =
+        _mm_set_epi16(0, 0, 0, 0, 0, 0, short((height - 1) ^ 0x8000), short((width - 1) ^ 0x8000));
+    __m128i beyond = _mm_setzero_si128();
+    for (size_t i = 0; i < n; ++i) {
+        const __m128i v = _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(events + i)), bias);
+        beyond = _mm_or_si128(beyond, _mm_cmpgt_epi16(v, limit));
+    }
+    return (_mm_movemask_epi8(beyond) & 0xF) != 0;  // the x and y lanes only
+#else
+    for (size_t i = 0; i < n; ++i)
+        if (events[i].x >= width || events[i].y >= height) return true;
+    return false;
+#endif
+}
+
 size_t IndexedEventReader::clip(Event2D* first, size_t n)
 {
     if (!clipping) return n;
     const uint16_t w = info.width, h = info.height;
     // Most runs have nothing outside: one pass over the coordinates first.
-    uint16_t maxX = 0, maxY = 0;
-    for (size_t i = 0; i < n; ++i) {
-        maxX = std::max(maxX, first[i].x);
-        maxY = std::max(maxY, first[i].y);
-    }
-    if (maxX < w && maxY < h) return n;
+    if (!anyOutside(first, n, w, h)) return n;
     size_t kept = 0;
     for (size_t i = 0; i < n; ++i) {
         if (first[i].x < w && first[i].y < h) {
@@ -156,27 +179,29 @@ size_t IndexedEventReader::clip(Event2D* first, size_t n)
     return kept;
 }
 
-bool IndexedEventReader::refill()
+size_t IndexedEventReader::decodeBatch(Event2D* out)
 {
-    if (dataEnded) return false;
     const size_t batch = std::max<size_t>(1, batchRecords());
-    if (decoded.size() < batch) decoded.resize(batch);
-    decodedNext = decodedEnd = 0;
-    while (decodedEnd == 0) {
-        if (index >= info.records) {
-            dataEnded = true;
-            return false;
-        }
+    while (!dataEnded) {
+        if (index >= info.records) break;
         const uint64_t before = index;
         const size_t n = size_t(std::min<uint64_t>(batch, info.records - index));
-        const size_t got = decode(index, n, decoded.data());
-        if (index == before) {
-            dataEnded = true;
-            return false;
-        }
-        decodedEnd = clip(decoded.data(), std::min(got, n));
+        const size_t got = decode(index, n, out);
+        if (index == before) break;
+        const size_t kept = clip(out, std::min(got, n));
+        if (kept) return kept;
     }
-    return true;
+    dataEnded = true;
+    return 0;
+}
+
+bool IndexedEventReader::refill()
+{
+    const size_t batch = std::max<size_t>(1, batchRecords());
+    if (decoded.size() < batch) decoded.resize(batch);
+    decodedNext = 0;
+    decodedEnd = decodeBatch(decoded.data());
+    return decodedEnd != 0;
 }
 
 std::shared_ptr<std::vector<Event2D>> IndexedEventReader::readNextSlice(uint64_t durationUs)
@@ -187,17 +212,50 @@ std::shared_ptr<std::vector<Event2D>> IndexedEventReader::readNextSlice(uint64_t
     const uint64_t to = durationUs > std::numeric_limits<uint64_t>::max() - from
                             ? std::numeric_limits<uint64_t>::max()
                             : from + durationUs;
+    // The slice's old contents are written over: `used` events are this
+    // slice's, the vector grows only past its size.
     std::unique_ptr<std::vector<Event2D>> slice = pool->acquire();
-    for (;;) {
-        if (decodedNext == decodedEnd && !refill()) break;
+    std::vector<Event2D>& out = *slice;
+    size_t used = 0;
+    const auto room = [&](size_t n) {
+        // Within the old size nothing is written; beyond it the vector grows
+        // geometrically.
+        if (out.size() < used + n) out.resize(used + n);
+    };
+    const auto until = [to](const Event2D* from, const Event2D* end) {
+        while (from != end && from->timestamp < to) ++from;
+        return from;
+    };
+    // Events decoded before and not handed out yet.
+    if (decodedNext != decodedEnd) {
         const Event2D* begin = decoded.data() + decodedNext;
-        const Event2D* end = decoded.data() + decodedEnd;
-        const Event2D* stop = begin;
-        while (stop != end && stop->timestamp < to) ++stop;
-        slice->insert(slice->end(), begin, stop);
+        const Event2D* stop = until(begin, decoded.data() + decodedEnd);
+        room(size_t(stop - begin));
+        std::copy(begin, stop, out.data() + used);
+        used += size_t(stop - begin);
         decodedNext += size_t(stop - begin);
-        if (stop != end) break;
     }
+    // Then straight into the slice, batch after batch; what lies past its
+    // end waits in `decoded` for the next one.
+    if (decodedNext == decodedEnd) {
+        const size_t batch = std::max<size_t>(1, batchRecords());
+        for (;;) {
+            room(batch);
+            Event2D* begin = out.data() + used;
+            const size_t got = decodeBatch(begin);
+            if (got == 0) break;
+            const Event2D* stop = until(begin, begin + got);
+            used += size_t(stop - begin);
+            if (stop != begin + got) {
+                if (decoded.size() < batch) decoded.resize(batch);
+                decodedNext = 0;
+                decodedEnd = size_t(begin + got - stop);
+                std::copy(stop, static_cast<const Event2D*>(begin + got), decoded.data());
+                break;
+            }
+        }
+    }
+    out.resize(used);
     position = to;
     return pool->share(std::move(slice));
 }

@@ -106,11 +106,17 @@ protected:
     Info info;
 
 private:
+    // Decodes the next records into out (room for batchRecords() events),
+    // leaving out clipped events; the events written, 0 at the end of the
+    // data.
+    size_t decodeBatch(Event2D* out);
     // Refills the decoded events; false at the end of the data.
     bool refill();
     // The first record at or after `found` or among the few before it whose
     // event is at or after t.
     uint64_t earliestAtOrAfter(uint64_t found, uint64_t t);
+    // Whether any of the n events lies outside width x height.
+    static bool anyOutside(const Event2D* events, size_t n, uint16_t width, uint16_t height);
     // Leaves out events outside the geometry from [first, first + n); the count left.
     size_t clip(Event2D* first, size_t n);
 

@@ -9,7 +9,6 @@ std::unique_ptr<std::vector<Event2D>> SlicePool::acquire()
         if (!free.empty()) {
             auto v = std::move(free.back());
             free.pop_back();
-            v->clear();
             return v;
         }
     }

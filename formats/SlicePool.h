@@ -12,7 +12,8 @@ namespace orvane::formats {
 
 class SlicePool : public std::enable_shared_from_this<SlicePool> {
 public:
-    // An empty vector, reused when one is free.
+    // A vector to fill, reused when one is free: its size and contents are
+    // those its last owner left (the reader writes over them).
     std::unique_ptr<std::vector<Event2D>> acquire();
     // Hands the vector out; it returns here when the last owner drops it.
     std::shared_ptr<std::vector<Event2D>> share(std::unique_ptr<std::vector<Event2D>> v);

@@ -19,5 +19,8 @@ struct TimeFirstLayout {
 
 // Decodes n records into out; negative times become 0.
 void decodeTimeFirstRecords(const uint8_t* records, size_t n, TimeFirstLayout layout, Event2D* out);
+// The same, telling meanwhile whether an event's time is later than `latest`.
+bool decodeTimeFirstRecordsAfter(const uint8_t* records, size_t n, TimeFirstLayout layout, Event2D* out,
+                                 uint64_t latest);
 
 }  // namespace orvane::formats

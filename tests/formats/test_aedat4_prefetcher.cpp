@@ -59,6 +59,23 @@ TEST_P(Prefetcher, HandsOutEveryPacketInOrderAndAfterJumps)
     EXPECT_TRUE(prefetcher.take(7).ok);
 }
 
+// Several threads finish packets out of order; they are still handed out in
+// the order asked for, and jumps drop what was under way.
+TEST_P(Prefetcher, SeveralThreadsHandOutThePacketsAskedFor)
+{
+    const Packets packets(GetParam(), 60);
+    Aedat4PacketPrefetcher prefetcher(packets.sources(), GetParam(), size_t(1) << 20, 3);
+    std::vector<size_t> order;
+    for (size_t k = 0; k < 60; ++k) order.push_back(k);
+    for (size_t k : {50, 51, 5, 6, 7, 59, 0, 1}) order.push_back(k);
+    for (size_t k : order) {
+        auto& p = prefetcher.take(k);
+        ASSERT_TRUE(p.ok) << p.error;
+        EXPECT_EQ(p.index, k);
+        EXPECT_EQ(textOf(p), packets.plain[k]);
+    }
+}
+
 TEST_P(Prefetcher, APacketThatDoesNotDecompressSaysWhy)
 {
     if (GetParam() == Aedat4Compression::None) GTEST_SKIP() << "any bytes are a packet";
