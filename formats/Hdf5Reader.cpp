@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace orvane::formats {
 namespace {
@@ -254,6 +256,17 @@ namespace {
 constexpr char kScanned = 'S';
 constexpr char kRefused = 'R';
 
+struct ChildHookForTests {
+    std::function<void()> hook;
+    std::chrono::milliseconds limit{0};
+};
+
+ChildHookForTests& childHookForTests()
+{
+    static ChildHookForTests hook;
+    return hook;
+}
+
 }  // namespace
 
 Hdf5Reader::Hdf5Reader(std::string path_, Isolation isolation_)
@@ -272,11 +285,39 @@ Hdf5Reader::~Hdf5Reader()
     layout.reset();
 }
 
+std::chrono::milliseconds Hdf5Reader::childTimeLimit(uint64_t fileBytes)
+{
+    // Far more than the library takes to read a file at a few MB/s.
+    return std::chrono::seconds(30) + std::chrono::milliseconds(fileBytes / 10000);
+}
+
+void Hdf5Reader::setChildHookForTests(std::function<void()> hook, std::chrono::milliseconds limit)
+{
+    childHookForTests() = {std::move(hook), limit};
+}
+
 bool Hdf5Reader::load(std::string& error)
 {
     Scan scan;
     if (isolation == Isolation::ChildProcess) {
-        const ChildOutcome child = runInChildProcess(hdf5Mutex(), [this] { return loadInChild(); });
+        const ChildHookForTests hook = childHookForTests();
+        std::error_code sizeError;
+        const uintmax_t bytes = std::filesystem::file_size(path, sizeError);
+        const std::chrono::milliseconds limit =
+            hook.limit.count() > 0 ? hook.limit : childTimeLimit(sizeError ? 0 : uint64_t(bytes));
+        const ChildOutcome child = runInChildProcess(
+            hdf5Mutex(),
+            [this, &hook] {
+                if (hook.hook) hook.hook();
+                return loadInChild();
+            },
+            limit);
+        if (child.timedOut) {
+            error = "the HDF5 library was still reading this file after " +
+                    std::to_string((limit.count() + 999) / 1000) +
+                    " s; the check was stopped (the file is probably damaged)";
+            return false;
+        }
         if (!child.started) {
             error = "cannot check the file in a separate process (" + child.failure + ")";
             return false;

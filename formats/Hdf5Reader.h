@@ -15,9 +15,13 @@
 // attributes, filters and every event) and hands back what the pass over the
 // events found; only a file the child read to its end is opened here, and its
 // structure read again. A file that ended the child is refused with a clear
-// message. Windows has no fork(): files are read in-process there.
+// message, and so is one the child is still reading after a time limit (30 s
+// and 1 s per 10 MB of file: the library loops for ever on it), the child
+// killed. Windows has no fork(): files are read in-process there.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +44,14 @@ public:
     static constexpr const char* kLibraryFailed =
         "the HDF5 library could not read this file (it is damaged or not a recording)";
     ~Hdf5Reader() override;
+
+    // How long the checking child may read a file of that many bytes.
+    static std::chrono::milliseconds childTimeLimit(uint64_t fileBytes);
+
+    // For tests only: work the checking child does before reading, and its
+    // time limit instead of childTimeLimit()'s (none: zero). Apply to the
+    // loads that follow; nothing by default.
+    static void setChildHookForTests(std::function<void()> hook, std::chrono::milliseconds limit);
 
 protected:
     bool load(std::string& error) override;

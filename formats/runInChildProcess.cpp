@@ -122,12 +122,22 @@ private:
 };
 #endif
 
-enum class Wait { Ended, Stalled, Failed };
+enum class Wait { Ended, Stalled, TimedOut, Failed };
 
-// Waits for the child's end; on Linux looks at it every 50 ms meanwhile and
-// gives up on a child that waits on a lock it inherited held.
-Wait waitForChild(pid_t pid, int& status, int& error)
+// Kills the child and reaps it.
+void endChild(pid_t pid, int& status)
 {
+    kill(pid, SIGKILL);
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits for the child's end, looking at it every 50 ms meanwhile: a child
+// past the deadline is killed, and on Linux one that waits on a lock it
+// inherited held is given up.
+Wait waitForChild(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status, int& error)
+{
+    using Clock = std::chrono::steady_clock;
 #ifdef __linux__
     const int pidFd = int(syscall(SYS_pidfd_open, pid, 0));
     if (pidFd >= 0) {
@@ -137,27 +147,35 @@ Wait waitForChild(pid_t pid, int& status, int& error)
             const int n = poll(&ready, 1, 50);
             if (n < 0 && errno != EINTR) break;
             if (n > 0) break;  // ended
-            if (n == 0 && watch.stalled()) {
+            const bool late = Clock::now() >= deadline;
+            if (late || (n == 0 && watch.stalled())) {
                 close(pidFd);
-                kill(pid, SIGKILL);
-                while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-                }
-                return Wait::Stalled;
+                endChild(pid, status);
+                return late ? Wait::TimedOut : Wait::Stalled;
             }
         }
         close(pidFd);
     }
 #endif
-    pid_t waited;
-    do {
-        waited = waitpid(pid, &status, 0);
-    } while (waited < 0 && errno == EINTR);
-    error = errno;
-    return waited < 0 ? Wait::Failed : Wait::Ended;
+    // Without a process descriptor: asked every 50 ms.
+    for (;;) {
+        const pid_t waited = waitpid(pid, &status, WNOHANG);
+        if (waited == pid) return Wait::Ended;
+        if (waited < 0 && errno != EINTR) {
+            error = errno;
+            return Wait::Failed;
+        }
+        if (Clock::now() >= deadline) {
+            endChild(pid, status);
+            return Wait::TimedOut;
+        }
+        usleep(50000);
+    }
 }
 
 // One child: false when it stalled on an inherited lock (and was ended).
-bool runOnce(std::recursive_mutex& held, const std::function<std::string()>& work, ChildOutcome& outcome)
+bool runOnce(std::recursive_mutex& held, const std::function<std::string()>& work,
+             std::chrono::milliseconds limit, ChildOutcome& outcome)
 {
     // Closed on exec: a program another thread starts meanwhile does not keep it open.
     int fds[2];
@@ -187,12 +205,17 @@ bool runOnce(std::recursive_mutex& held, const std::function<std::string()>& wor
         return true;
     }
     outcome.started = true;
+    const auto now = std::chrono::steady_clock::now();
+    const auto deadline = limit >= std::chrono::duration_cast<std::chrono::milliseconds>(
+                                       std::chrono::steady_clock::time_point::max() - now)
+                              ? std::chrono::steady_clock::time_point::max()
+                              : now + limit;
 
     // The output fits in the pipe, so the child never waits for this side:
     // wait for its end first, then take what it wrote without blocking (a
     // child forked meanwhile by another thread may hold the pipe open).
     int status = 0, waitError = 0;
-    const Wait waited = waitForChild(pid, status, waitError);
+    const Wait waited = waitForChild(pid, deadline, status, waitError);
     if (waited == Wait::Stalled) {
         close(fds[0]);
         return false;
@@ -208,7 +231,11 @@ bool runOnce(std::recursive_mutex& held, const std::function<std::string()>& wor
     }
     close(fds[0]);
 
-    if (waited == Wait::Failed)
+    if (waited == Wait::TimedOut) {
+        outcome.timedOut = true;
+        outcome.failure =
+            "the process was still running after " + std::to_string(limit.count()) + " ms and was ended";
+    } else if (waited == Wait::Failed)
         outcome.failure = std::string("cannot learn how the process ended: ") + std::strerror(waitError);
     else if (WIFSIGNALED(status))
         outcome.failure = "the process ended on signal " + std::to_string(WTERMSIG(status)) + " (" +
@@ -223,14 +250,15 @@ bool runOnce(std::recursive_mutex& held, const std::function<std::string()>& wor
 
 }  // namespace
 
-ChildOutcome runInChildProcess(std::recursive_mutex& held, const std::function<std::string()>& work)
+ChildOutcome runInChildProcess(std::recursive_mutex& held, const std::function<std::string()>& work,
+                               std::chrono::milliseconds limit)
 {
     // A child that stalled on a lock held at its fork is started again: the
     // other thread has let go of that lock since.
     constexpr int kAttempts = 4;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         ChildOutcome outcome;
-        if (runOnce(held, work, outcome)) return outcome;
+        if (runOnce(held, work, limit, outcome)) return outcome;
     }
     ChildOutcome outcome;
     outcome.started = true;
@@ -242,7 +270,8 @@ ChildOutcome runInChildProcess(std::recursive_mutex& held, const std::function<s
 #else
 
 // No fork() on Windows: callers read in-process there (see Hdf5Reader).
-ChildOutcome runInChildProcess(std::recursive_mutex&, const std::function<std::string()>&)
+ChildOutcome runInChildProcess(std::recursive_mutex&, const std::function<std::string()>&,
+                               std::chrono::milliseconds)
 {
     ChildOutcome outcome;
     outcome.failure = "child processes are not used on this system";

@@ -13,14 +13,16 @@
 // The fork happens with `held` locked, so no other thread of the program is
 // inside what that mutex guards at that moment; in the child the mutex stays
 // locked for good (its owner is not there), so the work must not take it.
-// There is no timeout: work that never ends in the child would have never
-// ended in the program either. A child that waits for good on a lock another
+// A child still running after the time limit (a library looping for ever
+// on a hostile file) is killed: the outcome says it ran out of time. A child
+// that waits for good on a lock another
 // thread held at the fork (one of the C library or of a sanitizer's runtime)
 // is ended and started again (Linux: seen through /proc, a few times).
 //
 // POSIX only; elsewhere nothing is run and the outcome says so.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <mutex>
@@ -34,11 +36,16 @@ struct ChildOutcome {
     bool finished = false;  // the work returned and the child exited with status 0
     std::string output;     // what the work returned (at most kChildOutputMax bytes of it)
     std::string failure;    // when not finished: how the child ended, or why none started
+    bool timedOut = false;  // the child ran past the time limit and was killed
 };
 
 // The most a child hands back: what a pipe takes in one write without waiting for a reader.
 constexpr size_t kChildOutputMax = 4096;
 
-ChildOutcome runInChildProcess(std::recursive_mutex& held, const std::function<std::string()>& work);
+// No time limit.
+constexpr std::chrono::milliseconds kNoChildTimeLimit = std::chrono::milliseconds::max();
+
+ChildOutcome runInChildProcess(std::recursive_mutex& held, const std::function<std::string()>& work,
+                               std::chrono::milliseconds limit = kNoChildTimeLimit);
 
 }  // namespace orvane::formats

@@ -4,6 +4,9 @@
 // with clipping, datasets of unequal length.
 #include <gtest/gtest.h>
 #include <hdf5.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include "formats/Hdf5Reader.h"
 #include "formatsTestSupport.h"
@@ -225,6 +228,45 @@ TEST(Hdf5Isolation, ChildCheckedAndInProcessReadsAgree)
     ASSERT_TRUE(checked.open());
     EXPECT_EQ(checked.getEventCount(), 2u);  // the event at x 700 is clipped
     EXPECT_EQ(checked.getFormat().header.at("clipped events"), "1");
+}
+
+// A file on which the library never returns: the child reading it is killed
+// after the time limit and the file refused with a message that says so;
+// the next file opens as usual. (A test hook stands for such a file: the
+// child waits for good before it reads.)
+TEST(Hdf5Isolation, AChildStillReadingAfterTheTimeLimitIsEndedAndTheFileRefused)
+{
+    using orvane::formats::Hdf5Reader;
+    ScratchDir dir;
+    const std::string path = dir.path("never.h5");
+    {
+        H5File f(path);
+        ASSERT_TRUE(writeColumns(f, 0, 0));
+    }
+    Hdf5Reader::setChildHookForTests(
+        [] {
+            for (;;) pause();
+        },
+        std::chrono::milliseconds(300));
+    Hdf5Reader stuck(path);
+    const bool opened = stuck.open();
+    Hdf5Reader::setChildHookForTests({}, std::chrono::milliseconds(0));
+    EXPECT_FALSE(opened);
+    EXPECT_EQ(stuck.error(),
+              "the HDF5 library was still reading this file after 1 s; the check was stopped (the file is "
+              "probably damaged)");
+    EXPECT_EQ(stuck.getEventCount(), 0u);
+
+    Hdf5Reader again(path);
+    EXPECT_TRUE(again.open()) << again.error();
+    EXPECT_EQ(again.getEventCount(), kEvents.size());
+}
+
+TEST(Hdf5Isolation, TheTimeLimitGrowsWithTheFile)
+{
+    using orvane::formats::Hdf5Reader;
+    EXPECT_EQ(Hdf5Reader::childTimeLimit(0), std::chrono::seconds(30));
+    EXPECT_EQ(Hdf5Reader::childTimeLimit(1000000000), std::chrono::seconds(130));  // 1 GB
 }
 
 }  // namespace

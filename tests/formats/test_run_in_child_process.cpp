@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -187,6 +189,63 @@ TEST(ChildProcess, ThatWaitsOnALockHeldAtTheForkIsEndedNotAwaited)
     });
     EXPECT_TRUE(after.finished) << after.failure;
     EXPECT_EQ(after.output, "took it");
+}
+
+// Work that never ends, asleep or busy: the child is killed once past the
+// time limit (and reaped: no process of that id is left), the outcome says
+// so; work that ends in time is not affected by a limit.
+struct EndlessCase {
+    const char* name;
+    void (*work)();
+};
+
+class ChildTimeLimit : public testing::TestWithParam<EndlessCase> {};
+
+TEST_P(ChildTimeLimit, EndsAChildThatRunsPastIt)
+{
+    const std::string pidFile = scratchFile(GetParam().name);
+    std::recursive_mutex held;
+    const auto work = GetParam().work;
+    const ChildOutcome outcome = runInChildProcess(
+        held,
+        [&] {
+            std::ofstream(pidFile) << getpid();
+            work();
+            return std::string("never");
+        },
+        std::chrono::milliseconds(300));
+    EXPECT_TRUE(outcome.started);
+    EXPECT_FALSE(outcome.finished);
+    EXPECT_TRUE(outcome.timedOut);
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(outcome.failure, "the process was still running after 300 ms and was ended");
+    const pid_t child = pid_t(std::atol(readFile(pidFile).c_str()));
+    std::remove(pidFile.c_str());
+    ASSERT_GT(child, 0);
+    EXPECT_EQ(kill(child, 0), -1);
+    EXPECT_EQ(errno, ESRCH);
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, ChildTimeLimit,
+                         testing::Values(EndlessCase{"Asleep",
+                                                     [] {
+                                                         for (;;) pause();
+                                                     }},
+                                         EndlessCase{"Busy",
+                                                     [] {
+                                                         for (volatile unsigned long i = 0;; i = i + 1) {
+                                                         }
+                                                     }}),
+                         [](const testing::TestParamInfo<EndlessCase>& info) { return info.param.name; });
+
+TEST(ChildProcess, WorkThatEndsInTimeIsNotCutShort)
+{
+    std::recursive_mutex held;
+    const ChildOutcome outcome = runInChildProcess(
+        held, [] { return std::string("done"); }, std::chrono::seconds(120));
+    EXPECT_TRUE(outcome.finished) << outcome.failure;
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.output, "done");
 }
 
 }  // namespace
