@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "formats/Aedat2Reader.h"
+#include "formats/Aedat3Reader.h"
 #include "formats/Aedat4Reader.h"
 #include "formats/CsvReader.h"
 #include "formats/DatReader.h"
@@ -68,9 +70,11 @@ OpenedRecording openRecording(const std::string& path, const OpenOptions& option
             return loaded(std::make_unique<Aedat4Reader>(path, options.aedat4Stream), result.format);
         case RecordingFormat::Hdf5:
             return loaded(std::make_unique<Hdf5Reader>(path), result.format);
-        case RecordingFormat::Npz:
         case RecordingFormat::Aedat3:
+            return loaded(std::make_unique<Aedat3Reader>(path), result.format);
         case RecordingFormat::Aedat2:
+            return loaded(std::make_unique<Aedat2Reader>(path), result.format);
+        case RecordingFormat::Npz:
         case RecordingFormat::EventStream:
             result.error = std::string(recordingFormatName(result.format)) +
                            " files are recognised but not supported yet";
@@ -80,7 +84,7 @@ OpenedRecording openRecording(const std::string& path, const OpenOptions& option
     }
     result.error = got == 0 ? "the file is empty"
                             : "the file is not a recording format this viewer reads (raw EVT, DAT, AEDAT 4, "
-                              "HDF5, NumPy .npy or CSV text)";
+                              "AEDAT 3, AEDAT 2, HDF5, NumPy .npy or CSV text)";
     return result;
 }
 

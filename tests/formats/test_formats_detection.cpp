@@ -80,10 +80,30 @@ const Case kCases[] = {
      "empty"},
     {"Npz", "x.npz", [](const ScratchDir&) { return std::string("PK\x03\x04", 4) + std::string(40, '\0'); },
      RecordingFormat::Npz, false, "not supported yet"},
-    {"Aedat3", "x.aedat", [](const ScratchDir&) { return std::string("#!AER-DAT3.1\r\n#Format: RAW\r\n"); },
-     RecordingFormat::Aedat3, false, "not supported yet"},
-    {"Aedat2", "x.aedat", [](const ScratchDir&) { return std::string("#!AER-DAT2.0\r\n# AEChip: x\r\n"); },
-     RecordingFormat::Aedat2, false, "not supported yet"},
+    {"Aedat3HeaderWithoutItsEnd", "x.aedat",
+     [](const ScratchDir&) { return std::string("#!AER-DAT3.1\r\n#Format: RAW\r\n"); },
+     RecordingFormat::Aedat3, false, "no \"#!END-HEADER\" line"},
+    {"Aedat3", "x.dat",
+     [](const ScratchDir&) {
+         // One polarity packet of one valid event: x 5, y 6, on, at 1000 us.
+         std::string b = "#!AER-DAT3.1\r\n#Format: RAW\r\n#Source 1: DVS128\r\n#!END-HEADER\r\n";
+         const int16_t head16[2] = {1, 1};
+         const int32_t head32[6] = {8, 4, 0, 1, 1, 1};
+         const uint32_t event[2] = {5u << 17 | 6u << 2 | 2 | 1, 1000};
+         b.append(reinterpret_cast<const char*>(head16), 4);
+         b.append(reinterpret_cast<const char*>(head32), 24);
+         b.append(reinterpret_cast<const char*>(event), 8);
+         return b;
+     },
+     RecordingFormat::Aedat3, true, ""},
+    {"Aedat2", "x.csv",
+     [](const ScratchDir&) {
+         // One DVS128 event, big-endian: x 5, y 6 (from the bottom), on, at 1000 us.
+         return std::string("#!AER-DAT2.0\r\n# AEChip: ch.unizh.ini.jaer.chip.retina.DVS128\r\n") +
+                std::string("\0\0\x06\x0b\0\0\x03\xe8", 8);
+     },
+     RecordingFormat::Aedat2, true, ""},
+
 };
 
 class Detection : public ::testing::TestWithParam<Case> {};

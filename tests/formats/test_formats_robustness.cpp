@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <random>
 
+#include "formats/Aedat2Reader.h"
+#include "formats/Aedat3Reader.h"
 #include "formats/Aedat4Reader.h"
 #include "formats/CsvReader.h"
 #include "formats/DatReader.h"
@@ -45,6 +47,8 @@ const Corpus kCorpora[] = {
     {"npy", orvane_fuzz::exerciseFormatReader<orvane::formats::NpyReader>},
     {"csv", orvane_fuzz::exerciseFormatReader<orvane::formats::CsvReader>},
     {"aedat4", orvane_fuzz::exerciseFormatReader<orvane::formats::Aedat4Reader>},
+    {"aedat2", orvane_fuzz::exerciseFormatReader<orvane::formats::Aedat2Reader>},
+    {"aedat3", orvane_fuzz::exerciseFormatReader<orvane::formats::Aedat3Reader>},
     {"hdf5", orvane_fuzz::exerciseFormatReader<orvane::formats::Hdf5Reader>},
     {"open-recording", orvane_fuzz::exerciseOpenRecording},
 };

@@ -12,6 +12,7 @@
 #include "display/ShowImageForm.h"
 #include "formats/EventWriter.h"
 #include "sources/RecordingSummary.h"
+#include "support/AedatLegacyFiles.h"
 #include "timeline/EventRateStrip.h"
 #include "viewerFixture.h"
 
@@ -45,6 +46,8 @@ private slots:
     void framesTakeTheRecordingsSize_data();
     void framesTakeTheRecordingsSize();
     void wallClockCountsFromTheFirstEvent();
+    void legacyAedatPlays_data();
+    void legacyAedatPlays();
     void refusedFileShowsWhy_data();
     void refusedFileShowsWhy();
 
@@ -200,6 +203,62 @@ void OpenFormatsTest::wallClockCountsFromTheFirstEvent()
     QVERIFY(dated);
 }
 
+// AEDAT 2 and AEDAT 3.1 files of a DAVIS346 (built byte by byte): they play
+// at the chip's size, with every event counted by the strip and y flipped
+// from the bottom where the format counts from there.
+void OpenFormatsTest::legacyAedatPlays_data()
+{
+    using namespace aedat_legacy_test;
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("encoding");
+    QTest::addColumn<int>("topRow");  // the row the events at stored y 0 are drawn on
+    // 2 s of events on stored row 0, one every millisecond.
+    std::vector<Word> words, events;
+    for (uint32_t i = 0; i < 2000; ++i) {
+        words.push_back({davis(i % 346, 0, i % 2), 1000 + i * 1000});
+        events.push_back({polarity(i % 346, 0, i % 2), 1000 + i * 1000});
+    }
+    const std::string two = aedat2("# AEChip: eu.seebetter.ini.chips.davis.DAVIS346B\r\n", words);
+    Aedat3 three("#!AER-DAT3.1\r\n#Format: RAW\r\n#Source 1: DAVIS346B\r\n#!END-HEADER\r\n");
+    for (size_t from = 0; from < events.size(); from += 500)
+        three.packet(1, 1, 0,
+                     std::vector<Word>(events.begin() + long(from), events.begin() + long(from + 500)));
+    QTest::newRow("AEDAT 2") << QByteArray(two.data(), int(two.size())) << "AEDAT2" << 259;
+    QTest::newRow("AEDAT 3.1") << QByteArray(three.bytes.data(), int(three.bytes.size())) << "AEDAT3" << 0;
+}
+
+void OpenFormatsTest::legacyAedatPlays()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, encoding);
+    QFETCH(int, topRow);
+    QFile file(workDir.filePath("davis.aedat"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+
+    openRecording(file.fileName());
+    QVERIFY(Access::hasFileReader(*window));
+    QCOMPARE(QString::fromStdString(Access::fileReader(*window)->getFormat().encoding), encoding);
+    QCOMPARE(Access::startTimestamp(*window), uint64_t(1000));
+    QTRY_COMPARE_WITH_TIMEOUT(viewer::shownFrame(*window).size(), QSize(346, 260), kDeadlineMs);
+    // The events are drawn on their row only.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            const QImage frame = viewer::shownFrame(*window);
+            const QImage row = frame.copy(0, topRow, frame.width(), 1);
+            const int onRow = viewer::countPixels(row, viewer::kOn) + viewer::countPixels(row, viewer::kOff);
+            const int all =
+                viewer::countPixels(frame, viewer::kOn) + viewer::countPixels(frame, viewer::kOff);
+            return onRow > 0 && onRow == all;
+        }(),
+        kDeadlineMs);
+    auto* strip = viewer::child<EventRateStrip>(*window, "strip_event_rate");
+    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), kDeadlineMs);
+    QCOMPARE(countedEvents(strip->bins()), uint64_t(2000));
+    QVERIFY(viewer::child<QLabel>(*window, "label_notice")->text().isEmpty());
+}
+
 void OpenFormatsTest::refusedFileShowsWhy_data()
 {
     QTest::addColumn<QString>("name");
@@ -209,8 +268,9 @@ void OpenFormatsTest::refusedFileShowsWhy_data()
                                      << "Cannot open notes.txt: not a raw event recording";
     QTest::newRow("AEDAT 4 header only")
         << "cut.aedat4" << QByteArray("#!AER-DAT4.0\r\n") << "Cannot open cut.aedat4: AEDAT 4: ";
-    QTest::newRow("AEDAT 2") << "old.aedat" << QByteArray("#!AER-DAT2.0\r\n# some comment\r\n")
-                             << "Cannot open old.aedat: AEDAT 2 files are recognised but not supported yet";
+    QTest::newRow("AEDAT 3.1 without the end of its header")
+        << "old.aedat" << QByteArray("#!AER-DAT3.1\r\n#Format: RAW\r\n")
+        << "Cannot open old.aedat: AEDAT 3: the AEDAT 3.1 header has no \"#!END-HEADER\" line";
 }
 
 void OpenFormatsTest::refusedFileShowsWhy()

@@ -383,7 +383,7 @@ void RecordingInfoTest::chooseAnotherEventStream()
     }
 
     QVERIFY(window->openRecordingFile(path));
-    QTRY_VERIFY_WITH_TIMEOUT(edgesShown(Access::shownFrame(*window)) == std::make_pair(true, false),
+    QTRY_VERIFY_WITH_TIMEOUT(edgesShown(viewer::shownFrame(*window)) == std::make_pair(true, false),
                              kDeadlineMs);
     RecordingInfoDialog* dialog = openDialog(*window);
     QVERIFY(dialog);
@@ -414,7 +414,7 @@ void RecordingInfoTest::chooseAnotherEventStream()
 
     // The frames shown are the second stream's: its left column, not the
     // first stream's top row.
-    QTRY_VERIFY_WITH_TIMEOUT(edgesShown(Access::shownFrame(*window)) == std::make_pair(false, true),
+    QTRY_VERIFY_WITH_TIMEOUT(edgesShown(viewer::shownFrame(*window)) == std::make_pair(false, true),
                              kDeadlineMs);
 
     // The playback's reader reads the second stream.

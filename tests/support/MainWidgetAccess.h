@@ -3,7 +3,6 @@
 // alone.
 #pragma once
 
-#include <QImage>
 #include <QString>
 #include <QTimer>
 
@@ -11,7 +10,6 @@
 #include <mutex>
 #include <utility>
 
-#include "display/ShowImageForm.h"
 #include "filterpanel/FilterPanel.h"
 #include "mainwindow/MainWidget.h"
 #include "sources/LiveCameraController.h"
@@ -29,8 +27,6 @@ struct MainWidgetAccess {
     static SettingsStore* settings(MainWidget& w) { return w.settingsStore; }
     static QTimer* frameTimer(MainWidget& w) { return w.frameTimer; }
     static EventFrameCanvas& canvas(MainWidget& w) { return w.canvas; }
-    // The frame the image view shows (null before the first one).
-    static QImage shownFrame(MainWidget& w) { return w.showImageForm->shownPixmap().toImage(); }
 
     // Sources: the window's two controllers, and what the tests read of them.
     static PlaybackController& playback(MainWidget& w) { return *w.playback; }
