@@ -20,6 +20,7 @@
 #include "formats/EventWriter.h"
 #include "sources/RecordingSummary.h"
 #include "support/Aedat4Builder.h"
+#include "timeline/EventRateStrip.h"
 #include "viewerFixture.h"
 
 using Access = MainWidgetAccess;
@@ -416,6 +417,13 @@ void RecordingInfoTest::chooseAnotherEventStream()
     // first stream's top row.
     QTRY_VERIFY_WITH_TIMEOUT(edgesShown(viewer::shownFrame(*window)) == std::make_pair(false, true),
                              kDeadlineMs);
+
+    // The event-rate strip counts the second stream's events.
+    auto* strip = viewer::child<EventRateStrip>(*window, "strip_event_rate");
+    QTRY_VERIFY_WITH_TIMEOUT(strip->bins().isComplete(), kDeadlineMs);
+    uint64_t counted = 0;
+    for (size_t i = 0; i < strip->bins().binCount(); ++i) counted += strip->bins().count(i);
+    QCOMPARE(counted, uint64_t(second.size()));
 
     // The playback's reader reads the second stream.
     Access::playback(*window).pause();
