@@ -2,7 +2,8 @@
 // (formats/openRecording): every event once through 33 ms slices, per format
 // and AEDAT 4 compression, opening a 1 GB AEDAT 4 file with its data
 // table, and opening HDF5 files with and without the child process that
-// reads them first.
+// reads them first. cpu_ns/event: the processor time of all the process's
+// threads per event read (the reading thread's own is the CPU column).
 //
 // Inputs are written once by the formats' own writers into the temporary
 // directory and kept between runs (/tmp/orvane-bench-formats-*).
@@ -109,6 +110,14 @@ void readAll(benchmark::State& state, const Input& in)
     uint64_t first = 0;
     reader.getStartTimestamp(first);
     uint64_t events = 0;
+    // Processor time of every thread (AEDAT 4 decompresses on others).
+    auto processCpuNs = [] {
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e9 +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e3;
+    };
+    const double cpuBefore = processCpuNs();
     for (auto _ : state) {
         reader.seekTime(first);
         while (auto slice = reader.readNextSlice(kSliceUs)) {
@@ -120,6 +129,7 @@ void readAll(benchmark::State& state, const Input& in)
     state.counters["ns/event"] =
         benchmark::Counter(double(events), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["MB"] = double(std::filesystem::file_size(path)) / 1e6;
+    state.counters["cpu_ns/event"] = events ? (processCpuNs() - cpuBefore) / double(events) : 0.0;
 }
 
 const uint64_t kEvents = 20'000'000;
