@@ -18,6 +18,7 @@
 #include "formats/EventWriter.h"
 #include "mainwindow/ui_MainWidget.h"
 #include "render/videoProbe.h"
+#include "support/Aedat4Builder.h"
 
 using Access = MainWidgetAccess;
 
@@ -98,6 +99,7 @@ private slots:
     void recordingUnderANonAsciiFolderExports();
     void otherFormatsExportAtTheirSize_data();
     void otherFormatsExportAtTheirSize();
+    void exportReadsTheChosenAedat4Stream();
     void failuresAreShownAndLogged_data();
     void failuresAreShownAndLogged();
 
@@ -506,6 +508,47 @@ void ExportVideoTest::otherFormatsExportAtTheirSize()
     QCOMPARE(facts.width, video.width());
     QCOMPARE(facts.height, video.height());
     QCOMPARE(facts.frames, 10L);
+}
+
+// An AEDAT 4 file whose two event streams last 1 s and 2 s: once the second
+// is chosen (as Recording information does), the export reads it: twice as
+// many frames.
+void ExportVideoTest::exportReadsTheChosenAedat4Stream()
+{
+    using namespace aedat4_test;
+    Aedat4Builder b(orvane::formats::Aedat4Compression::Lz4,
+                    streamsXml(streamNode(1, "EVTS", 64, 48) + streamNode(2, "EVTS", 64, 48)));
+    const uint64_t clock = uint64_t(1714564800) * 1000000;
+    for (uint64_t t = 0; t < 2000000; t += 100000) {
+        std::vector<orvane::Event2D> packet;
+        for (uint64_t u = t; u < t + 100000; u += 1000)
+            packet.emplace_back(uint16_t(u / 1000 % 64), 1, 1, clock + u);
+        if (t < 1000000) b.events(1, packet);
+        b.events(2, packet);
+    }
+    const QString folder = workDir.filePath(QTest::currentTestFunction());
+    QVERIFY(QDir().mkpath(folder));
+    const QString recording = folder + "/streams.aedat4";
+    {
+        QFile file(recording);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const std::string bytes = b.file(true);
+        QCOMPARE(file.write(bytes.data(), qint64(bytes.size())), qint64(bytes.size()));
+    }
+    QVERIFY(openPaused(recording));
+    QVERIFY(window->openRecordingStream(2));
+
+    ExportVideoDialog* dialog = openExportDialog();
+    QVERIFY(dialog);
+    field<QDoubleSpinBox>(dialog, "spin_from")->setValue(0);
+    field<QSpinBox>(dialog, "spin_fps")->setValue(10);
+    field<QLineEdit>(dialog, "edit_output")->setText(folder + "/stream2.avi");
+    field<QPushButton>(dialog, "pb_export")->click();
+    QVERIFY(waitForEnd(dialog));
+    QVERIFY2(status(dialog).startsWith("Saved"), qPrintable(status(dialog)));
+    render_test::VideoFacts facts;
+    QVERIFY(render_test::probeVideo((folder + "/stream2.avi").toStdString(), facts));
+    QCOMPARE(facts.frames, 20L);
 }
 
 void ExportVideoTest::failuresAreShownAndLogged_data()
