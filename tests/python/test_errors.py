@@ -21,7 +21,8 @@ BAD_FILES = [
     ("binary.dat", bytes(range(256)) * 64, "not a recording"),
     ("header-only.raw", b"% format FOO;width=4;height=4\n% end\n", "raw encoding"),
     ("truncated.npy", b"\x93NUMPY\x01\x00\x76\x00{'descr': [('t', '<i8')", "NumPy"),
-    ("old.aedat", b"#!AER-DAT3.1\r\n#End Of ASCII Header\r\n", "not supported"),
+    ("old.aedat", b"#!AER-DAT3.1\r\n#End Of ASCII Header\r\n", "no \"#!END-HEADER\" line"),
+    ("archive.npz", b"PK\x03\x04" + bytes(40), "not supported"),
 ]
 
 
