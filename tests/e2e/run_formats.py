@@ -9,12 +9,16 @@ keys:
   - its times are a wall clock's (microseconds since 1970), and the time
     text counts from its first event: stopped at the start, the text is as
     wide as that of a raw recording of the same length counting from 0,
-    where the wall clock's minutes would make it far wider.
+    where the wall clock's minutes would make it far wider;
+  - an AEDAT 2.0 recording of a DAVIS346 (written here byte by byte) fills
+    the view at 346 x 260 too, its events on the sensor's row 0 drawn along
+    the bottom edge of the image: the format counts rows from the bottom.
 
 Set E2E_SHOTS to a folder to keep a screenshot of each step.
 """
 
 import os
+import struct
 import subprocess
 import sys
 import tempfile
@@ -49,6 +53,19 @@ def edge_recording(csv_path, seconds):
         for i in range(seconds * 1000000 // STEP_US):
             x, y = ring[i % len(ring)]
             f.write("%d,%d,%d,%d\n" % (START_US + i * STEP_US, x, y, i & 1))
+
+
+def aedat2_bottom_row(path, seconds):
+    """An AEDAT 2.0 file of a DAVIS346: events along the sensor's row 0 (the
+    bottom one: AEDAT 2 counts rows from the bottom), the whole row every
+    10 ms. Records are big-endian (address, time); a DAVIS polarity event's
+    address holds y in bits 22-30, x in bits 12-21 and the polarity in bit
+    11."""
+    with open(path, "wb") as f:
+        f.write(b"#!AER-DAT2.0\r\n# AEChip: eu.seebetter.ini.chips.davis.DAVIS346B\r\n")
+        for t in range(0, seconds * 1000000, 10000):
+            f.write(b"".join(struct.pack(">II", x << 12 | (x & 1) << 11, t + x * 10000 // WIDTH)
+                             for x in range(WIDTH)))
 
 
 def stopped_time_text(v):
@@ -111,9 +128,31 @@ def main():
               "the AEDAT 4 time text is as wide as a raw recording's from 0 (from x %s and %s)"
               % (aedat_left, raw_left))
 
+        # 3. An AEDAT 2 recording: its own aspect, row 0 at the bottom.
+        old = os.path.join(workdir, "davis.aedat")
+        aedat2_bottom_row(old, nu.SECONDS)
+        v.open_recording(old)
+        x3, y3, w3, h3 = v.wait_view("the AEDAT 2 recording in the view")
+        v.shot("aedat2")
+        check(abs(w3 / h3 - WIDTH / HEIGHT) < 0.04, "the AEDAT 2 view shows %d x %d, the aspect of %d x %d"
+              % (w3, h3, WIDTH, HEIGHT))
+
+        def rows_shown():
+            s = nu.screen.grab(v.display, x3 - 4, y3 - 4, w3 + 8, h3 + 8)
+
+            def share(j0, j1):
+                return sum(1 for i in range(x3 + 4, x3 + w3 - 4)
+                           if any(event_colour(s.at(i, j)) for j in range(j0, j1))) / (w3 - 8)
+            return round(share(y3 + h3 - 4, y3 + h3 + 4), 2), round(share(y3 - 4, y3 + 4), 2)
+
+        bottom, top = x11.settle(rows_shown, lambda r: r[0] > 0.9)
+        check(bottom > 0.9 and top < 0.1, "row 0 is drawn along the bottom edge (%.0f%%), not the top (%.0f%%)"
+              % (100 * bottom, 100 * top))
+
+        v.activate()
         code, output = v.quit()
         check(code == 0, "Ctrl+Q ends with 0")
-        check("not raw file." not in output and "Cannot open" not in output, "both files opened without complaint")
+        check("not raw file." not in output and "Cannot open" not in output, "every file opened without complaint")
     return 0
 
 
