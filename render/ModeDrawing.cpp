@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "filters/prefetch.h"
 #include "render/colourMaps.h"
 #include "render/drawEvents.h"
 
@@ -40,29 +42,30 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
     const size_t pixels = size_t(width_) * size_t(height_);
     current = settings;
     current.tauUs = std::clamp<uint64_t>(current.tauUs, 1, uint64_t(1) << 32);
+    events = {};
+    counts = {};
+    counted = {};
     if (current.mode == DisplayMode::TimeSurface) {
-        lastTimes.assign(pixels, 0);
-        counts = {};
         tauFixed = (uint64_t(256) << 32) / current.tauUs;
-        onIndex.resize(kSteps + 1);
-        offIndex.resize(kSteps + 1);
+        const ColourTable& table = colourTable(current.colourMap, current.signedSurface);
+        onColours.resize(kSteps + 1);
+        offColours.resize(kSteps + 1);
         for (size_t k = 0; k <= kSteps; ++k) {
             const double v = k == kSteps ? 0.0 : std::exp(-double(k) / 256.0);
             if (current.signedSurface) {
-                onIndex[k] = uint8_t(128 + std::lround(v * 127.0));
-                offIndex[k] = uint8_t(128 - std::lround(v * 128.0));
+                onColours[k] = table[size_t(128 + std::lround(v * 127.0))];
+                offColours[k] = table[size_t(128 - std::lround(v * 128.0))];
             } else {
-                onIndex[k] = offIndex[k] = uint8_t(std::lround(v * 255.0));
+                onColours[k] = offColours[k] = table[size_t(std::lround(v * 255.0))];
             }
         }
     } else if (current.mode == DisplayMode::Count) {
         counts.assign(pixels, 0);
+        counted.resize(pixels);
         byCount.reserve(65536);
-        lastTimes = {};
-    } else {
-        lastTimes = {};
-        counts = {};
     }
+    countedSize = 0;
+    largest = 0;
     latest = 0;
     anyEvent = false;
 }
@@ -70,37 +73,58 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
 void ModeDrawing::clear()
 {
     if (!anyEvent) return;
-    std::fill(lastTimes.begin(), lastTimes.end(), 0);
-    std::fill(counts.begin(), counts.end(), 0);
+    events.clear();
+    const size_t w = size_t(width_);
+    for (size_t i = 0; i < countedSize; ++i) {
+        const uint32_t xy = counted[i];
+        counts[size_t(xy >> 16) * w + (xy & 0xffff)] = 0;
+    }
+    countedSize = 0;
+    largest = 0;
     latest = 0;
     anyEvent = false;
 }
 
 void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
 {
+    const unsigned w = unsigned(width_), h = unsigned(height_);
     if (current.mode == DisplayMode::TimeSurface) {
-        uint64_t* times = lastTimes.data();
         uint64_t newest = latest;
-        const unsigned w = unsigned(width_), h = unsigned(height_);
+        events.reserve(events.size() + size_t(last - first));
         for (const orvane::Event2D* e = first; e != last; ++e) {
-            const unsigned x = e->x, y = e->y;
-            if (x >= w || y >= h) continue;
-            times[size_t(y) * w + x] = (e->timestamp + 1) * 2 + (e->polarity != 0);
+            if (e->x >= w || e->y >= h) continue;
+            events.push_back(*e);
             newest = std::max(newest, e->timestamp);
         }
         anyEvent = anyEvent || first != last;
         latest = newest;
     } else if (current.mode == DisplayMode::Count) {
         uint32_t* c = counts.data();
+        uint32_t* list = counted.data();
+        size_t listed = countedSize;
         uint64_t newest = latest;
-        const unsigned w = unsigned(width_), h = unsigned(height_);
+        uint64_t top = largest;
+        // The pixel of an event a few places ahead is fetched early: events
+        // land all over the frame.
+        constexpr ptrdiff_t kAhead = 32;
         for (const orvane::Event2D* e = first; e != last; ++e) {
+            if (last - e > kAhead) {
+                const unsigned ax = std::min(unsigned(e[kAhead].x), w - 1),
+                               ay = std::min(unsigned(e[kAhead].y), h - 1);
+                filters::prefetchForWrite(c + size_t(ay) * w + ax);
+            }
             const unsigned x = e->x, y = e->y;
             if (x >= w || y >= h) continue;
             uint32_t& n = c[size_t(y) * w + x];
+            // A pixel's first event lists it.
+            list[listed] = (uint32_t(y) << 16) | x;
+            listed += n == 0;
             n += n != UINT32_MAX;
+            top = std::max<uint64_t>(top, n);
             newest = std::max(newest, e->timestamp);
         }
+        countedSize = listed;
+        largest = top;
         anyEvent = anyEvent || first != last;
         latest = newest;
     }
@@ -109,8 +133,7 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
 uint64_t ModeDrawing::largestCount() const
 {
     if (current.mode == DisplayMode::TimeSurface) return 1;
-    if (!anyEvent || counts.empty()) return 0;
-    return *std::max_element(counts.begin(), counts.end());
+    return anyEvent ? largest : 0;
 }
 
 void ModeDrawing::draw(uint8_t* image, size_t rowStep) const
@@ -122,55 +145,74 @@ void ModeDrawing::draw(uint8_t* image, size_t rowStep) const
     }
 }
 
+void ModeDrawing::fill(uint8_t* image, size_t rowStep, const PixelColour& colour) const
+{
+    if (width_ == 0 || height_ == 0) return;
+    const size_t rowBytes = size_t(width_) * 3;
+    if (colour.blue == colour.green && colour.green == colour.red) {
+        for (int y = 0; y < height_; ++y) std::memset(image + size_t(y) * rowStep, colour.blue, rowBytes);
+        return;
+    }
+    for (int x = 0; x < width_; ++x) put(image + size_t(x) * 3, colour);
+    for (int y = 1; y < height_; ++y) std::memcpy(image + size_t(y) * rowStep, image, rowBytes);
+}
+
 void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
 {
-    const bool signedValues = current.signedSurface;
-    const ColourTable& table = colourTable(current.colourMap, signedValues);
-    const PixelColour none = table[signedValues ? 128 : 0];
-    const uint64_t* times = lastTimes.data();
+    // By polarity: a load instead of a branch (polarities are close to
+    // random).
+    const PixelColour* const byPolarity[2] = {offColours.data(), onColours.data()};
+    // Pixels without an event show the colour of 0; the events are drawn
+    // in order, so that each pixel ends with its latest.
+    fill(image, rowStep, onColours[kSteps]);
     // Ages beyond 16 tau (or too large to scale) take the colour of 0.
     const uint64_t oldest = (uint64_t(kSteps) << 32) / tauFixed + 1;
-    for (int y = 0; y < height_; ++y) {
-        uint8_t* p = image + size_t(y) * rowStep;
-        const size_t row = size_t(y) * size_t(width_);
-        for (int x = 0; x < width_; ++x, p += 3) {
-            const uint64_t stored = times[row + size_t(x)];
-            if (stored == 0) {
-                put(p, none);
-                continue;
-            }
-            const uint64_t age = latest - (stored / 2 - 1);
-            const size_t k = age >= oldest
-                                 ? kSteps
-                                 : size_t(std::min<uint64_t>((age * tauFixed + (1u << 31)) >> 32, kSteps));
-            put(p, table[(stored & 1) ? onIndex[k] : offIndex[k]]);
-        }
+    const uint64_t scale = tauFixed;
+    const uint64_t frame = latest;
+    for (const orvane::Event2D& e : events) {
+        const uint64_t age = frame - e.timestamp;
+        const size_t k =
+            age >= oldest ? kSteps : size_t(std::min<uint64_t>((age * scale + (1u << 31)) >> 32, kSteps));
+        put(image + size_t(e.y) * rowStep + size_t(e.x) * 3, byPolarity[e.polarity != 0][k]);
     }
 }
 
 void ModeDrawing::drawCounts(uint8_t* image, size_t rowStep) const
 {
     const ColourTable& table = colourTable(current.colourMap, false);
-    const uint64_t largest = largestCount();
+    const uint64_t top = largestCount();
     // Colour indices by count, up to the largest count (or 65,535, the rest
     // computed).
     constexpr uint64_t kTabled = 65535;
     const bool log = current.logCount;
-    const double top = largest == 0 ? 1.0 : (log ? std::log1p(double(largest)) : double(largest));
+    const double scaleTop = top == 0 ? 1.0 : (log ? std::log1p(double(top)) : double(top));
     auto index = [&](uint64_t c) {
-        const double v = (log ? std::log1p(double(c)) : double(c)) / top;
+        const double v = (log ? std::log1p(double(c)) : double(c)) / scaleTop;
         return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
     };
-    byCount.resize(size_t(std::min(largest, kTabled)) + 1);
+    byCount.resize(size_t(std::min(top, kTabled)) + 1);
     for (size_t c = 0; c < byCount.size(); ++c) byCount[c] = index(c);
+    // Pixels without an event show the colour of 0; only those counted are
+    // coloured.
+    fill(image, rowStep, table[byCount[0]]);
     const uint32_t* c = counts.data();
-    for (int y = 0; y < height_; ++y) {
-        uint8_t* p = image + size_t(y) * rowStep;
-        const size_t row = size_t(y) * size_t(width_);
-        for (int x = 0; x < width_; ++x, p += 3) {
-            const uint32_t n = c[row + size_t(x)];
-            put(p, table[n < byCount.size() ? byCount[n] : index(n)]);
+    const uint32_t* list = counted.data();
+    const uint8_t* indices = byCount.data();
+    const size_t tabled = byCount.size();
+    const size_t listed = countedSize;
+    const size_t w = size_t(width_);
+    // The count of a pixel a few places ahead is fetched early: the pixels
+    // are listed in the order of their first event, all over the frame.
+    constexpr size_t kAhead = 32;
+    for (size_t i = 0; i < listed; ++i) {
+        if (i + kAhead < listed) {
+            const uint32_t ahead = list[i + kAhead];
+            filters::prefetch(c + size_t(ahead >> 16) * w + (ahead & 0xffff));
         }
+        const uint32_t xy = list[i];
+        const size_t x = xy & 0xffff, y = xy >> 16;
+        const uint32_t n = c[y * w + x];
+        put(image + y * rowStep + x * 3, table[n < tabled ? indices[n] : index(n)]);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "orvane/driver.h"
 #include "render/DisplayMode.h"
 #include "render/drawEvents.h"
+#include "render/eventColours.h"
 
 namespace render {
 
@@ -23,8 +24,12 @@ namespace render {
 // Count: each pixel shows its number of events over the frame's largest
 // (c / max, or log(1 + c) / log(1 + max) on the logarithmic scale).
 //
-// The per-pixel memory is reused from frame to frame: no allocation per
-// frame or event. Not thread-safe.
+// The cost follows the events, not the pixels: the time surface keeps the
+// frame's events and draws them in order over the colour of 0 (the last
+// drawn at a pixel is its latest); the counts keep the pixels that had an
+// event, so that colouring and clearing skip the others. The memory is
+// reused from frame to frame: no allocation per frame once the largest
+// frame has been seen. Not thread-safe.
 class ModeDrawing {
 public:
     void setSettings(const DisplaySettings& settings);
@@ -51,18 +56,23 @@ public:
 private:
     void drawTimeSurface(uint8_t* image, size_t rowStep) const;
     void drawCounts(uint8_t* image, size_t rowStep) const;
+    void fill(uint8_t* image, size_t rowStep, const PixelColour& colour) const;
 
     DisplaySettings current;
     int width_ = kFrameWidth;
     int height_ = kFrameHeight;
-    // Time surface: (t + 1) x 2 + polarity of each pixel's latest event, 0:
-    // none.
-    std::vector<uint64_t> lastTimes;
-    std::vector<uint32_t> counts;  // count
-    // Colour indices: of the time surface by age in 1/256ths of tau, for
-    // an on and an off latest event; of the counts by count.
-    std::vector<uint8_t> onIndex;
-    std::vector<uint8_t> offIndex;
+    // Time surface: the frame's events inside it, in order.
+    std::vector<orvane::Event2D> events;
+    // Counts: each pixel's count, and the pixels counted (index y x width +
+    // x, in the order of their first event).
+    std::vector<uint32_t> counts;
+    std::vector<uint32_t> counted;
+    size_t countedSize = 0;
+    uint64_t largest = 0;
+    // Colours of the time surface by age in 1/256ths of tau, for an on and
+    // an off latest event; colour indices of the counts by count.
+    std::vector<PixelColour> onColours;
+    std::vector<PixelColour> offColours;
     mutable std::vector<uint8_t> byCount;
     uint64_t tauFixed = 0;  // 2^32 x 256 / tau: ages in 1/256ths of tau, in 32.32 fixed point
     uint64_t latest = 0;
