@@ -23,6 +23,14 @@ void put(uint8_t* p, const PixelColour& c)
     p[2] = c.red;
 }
 
+// Streams the memory [first, first + bytes) into the cache ahead of random
+// reads within it: read in order, it arrives at the memory's full speed.
+void fetchRegion(const void* first, size_t bytes)
+{
+    const uint8_t* p = static_cast<const uint8_t*>(first);
+    for (size_t i = 0; i < bytes; i += 64) filters::prefetch(p + i);
+}
+
 }  // namespace
 
 void ModeDrawing::setSize(int width, int height)
@@ -43,8 +51,9 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
     current = settings;
     current.tauUs = std::clamp<uint64_t>(current.tauUs, 1, uint64_t(1) << 32);
     events = {};
-    counts = {};
+    bands = {};
     counted = {};
+    counts = {};
     if (current.mode == DisplayMode::TimeSurface) {
         tauFixed = (uint64_t(256) << 32) / current.tauUs;
         const ColourTable& table = colourTable(current.colourMap, current.signedSurface);
@@ -61,10 +70,11 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
         }
     } else if (current.mode == DisplayMode::Count) {
         counts.assign(pixels, 0);
-        counted.resize(pixels);
+        const size_t bandCount = (size_t(height_) + (size_t(1) << kBandShift) - 1) >> kBandShift;
+        bands.resize(bandCount);
+        counted.assign(bandCount, 0);
         byCount.reserve(65536);
     }
-    countedSize = 0;
     largest = 0;
     latest = 0;
     anyEvent = false;
@@ -74,12 +84,23 @@ void ModeDrawing::clear()
 {
     if (!anyEvent) return;
     events.clear();
+    // Only the counted pixels have a count to take back to 0: one by one in
+    // a band of few events, the whole band's counts otherwise.
     const size_t w = size_t(width_);
-    for (size_t i = 0; i < countedSize; ++i) {
-        const uint32_t xy = counted[i];
-        counts[size_t(xy >> 16) * w + (xy & 0xffff)] = 0;
+    const size_t bandCells = w << kBandShift;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const uint32_t* band = bands[b].data();
+        if (counted[b] * 16 < bandCells) {
+            for (size_t i = 0; i < counted[b]; ++i)
+                counts[size_t(band[i] >> 16) * w + (band[i] & 0xffff)] = 0;
+        } else {
+            const size_t from = b * bandCells;
+            std::fill(counts.begin() + ptrdiff_t(from),
+                      counts.begin() + ptrdiff_t(std::min(counts.size(), from + bandCells)), 0u);
+        }
+        bands[b].clear();
+        counted[b] = 0;
     }
-    countedSize = 0;
     largest = 0;
     latest = 0;
     anyEvent = false;
@@ -99,41 +120,49 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
         anyEvent = anyEvent || first != last;
         latest = newest;
     } else if (current.mode == DisplayMode::Count) {
-        uint32_t* c = counts.data();
-        uint32_t* list = counted.data();
-        size_t listed = countedSize;
         uint64_t newest = latest;
-        uint64_t top = largest;
-        // The pixel of an event a few places ahead is fetched early: events
-        // land all over the frame.
-        constexpr ptrdiff_t kAhead = 32;
+        std::vector<uint32_t>* byBand = bands.data();
         for (const orvane::Event2D* e = first; e != last; ++e) {
-            if (last - e > kAhead) {
-                const unsigned ax = std::min(unsigned(e[kAhead].x), w - 1),
-                               ay = std::min(unsigned(e[kAhead].y), h - 1);
-                filters::prefetchForWrite(c + size_t(ay) * w + ax);
-            }
             const unsigned x = e->x, y = e->y;
             if (x >= w || y >= h) continue;
-            uint32_t& n = c[size_t(y) * w + x];
-            // A pixel's first event lists it.
-            list[listed] = (uint32_t(y) << 16) | x;
-            listed += n == 0;
-            n += n != UINT32_MAX;
-            top = std::max<uint64_t>(top, n);
+            byBand[y >> kBandShift].push_back((uint32_t(y) << 16) | x);
             newest = std::max(newest, e->timestamp);
         }
-        countedSize = listed;
-        largest = top;
         anyEvent = anyEvent || first != last;
         latest = newest;
     }
 }
 
+void ModeDrawing::tally() const
+{
+    uint32_t* c = counts.data();
+    const size_t w = size_t(width_);
+    uint64_t top = largest;
+    const size_t bandCells = w << kBandShift;
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const std::vector<uint32_t>& band = bands[b];
+        if (counted[b] == band.size()) continue;
+        // The band's counts in cache first, unless it has few events.
+        if ((band.size() - counted[b]) * 16 >= bandCells) {
+            fetchRegion(c + b * bandCells,
+                        std::min(counts.size() - b * bandCells, bandCells) * sizeof(uint32_t));
+        }
+        for (size_t i = counted[b]; i < band.size(); ++i) {
+            uint32_t& n = c[size_t(band[i] >> 16) * w + (band[i] & 0xffff)];
+            n += n != UINT32_MAX;
+            top = std::max<uint64_t>(top, n);
+        }
+        counted[b] = band.size();
+    }
+    largest = top;
+}
+
 uint64_t ModeDrawing::largestCount() const
 {
     if (current.mode == DisplayMode::TimeSurface) return 1;
-    return anyEvent ? largest : 0;
+    if (!anyEvent || counts.empty()) return 0;
+    tally();
+    return largest;
 }
 
 void ModeDrawing::draw(uint8_t* image, size_t rowStep) const
@@ -145,16 +174,18 @@ void ModeDrawing::draw(uint8_t* image, size_t rowStep) const
     }
 }
 
-void ModeDrawing::fill(uint8_t* image, size_t rowStep, const PixelColour& colour) const
+void ModeDrawing::fill(uint8_t* image, size_t rowStep, const PixelColour& colour, int fromRow,
+                       int toRow) const
 {
-    if (width_ == 0 || height_ == 0) return;
+    if (width_ == 0 || fromRow >= toRow) return;
     const size_t rowBytes = size_t(width_) * 3;
+    uint8_t* first = image + size_t(fromRow) * rowStep;
     if (colour.blue == colour.green && colour.green == colour.red) {
-        for (int y = 0; y < height_; ++y) std::memset(image + size_t(y) * rowStep, colour.blue, rowBytes);
+        for (int y = fromRow; y < toRow; ++y) std::memset(image + size_t(y) * rowStep, colour.blue, rowBytes);
         return;
     }
-    for (int x = 0; x < width_; ++x) put(image + size_t(x) * 3, colour);
-    for (int y = 1; y < height_; ++y) std::memcpy(image + size_t(y) * rowStep, image, rowBytes);
+    for (int x = 0; x < width_; ++x) put(first + size_t(x) * 3, colour);
+    for (int y = fromRow + 1; y < toRow; ++y) std::memcpy(image + size_t(y) * rowStep, first, rowBytes);
 }
 
 void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
@@ -164,7 +195,7 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
     const PixelColour* const byPolarity[2] = {offColours.data(), onColours.data()};
     // Pixels without an event show the colour of 0; the events are drawn
     // in order, so that each pixel ends with its latest.
-    fill(image, rowStep, onColours[kSteps]);
+    fill(image, rowStep, onColours[kSteps], 0, height_);
     // Ages beyond 16 tau (or too large to scale) take the colour of 0.
     const uint64_t oldest = (uint64_t(kSteps) << 32) / tauFixed + 1;
     const uint64_t scale = tauFixed;
@@ -180,6 +211,8 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
 void ModeDrawing::drawCounts(uint8_t* image, size_t rowStep) const
 {
     const ColourTable& table = colourTable(current.colourMap, false);
+    // A frame of no size has no bands.
+    if (bands.empty()) return;
     const uint64_t top = largestCount();
     // Colour indices by count, up to the largest count (or 65,535, the rest
     // computed).
@@ -192,27 +225,26 @@ void ModeDrawing::drawCounts(uint8_t* image, size_t rowStep) const
     };
     byCount.resize(size_t(std::min(top, kTabled)) + 1);
     for (size_t c = 0; c < byCount.size(); ++c) byCount[c] = index(c);
-    // Pixels without an event show the colour of 0; only those counted are
-    // coloured.
-    fill(image, rowStep, table[byCount[0]]);
+    // Band by band, in cache: the band's rows in the colour of 0, then its
+    // events' pixels in the colour of their counts.
     const uint32_t* c = counts.data();
-    const uint32_t* list = counted.data();
     const uint8_t* indices = byCount.data();
     const size_t tabled = byCount.size();
-    const size_t listed = countedSize;
     const size_t w = size_t(width_);
-    // The count of a pixel a few places ahead is fetched early: the pixels
-    // are listed in the order of their first event, all over the frame.
-    constexpr size_t kAhead = 32;
-    for (size_t i = 0; i < listed; ++i) {
-        if (i + kAhead < listed) {
-            const uint32_t ahead = list[i + kAhead];
-            filters::prefetch(c + size_t(ahead >> 16) * w + (ahead & 0xffff));
+    const PixelColour none = table[indices[0]];
+    for (size_t b = 0; b < bands.size(); ++b) {
+        const int fromRow = int(b << kBandShift);
+        fill(image, rowStep, none, fromRow, std::min(height_, fromRow + (1 << kBandShift)));
+        const size_t bandCells = w << kBandShift;
+        if (bands[b].size() * 16 >= bandCells) {
+            fetchRegion(c + b * bandCells,
+                        std::min(counts.size() - b * bandCells, bandCells) * sizeof(uint32_t));
         }
-        const uint32_t xy = list[i];
-        const size_t x = xy & 0xffff, y = xy >> 16;
-        const uint32_t n = c[y * w + x];
-        put(image + y * rowStep + x * 3, table[n < tabled ? indices[n] : index(n)]);
+        for (const uint32_t xy : bands[b]) {
+            const size_t x = xy & 0xffff, y = xy >> 16;
+            const uint32_t n = c[y * w + x];
+            put(image + y * rowStep + x * 3, table[n < tabled ? indices[n] : index(n)]);
+        }
     }
 }
 

@@ -26,10 +26,11 @@ namespace render {
 //
 // The cost follows the events, not the pixels: the time surface keeps the
 // frame's events and draws them in order over the colour of 0 (the last
-// drawn at a pixel is its latest); the counts keep the pixels that had an
-// event, so that colouring and clearing skip the others. The memory is
-// reused from frame to frame: no allocation per frame once the largest
-// frame has been seen. Not thread-safe.
+// drawn at a pixel is its latest); the counts keep the events' pixels
+// sorted into bands of rows, then count, colour and clear one band at a
+// time, within memory that stays in cache. The memory is reused from frame
+// to frame: no allocation per frame once the largest frame has been seen.
+// Not thread-safe.
 class ModeDrawing {
 public:
     void setSettings(const DisplaySettings& settings);
@@ -56,19 +57,24 @@ public:
 private:
     void drawTimeSurface(uint8_t* image, size_t rowStep) const;
     void drawCounts(uint8_t* image, size_t rowStep) const;
-    void fill(uint8_t* image, size_t rowStep, const PixelColour& colour) const;
+    // Paints rows [fromRow, toRow) of the image in one colour.
+    void fill(uint8_t* image, size_t rowStep, const PixelColour& colour, int fromRow, int toRow) const;
+    // Counts the events added since the last tally.
+    void tally() const;
 
     DisplaySettings current;
     int width_ = kFrameWidth;
     int height_ = kFrameHeight;
     // Time surface: the frame's events inside it, in order.
     std::vector<orvane::Event2D> events;
-    // Counts: each pixel's count, and the pixels counted (index y x width +
-    // x, in the order of their first event).
-    std::vector<uint32_t> counts;
-    std::vector<uint32_t> counted;
-    size_t countedSize = 0;
-    uint64_t largest = 0;
+    // Counts: the events' pixels (y << 16 | x), in order, in bands of
+    // 2^kBandShift rows; each pixel's count, of the events of each band up
+    // to counted[band], and the largest.
+    static constexpr int kBandShift = 5;
+    std::vector<std::vector<uint32_t>> bands;
+    mutable std::vector<size_t> counted;
+    mutable std::vector<uint32_t> counts;
+    mutable uint64_t largest = 0;
     // Colours of the time surface by age in 1/256ths of tau, for an on and
     // an off latest event; colour indices of the counts by count.
     std::vector<PixelColour> onColours;
