@@ -157,7 +157,8 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
             afterFlip += uint64_t(end - block);
             if (hotOn) end = hotPixels.apply(block, end);
             afterHotPixels += uint64_t(end - block);
-            kept = std::copy(block, end, kept);
+            // Nothing dropped before: the events are in place already.
+            kept = kept == block ? end : std::copy(block, end, kept);
         }
         block = blockEnd;
         // The second pass stays kAhead events behind the first, so that it
