@@ -3,7 +3,11 @@
 // BM_LiveCallback: the cost per event of the viewer's live callback (drawing a
 // run into the canvas and storing its last timestamp), runs of 1 ms at
 // 50 Mev/s, while another thread takes a frame every 33 ms as the frame timer
-// does.
+// does. BM_LiveCallback_WholeChain: the same with every filter on (the
+// region the whole sensor, both flips, refractory and background activity at
+// their defaults); items_per_second is the highest camera rate it keeps up
+// with on one core. The runs repeat every 100 ms of stream: the filters then
+// see their times go back and start afresh, as after a seek.
 //
 // BM_LiveStream_VirtualCamera: a scripted virtual camera opened through the
 // viewer's own open path, fed 1 ms runs in real time at 50 Mev/s, with the
@@ -67,10 +71,19 @@ std::vector<std::vector<orvane::Event2D>> makeRuns(int count)
     return runs;
 }
 
-void BM_LiveCallback(benchmark::State& state)
+void liveCallback(benchmark::State& state, bool filtered)
 {
     const auto runs = makeRuns(100);
     MainWidget window;
+    if (filtered) {
+        filters::FilterSettings s;
+        s.regionOn = true;
+        s.region = {0, 0, 1280, 720};
+        s.flipX = s.flipY = true;
+        s.refractoryOn = true;
+        s.activityOn = true;
+        MainWidgetAccess::live(window).setFilterSettings(s);
+    }
     std::atomic<bool> stop{false};
     std::thread handOff([&] {
         cv::Mat frame;
@@ -93,6 +106,16 @@ void BM_LiveCallback(benchmark::State& state)
     handOff.join();
     state.SetItemsProcessed(int64_t(events));
     state.counters["events_per_run"] = double(runs.front().size());
+}
+
+void BM_LiveCallback(benchmark::State& state)
+{
+    liveCallback(state, false);
+}
+
+void BM_LiveCallback_WholeChain(benchmark::State& state)
+{
+    liveCallback(state, true);
 }
 
 void BM_LiveStream_VirtualCamera(benchmark::State& state)
@@ -171,6 +194,7 @@ void BM_LiveStream_VirtualCamera(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_LiveCallback)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveCallback_WholeChain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveStream_VirtualCamera)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)

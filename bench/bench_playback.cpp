@@ -10,6 +10,11 @@
 // 100 Mev/s (10 s), so each tick seeks and decodes 3.3 million events.
 // 1/1000x: a frame advances 33 us of the same recording.
 //
+// _WholeChain: every filter on at its default settings (the region the whole
+// sensor, flips in x and y, a hot-pixel mask, refractory 1,000 us,
+// background activity 10,000 us / 1 neighbour), applied to each frame before
+// it is drawn, as the playback thread does (SourceFilters).
+//
 // max_recording_rate is the highest event rate of a recording at which one
 // tick still fits in 33 ms: the measured events per second of
 // tick work times 33 ms / 33.333 ms. A tick keeps real time while its time
@@ -25,6 +30,7 @@
 #include "render/frameTiming.h"
 #include "render/readFrame.h"
 #include "sources/FrameDecodeAhead.h"
+#include "sources/SourceFilters.h"
 
 namespace {
 
@@ -33,7 +39,29 @@ namespace {
 // other frame of dense recordings on a second thread.
 enum class Decode { InTick, Ahead, AheadTwo };
 
-void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render::Speed speed, Decode decode)
+// Every stage on: the region the whole sensor, both flips, one pixel in a
+// thousand hot, refractory and background activity at their defaults.
+filters::FilterSettings wholeChain()
+{
+    filters::FilterSettings s;
+    s.regionOn = true;
+    s.region = {0, 0, 1280, 720};
+    s.flipX = s.flipY = true;
+    auto mask = std::make_shared<filters::HotPixelMask>(1280, 720);
+    uint64_t rng = 7;
+    for (int i = 0; i < 1280 * 720 / 1000; ++i) {
+        rng = rng * 6364136223846793005u + 1442695040888963407u;
+        mask->setHot(int((rng >> 33) % 1280), int((rng >> 13) % 720), true);
+    }
+    s.hotPixelsOn = true;
+    s.hotPixels = mask;
+    s.refractoryOn = true;
+    s.activityOn = true;
+    return s;
+}
+
+void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render::Speed speed, Decode decode,
+                     bool filtered = false)
 {
     const std::string path = bench::prepare(input);
     auto reader = path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(path);
@@ -51,6 +79,8 @@ void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render:
     FrameDecodeAhead ahead;
     ahead.setReader(reader.get(), start, decode == Decode::AheadTwo ? path : std::string());
     EventFrameCanvas canvas;
+    SourceFilters sourceFilters;
+    if (filtered) sourceFilters.setSettings(wholeChain());
     std::mutex playbackMutex;  // taken per tick, as the playback thread does
     uint64_t events = 0;
     uint64_t ticks = 0;
@@ -61,13 +91,16 @@ void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render:
             frame = decode != Decode::InTick ? ahead.next(span, window)
                                              : render::readFrame(*reader, span, window, start);
             if (frame) {
-                canvas.drawEvents(frame->data(), frame->data() + frame->size());
+                const SourceFilters::Run run =
+                    sourceFilters.filter(frame->data(), frame->data() + frame->size());
+                canvas.drawEvents(run.first, run.last);
             }
         }
         if (!frame) {
             // End of the recording: back to the start, outside the measured work.
             state.PauseTiming();
             ahead.seek(start);
+            sourceFilters.restart();
             state.ResumeTiming();
             continue;
         }
@@ -78,6 +111,11 @@ void BM_PlaybackTick(benchmark::State& state, const bench::Input& input, render:
     ahead.setReader(nullptr, 0);
     state.SetItemsProcessed(int64_t(events));
     state.counters["events_per_tick"] = ticks ? double(events) / double(ticks) : 0.0;
+    if (filtered) {
+        state.counters["pass_share"] =
+            sourceFilters.eventsIn() ? double(sourceFilters.eventsOut()) / double(sourceFilters.eventsIn())
+                                     : 0.0;
+    }
     state.counters["max_recording_rate"] =
         benchmark::Counter(double(events) * 0.033 / 0.033333, benchmark::Counter::kIsRate);
 }
@@ -100,6 +138,17 @@ BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M, bench::kStreet100Long, render::Sp
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M_DecodeAhead, bench::kStreet100Long, render::Speed{1, 1},
                   Decode::Ahead)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+// The street mix at 100 M events/s with the whole filter chain on.
+BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M_DecodeAhead_WholeChain, bench::kStreet100Long,
+                  render::Speed{1, 1}, Decode::Ahead, true)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(3.0)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_PlaybackTick, Street100M_DecodeAheadTwo_WholeChain, bench::kStreet100Long,
+                  render::Speed{1, 1}, Decode::AheadTwo, true)
     ->Unit(benchmark::kMillisecond)
     ->MinTime(3.0)
     ->UseRealTime();

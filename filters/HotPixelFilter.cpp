@@ -8,12 +8,13 @@ void HotPixelFilter::setMask(const HotPixelMask& mask, bool flipX, bool flipY, i
     this->height = unsigned(height > 0 ? height : 0);
     hot.clear();
     if (mask.width() != width || mask.height() != height || mask.hotCount() == 0) return;
-    hot.assign(size_t(width) * size_t(height), 0);
+    hot.assign((size_t(width) * size_t(height) + 63) / 64, 0);
     for (int y = 0; y < height; ++y) {
         const int ty = flipY ? height - 1 - y : y;
         for (int x = 0; x < width; ++x) {
             const int tx = flipX ? width - 1 - x : x;
-            hot[size_t(ty) * size_t(width) + size_t(tx)] = mask.isHot(x, y) ? 1 : 0;
+            const size_t i = size_t(ty) * size_t(width) + size_t(tx);
+            if (mask.isHot(x, y)) hot[i / 64] |= uint64_t(1) << (i % 64);
         }
     }
 }
@@ -21,19 +22,12 @@ void HotPixelFilter::setMask(const HotPixelMask& mask, bool flipX, bool flipY, i
 orvane::Event2D* HotPixelFilter::apply(orvane::Event2D* first, orvane::Event2D* last) const
 {
     orvane::Event2D* out = first;
-    if (hot.empty()) {
-        for (orvane::Event2D* e = first; e != last; ++e) {
-            const bool inside = (unsigned(e->x) < width) & (unsigned(e->y) < height);
-            *out = *e;
-            out += inside;
-        }
-        return out;
-    }
-    const uint8_t* mask = hot.data();
+    const bool any = anyHot();
+    const Lookup mask = lookup();
     for (orvane::Event2D* e = first; e != last; ++e) {
         const unsigned x = e->x, y = e->y;
         const bool inside = (x < width) & (y < height);
-        const bool passes = inside && mask[size_t(y) * width + x] == 0;
+        const bool passes = inside && !(any && mask.isHot(x, y));
         *out = *e;
         out += passes;
     }

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "filters/PixelTimes.h"
+#include "filters/prefetch.h"
 #include "orvane/driver.h"
 
 namespace filters {
@@ -18,7 +20,7 @@ public:
     void resize(int width, int height);
     // Forgets every passed event.
     void reset();
-    void setPeriod(uint64_t periodUs) { period = periodUs; }
+    void setPeriod(uint64_t periodUs);
     uint64_t periodUs() const { return period; }
 
     // Keeps the events that pass, in order, compacted to the front of
@@ -26,13 +28,63 @@ public:
     // are dropped.
     orvane::Event2D* apply(orvane::Event2D* first, orvane::Event2D* last);
 
+    // The filter one event at a time, for a loop that runs several stages
+    // per event; made at the start of a run of events (it keeps the
+    // filter's settings and the table's window in registers).
+    class Run {
+    public:
+        explicit Run(RefractoryFilter& filter)
+            : f(filter),
+              times(filter.times.window()),
+              width(filter.width),
+              height(filter.height),
+              period(filter.period32)
+        {
+        }
+        // Whether an event at (x, y) inside the sensor at t passes (then it
+        // is its pixel's last passed event).
+        bool passes(unsigned x, unsigned y, uint64_t t)
+        {
+            if (!times.covers(t)) {
+                const bool narrow = f.times.prepare(t);
+                times = f.times.window();
+                if (!narrow) return f.passesWide(x, y, t);
+            }
+            const uint32_t now = times.relative(t);
+            uint32_t& previous = times.cells[size_t(y) * width + x];
+            // No passed event yet, or one more than the period before t
+            // (never one after t).
+            const bool passed =
+                (previous == PixelTimes::kNone) | ((previous < now) & (now - previous > period));
+            if (passed) previous = now;
+            return passed;
+        }
+        // Asks for the cell of an event at (x, y) ahead of its turn (x and y
+        // are brought inside the sensor).
+        void fetchAhead(unsigned x, unsigned y) const
+        {
+            x = x < width ? x : width - 1;
+            y = y < height ? y : height - 1;
+            prefetchForWrite(times.cells + size_t(y) * width + x);
+        }
+
+    private:
+        RefractoryFilter& f;
+        PixelTimes::Window times;
+        unsigned width;
+        unsigned height;
+        uint32_t period;
+    };
+    bool sized() const { return width != 0; }
+
 private:
-    static constexpr uint64_t kNone = UINT64_MAX;
+    bool passesWide(unsigned x, unsigned y, uint64_t t);
 
     unsigned width = 0;
     unsigned height = 0;
     uint64_t period = 1000;
-    std::vector<uint64_t> lastPassed;  // per pixel; kNone: none yet
+    uint32_t period32 = 1000;
+    PixelTimes times;  // per pixel
 };
 
 }  // namespace filters

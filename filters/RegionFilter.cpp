@@ -4,11 +4,9 @@ namespace filters {
 
 orvane::Event2D* keepRegion(const Region& region, orvane::Event2D* first, orvane::Event2D* last)
 {
-    // x - region.x < width in unsigned arithmetic is region.x <= x < region.x + width.
-    const unsigned x0 = region.x, y0 = region.y, w = region.width, h = region.height;
     orvane::Event2D* out = first;
     for (orvane::Event2D* e = first; e != last; ++e) {
-        const bool inside = (unsigned(e->x) - x0 < w) & (unsigned(e->y) - y0 < h);
+        const bool inside = inRegion(region, e->x, e->y);
         *out = *e;
         out += inside;
     }

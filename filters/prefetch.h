@@ -2,11 +2,18 @@
 
 // Asks the processor to fetch the cache line of `p` ahead of its use, to be
 // read or to be written; nothing where the compiler offers no such hint.
+//
+// On x86-64 the instruction is written out: GCC drops __builtin_prefetch
+// from loops it if-converts (a prefetch behind a test such as "an event
+// this far ahead exists"), and without -mprfchw it drops write prefetches.
+// `p` must point into memory the caller owns (the "m" operand reads it).
 namespace filters {
 
 inline void prefetch(const void* p)
 {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#elif defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(p);
 #else
     (void)p;
@@ -15,7 +22,11 @@ inline void prefetch(const void* p)
 
 inline void prefetchForWrite(const void* p)
 {
-#if defined(__GNUC__) || defined(__clang__)
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__) && defined(__PRFCHW__)
+    asm volatile("prefetchw %0" : : "m"(*static_cast<const char*>(p)));
+#elif (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    asm volatile("prefetcht0 %0" : : "m"(*static_cast<const char*>(p)));
+#elif defined(__GNUC__) || defined(__clang__)
     __builtin_prefetch(p, 1);
 #else
     (void)p;

@@ -7,6 +7,7 @@
 #include "orvane/driver.h"
 #include "render/DisplayMode.h"
 #include "render/drawEvents.h"
+#include "render/eventColours.h"
 
 namespace render {
 
@@ -23,8 +24,13 @@ namespace render {
 // Count: each pixel shows its number of events over the frame's largest
 // (c / max, or log(1 + c) / log(1 + max) on the logarithmic scale).
 //
-// The per-pixel memory is reused from frame to frame: no allocation per
-// frame or event. Not thread-safe.
+// The cost follows the events, not the pixels: the time surface keeps the
+// frame's events and draws them in order over the colour of 0 (the last
+// drawn at a pixel is its latest); the counts keep the events' pixels
+// sorted into bands of rows, then count, colour and clear one band at a
+// time, within memory that stays in cache. The memory is reused from frame
+// to frame: no allocation per frame once the largest frame has been seen.
+// Not thread-safe.
 class ModeDrawing {
 public:
     void setSettings(const DisplaySettings& settings);
@@ -51,18 +57,28 @@ public:
 private:
     void drawTimeSurface(uint8_t* image, size_t rowStep) const;
     void drawCounts(uint8_t* image, size_t rowStep) const;
+    // Paints rows [fromRow, toRow) of the image in one colour.
+    void fill(uint8_t* image, size_t rowStep, const PixelColour& colour, int fromRow, int toRow) const;
+    // Counts the events added since the last tally.
+    void tally() const;
 
     DisplaySettings current;
     int width_ = kFrameWidth;
     int height_ = kFrameHeight;
-    // Time surface: (t + 1) x 2 + polarity of each pixel's latest event, 0:
-    // none.
-    std::vector<uint64_t> lastTimes;
-    std::vector<uint32_t> counts;  // count
-    // Colour indices: of the time surface by age in 1/256ths of tau, for
-    // an on and an off latest event; of the counts by count.
-    std::vector<uint8_t> onIndex;
-    std::vector<uint8_t> offIndex;
+    // Time surface: the frame's events inside it, in order.
+    std::vector<orvane::Event2D> events;
+    // Counts: the events' pixels (y << 16 | x), in order, in bands of
+    // 2^kBandShift rows; each pixel's count, of the events of each band up
+    // to counted[band], and the largest.
+    static constexpr int kBandShift = 5;
+    std::vector<std::vector<uint32_t>> bands;
+    mutable std::vector<size_t> counted;
+    mutable std::vector<uint32_t> counts;
+    mutable uint64_t largest = 0;
+    // Colours of the time surface by age in 1/256ths of tau, for an on and
+    // an off latest event; colour indices of the counts by count.
+    std::vector<PixelColour> onColours;
+    std::vector<PixelColour> offColours;
     mutable std::vector<uint8_t> byCount;
     uint64_t tauFixed = 0;  // 2^32 x 256 / tau: ages in 1/256ths of tau, in 32.32 fixed point
     uint64_t latest = 0;

@@ -6,7 +6,8 @@
 #include "orvane/driver.h"
 #include "render/DisplayMode.h"
 
-// The filter and display options of orvane-raw's render and filter-stats:
+// The filter and display options of orvane-raw's render, convert and
+// filter-stats:
 //   --roi X,Y,W,H  --flip-x  --flip-y  --hot-pixels auto|MASK.png
 //   --refractory US  --baf US[,N]
 //   --mode polarity|on|off|time-surface[:TAU]|count[:log]
@@ -16,7 +17,8 @@ struct FilterOptions {
     render::DisplaySettings display;
     std::string hotPixelSource;  // "auto" or a PNG file; empty: no hot-pixel mask
 
-    // With `display`: render accepts --mode and --colormap, filter-stats not.
+    // With `display`: render accepts --mode and --colormap, convert and
+    // filter-stats not.
     explicit FilterOptions(bool display) : acceptsDisplay(display) {}
     bool acceptsDisplay;
 };

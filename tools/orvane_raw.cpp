@@ -9,7 +9,7 @@
 //   orvane-raw filter-stats FILE [filter options]
 //   orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] [--seed N]
 //   orvane-raw convert IN OUT [--from US] [--to US] [--format raw|aedat4|dat|h5|npy|csv]
-//                             [--compression lz4|zstd|none]
+//                             [--compression lz4|zstd|none] [filter options]
 //   --stream N with any command reading FILE: the AEDAT 4 event stream of that id
 #include <algorithm>
 #include <cctype>
@@ -67,6 +67,7 @@ int usage()
         "[--seed N]\n"
         "       orvane-raw convert IN OUT [--from US] [--to US] [--format raw|aedat4|dat|h5|npy|csv] "
         "[--compression lz4|zstd|none]\n"
+        "              [FILTERS]\n"
         "         (OUT's extension chooses the format unless --format says)\n"
         "       --stream N with info, csv, render, filter-stats and convert: the AEDAT 4 event stream "
         "of that id\n");
@@ -363,8 +364,18 @@ int convert(const std::string& path, int argc, char** argv)
     bool hasFrom = false, hasFormat = false, hasCompression = false;
     orvane::formats::OutputFormat format = orvane::formats::OutputFormat::RawEvt3;
     orvane::formats::WriterOptions options;
+    FilterOptions filtering(false);
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const int taken = parseFilterOption(argc, argv, i, filtering);
+        if (taken < 0) {
+            std::fprintf(stderr, "orvane-raw: bad argument \"%s\"\n", a.c_str());
+            return usage();
+        }
+        if (taken > 0) {
+            i += taken - 1;
+            continue;
+        }
         const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = v != nullptr;
         if (a == "--from") {
@@ -424,6 +435,16 @@ int convert(const std::string& path, int argc, char** argv)
     uint64_t start = 0, end = 0;
     reader->getStartTimestamp(start);
     reader->getEndTimestamp(end);
+    std::string error;
+    if (!prepareHotPixels(filtering, *reader, error)) {
+        std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
+        return 1;
+    }
+    // The filters at the size of the recording's frames, as render and
+    // filter-stats take them; their pixels' times run on from slice to slice.
+    const cv::Size frameSize = render::recordingFrameSize(*reader);
+    filters::FilterChain chain(frameSize.width, frameSize.height);
+    chain.setSettings(filtering.filters);
 
     auto writer = orvane::formats::createEventWriter(format);
     if (!writer || !writer->open(output, options)) {
@@ -439,7 +460,9 @@ int convert(const std::string& path, int argc, char** argv)
     uint64_t written = 0;
     std::vector<orvane::Event2D> run;
     const bool any = reader->getEventCount() != 0 && first <= last;
-    for (bool more = any && (!hasFrom || reader->seekTime(from)); more;) {
+    // Learning the hot pixels read the first second: back to the start.
+    const bool seek = hasFrom || !filtering.hotPixelSource.empty();
+    for (bool more = any && (!seek || reader->seekTime(hasFrom ? from : start)); more;) {
         const uint64_t pos = reader->getCurrentTimestamp();
         if (pos > to) break;
         auto slice = reader->readNextSlice(1000000);
@@ -447,6 +470,7 @@ int convert(const std::string& path, int argc, char** argv)
         run.clear();
         for (const auto& e : *slice)
             if (e.timestamp >= from && e.timestamp <= to) run.push_back(e);
+        if (chain.anyOn()) chain.apply(run);
         if (!run.empty() && !writer->write(run)) {
             std::fprintf(stderr, "\norvane-raw: writing %s failed: %s\n", output.c_str(),
                          writer->error().c_str());

@@ -1,6 +1,6 @@
 // orvane-raw's filter options: filter-stats counts each stage on a
 // hand-made recording, render draws the filtered events in the chosen mode,
-// and bad values are refused.
+// convert writes the filtered events, and bad values are refused.
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
@@ -119,6 +119,49 @@ TEST(FilterTool, RenderDrawsTheFilteredEventsInTheMode)
         EXPECT_EQ(p[0], c.colour.blue);
         EXPECT_EQ(p[1], c.colour.green);
         EXPECT_EQ(p[2], c.colour.red);
+    }
+}
+
+TEST(FilterTool, ConvertWritesTheFilteredEvents)
+{
+    ScratchDir dir;
+    const std::string raw = recording(dir);
+    // The events written, as orvane-raw csv prints them (x,y,p,t), or their
+    // number.
+    struct Case {
+        std::string options;
+        std::string format;
+        size_t count;
+        std::vector<std::string> lines;  // found in the output's events
+    };
+    const std::vector<Case> cases = {
+        {"", "csv", 133, {"100,100,1,1000", "500,300,0,7000"}},
+        {"--roi 100,100,2,1", "csv", 2, {"100,100,1,1000", "101,100,1,6000"}},
+        {"--flip-x --flip-y --roi 100,100,2,1", "h5", 2, {"1179,619,1,1000", "1178,619,1,6000"}},
+        // Only the second of the pair: 5 ms after its neighbour.
+        {"--baf 10000", "aedat4", 1, {"101,100,1,6000"}},
+        {"--hot-pixels auto", "raw", 33, {"500,300,0,7000"}},
+        {"--refractory 1000", "npy", 43, {"7,7,1,10000", "7,7,1,11100"}},
+    };
+    for (size_t i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.options + " to " + c.format);
+        const std::string out = dir.path("converted" + std::to_string(i) + "." + c.format);
+        const Result r = tool("convert " + raw + " " + out + " " + c.options, dir);
+        ASSERT_EQ(r.exitCode, 0) << r.out;
+        const Result events = tool("csv " + out, dir);
+        ASSERT_EQ(events.exitCode, 0) << events.out;
+        size_t lines = 0;
+        for (char ch : events.out) lines += ch == '\n';
+        EXPECT_EQ(lines, c.count) << events.out;
+        for (const std::string& line : c.lines) {
+            EXPECT_NE(events.out.find(line + "\n"), std::string::npos) << events.out;
+        }
+    }
+    // Bad filter values are refused, and display options do not filter.
+    for (const std::string options : {"--roi 1,2,3", "--baf 10,9", "--mode count"}) {
+        SCOPED_TRACE(options);
+        EXPECT_EQ(tool("convert " + raw + " " + dir.path("bad.csv") + " " + options, dir).exitCode, 2);
     }
 }
 
