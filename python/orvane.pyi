@@ -34,7 +34,7 @@ class Recording:
     @property
     def closed(self) -> bool: ...
     def info(self) -> dict:
-        """The recording's figures: path, format, encoding, width, height, times, counts, header."""
+        """The recording's figures: path, format, encoding, width, height, times, counts, mean and peak rate, header."""
     def read(self, start_us: Optional[int] = None, end_us: Optional[int] = None) -> npt.NDArray[np.void]:
         """The events of [start_us, end_us) (the whole recording by default); valid after close()."""
     def slices(self, duration_us: int) -> EventIterator:

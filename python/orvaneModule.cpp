@@ -105,8 +105,14 @@ public:
     }
     bool closed() const { return !session; }
 
-    py::dict info() const
+    py::dict info()
     {
+        // The peak rate takes a pass over the whole recording: once.
+        if (!peak) {
+            const RecordingSummary summary = locked([](RecordingSession& s) { return s.summary(); });
+            if (!summary.readable) throw py::value_error("cannot read " + name + ": " + summary.error);
+            peak = summary;
+        }
         const RecordingSession& s = open();
         py::dict d;
         d["path"] = s.path();
@@ -122,6 +128,11 @@ public:
         d["event_count"] = s.eventCount();
         d["data_size"] = s.dataSize();
         d["mean_rate"] = duration ? double(s.eventCount()) * 1e6 / double(duration) : 0.0;
+        // Events per second in the busiest window of RecordingSummary::kWindowUs
+        // (or over the whole recording when it is shorter), its events and span.
+        d["peak_rate"] = peak->peakRate;
+        d["peak_count"] = peak->peakCount;
+        d["peak_window_us"] = peak->peakSpan;
         d["header"] = s.streamFormat().header;
         return d;
     }
@@ -138,6 +149,7 @@ private:
     std::string name;
     std::unique_ptr<RecordingSession> session;
     std::mutex lock;
+    std::optional<RecordingSummary> peak;  // taken by the first info()
 };
 
 // Iterates over consecutive windows (slices) or chunks from the read position.
@@ -287,12 +299,14 @@ PYBIND11_MODULE(orvane, m)
             [](Recording& r) { return r.locked([](RecordingSession& s) { return s.position(); }); },
             "The read position that slices() and chunks() go on from, microseconds.")
         .def_property_readonly("closed", &Recording::closed, "True once close() was called.")
-        .def("info", &Recording::info,
-             "The recording's figures as a dict: path, format, encoding, word_size_bits, width, height, "
-             "start_us,\n"
-             "end_us, duration_us, event_count, data_size (bytes of event data), mean_rate (events/s) and "
-             "header\n"
-             "(the file's keys and the reader's notes).")
+        .def(
+            "info", &Recording::info,
+            "The recording's figures as a dict: path, format, encoding, word_size_bits, width, height, "
+            "start_us,\n"
+            "end_us, duration_us, event_count, data_size (bytes of event data), mean_rate (events/s),\n"
+            "peak_rate (events/s in the busiest 33,333 us window, as the viewer's recording information and\n"
+            "orvane-raw info give it), peak_count and peak_window_us (its events and span), and header (the\n"
+            "file's keys and the reader's notes). The first call decodes the whole recording for the peak.")
         .def(
             "read",
             [](std::shared_ptr<Recording> r, std::optional<int64_t> start, std::optional<int64_t> end) {
