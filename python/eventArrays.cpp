@@ -94,7 +94,6 @@ EventFields eventFields(const py::array& events, bool needTime)
     f.base = static_cast<const unsigned char*>(events.data());
     f.stride = events.strides(0);
     f.count = size_t(events.shape(0));
-    f.records = events.dtype().equal(eventDtype()) && f.stride == py::ssize_t(sizeof(EventRecord));
     return f;
 }
 

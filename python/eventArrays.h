@@ -37,8 +37,6 @@ struct EventFields {
     const unsigned char* base = nullptr;
     pybind11::ssize_t stride = 0;
     size_t count = 0;
-    // The array is contiguous records of eventDtype().
-    bool records = false;
 
     const unsigned char* record(size_t i) const { return base + pybind11::ssize_t(i) * stride; }
 };

@@ -200,6 +200,16 @@ def test_passed_events_keep_their_polarity_and_array_order_counts():
     np.testing.assert_array_equal(out2, out)
 
 
+def test_empty_and_strided_inputs():
+    empty = np.zeros(0, dtype=orvane.EVENT_DTYPE)
+    out, passed = filters.chain(empty, W, H, hot_pixels="auto", refractory_us=10, return_mask=True)
+    assert len(out) == 0 and len(passed) == 0 and out.dtype == orvane.EVENT_DTYPE
+    events = ev((1, 1, 10), (2, 2, 20), (1, 1, 30), (2, 2, 40))
+    # Every other event: a view with a stride of two records.
+    assert triples(filters.refractory(events[::2], W, H, period_us=5)) == [(1, 1, 10), (1, 1, 30)]
+    assert triples(filters.refractory(events[::2], W, H, period_us=20)) == [(1, 1, 10)]
+
+
 def test_learn_hot_pixels_counts_the_first_span():
     # Pixel (0, 0) fires 30 times, 99 others once: hot (30 > 10 x 129/100,
     # and at least 20). Events after the span do not count.
