@@ -1,5 +1,7 @@
 #include "render/drawFrame.h"
 
+#include <cstring>
+
 #include "render/drawEvents.h"
 #include "render/eventColours.h"
 
@@ -17,14 +19,14 @@ void drawFrame(uint8_t* image, size_t rowStep, int width, int height, const orva
         modes.draw(image, rowStep);
         return;
     }
-    for (int y = 0; y < height; ++y) {
-        uint8_t* px = image + size_t(y) * rowStep;
-        for (int x = 0; x < width; ++x, px += 3) {
-            px[0] = kBackgroundColour.blue;
-            px[1] = kBackgroundColour.green;
-            px[2] = kBackgroundColour.red;
-        }
+    // The first row pixel by pixel, the others copied from it.
+    uint8_t* px = image;
+    for (int x = 0; x < width; ++x, px += 3) {
+        px[0] = kBackgroundColour.blue;
+        px[1] = kBackgroundColour.green;
+        px[2] = kBackgroundColour.red;
     }
+    for (int y = 1; y < height; ++y) std::memcpy(image + size_t(y) * rowStep, image, size_t(width) * 3);
     drawEvents(image, rowStep, width, height, first, last, display.mode);
 }
 
