@@ -52,11 +52,14 @@ if(contents MATCHES "test|bench|fuzz|Internals|/usr/local/")
   message(FATAL_ERROR "the package holds files it should not:\n${contents}")
 endif()
 
-run("dpkg-deb --field" ${DPKG_DEB} --field "${debs}" Package Version Depends)
+run("dpkg-deb --field" ${DPKG_DEB} --field "${debs}" Package Version Depends Description)
 # Long fields continue on lines that start with a space.
 string(REPLACE "\n " " " fields "${output}")
 if(NOT fields MATCHES "Package: orvaneview\n" OR NOT fields MATCHES "Version: ${VERSION}\n")
   message(FATAL_ERROR "wrong package name or version:\n${fields}")
+endif()
+if(NOT fields MATCHES "Description: [^\n]+ OrvaneView shows")
+  message(FATAL_ERROR "the package's description is missing:\n${fields}")
 endif()
 # Debian's packages of the libraries the programs load.
 foreach(dep libqt6core6 libqt6gui6 libqt6widgets6 libqt6svg6 libopencv-core[0-9]+ libopencv-videoio[0-9]+
