@@ -29,7 +29,8 @@ RecordBlock sliceBlock(std::shared_ptr<std::vector<Event2D>> slice)
 
 }  // namespace
 
-RecordingSession::RecordingSession(const std::string& path, int aedat4Stream) : filePath(path)
+RecordingSession::RecordingSession(const std::string& path, int aedat4Stream)
+    : filePath(path), aedat4StreamId(aedat4Stream)
 {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {
@@ -58,6 +59,19 @@ RecordingSession::RecordingSession(const std::string& path, int aedat4Stream) : 
     bytes = reader->getDataSize();
     current = reader->getCurrentTimestamp();
     if (count > 0) stepUs = std::max<uint64_t>(1, (end - start + 1) * kStepEvents / count);
+}
+
+RecordingSummary RecordingSession::summary() const
+{
+    formats::OpenOptions options;
+    options.aedat4Stream = aedat4StreamId;
+    formats::OpenedRecording opened = formats::openRecording(filePath, options);
+    if (!opened.reader) {
+        RecordingSummary failed;
+        failed.error = opened.error;
+        return failed;
+    }
+    return RecordingSummary::of(*opened.reader);
 }
 
 RecordBlock RecordingSession::read(uint64_t from, uint64_t to)

@@ -15,6 +15,7 @@
 #include "orvane/driver.h"
 #include "python/RecordBuffer.h"
 #include "python/eventRecords.h"
+#include "sources/RecordingSummary.h"
 
 namespace orvane::python {
 
@@ -66,11 +67,16 @@ public:
     bool seek(uint64_t t);
     // The read position, microseconds.
     uint64_t position() const { return current; }
+    // The figures of the viewer's recording information (and orvane-raw
+    // info), peak rate included, taken by decoding the whole recording with
+    // a reader of its own: the read position stays.
+    RecordingSummary summary() const;
 
 private:
     std::unique_ptr<DvsFileReader> reader;
     std::shared_ptr<RecordBufferPool> buffers = std::make_shared<RecordBufferPool>();
     std::string filePath;
+    int aedat4StreamId = -1;
     std::string format;
     RawEventStreamFormat stream;
     uint16_t sensorWidth = 0;

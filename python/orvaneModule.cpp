@@ -18,37 +18,19 @@
 
 #include "formats/EventWriter.h"
 #include "python/RecordingSession.h"
+#include "python/bindings.h"
+#include "python/eventArrays.h"
 #include "python/eventRecords.h"
-#include "render/drawEvents.h"
-#include "render/eventColours.h"
 
 namespace py = pybind11;
+using orvane::python::eventDtype;
 using orvane::python::EventRecord;
 using orvane::python::OpenFailure;
 using orvane::python::RecordBlock;
 using orvane::python::RecordingSession;
+using orvane::python::toArray;
 
 namespace {
-
-py::dtype eventDtype()
-{
-    py::dict fields;
-    fields["names"] = py::make_tuple("t", "x", "y", "p");
-    fields["formats"] = py::make_tuple("<i8", "<i2", "<i2", "u1");
-    fields["offsets"] = py::make_tuple(0, 8, 10, 12);
-    fields["itemsize"] = 16;
-    return py::dtype::from_args(fields);
-}
-
-// An array over the block's records; the capsule keeps the block's memory
-// alive for as long as the array (or a view of it) lives.
-py::array toArray(RecordBlock block)
-{
-    auto* owner = new std::shared_ptr<void>(std::move(block.owner));
-    py::capsule keep(owner, [](void* p) { delete static_cast<std::shared_ptr<void>*>(p); });
-    return py::array(eventDtype(), {py::ssize_t(block.count)}, {py::ssize_t(sizeof(EventRecord))},
-                     block.records, keep);
-}
 
 [[noreturn]] void raiseOsError(PyObject* type, int error, const std::string& message, const std::string& path)
 {
@@ -123,8 +105,14 @@ public:
     }
     bool closed() const { return !session; }
 
-    py::dict info() const
+    py::dict info()
     {
+        // The peak rate takes a pass over the whole recording: once.
+        if (!peak) {
+            const RecordingSummary summary = locked([](RecordingSession& s) { return s.summary(); });
+            if (!summary.readable) throw py::value_error("cannot read " + name + ": " + summary.error);
+            peak = summary;
+        }
         const RecordingSession& s = open();
         py::dict d;
         d["path"] = s.path();
@@ -140,6 +128,11 @@ public:
         d["event_count"] = s.eventCount();
         d["data_size"] = s.dataSize();
         d["mean_rate"] = duration ? double(s.eventCount()) * 1e6 / double(duration) : 0.0;
+        // Events per second in the busiest window of RecordingSummary::kWindowUs
+        // (or over the whole recording when it is shorter), its events and span.
+        d["peak_rate"] = peak->peakRate;
+        d["peak_count"] = peak->peakCount;
+        d["peak_window_us"] = peak->peakSpan;
         d["header"] = s.streamFormat().header;
         return d;
     }
@@ -156,6 +149,7 @@ private:
     std::string name;
     std::unique_ptr<RecordingSession> session;
     std::mutex lock;
+    std::optional<RecordingSummary> peak;  // taken by the first info()
 };
 
 // Iterates over consecutive windows (slices) or chunks from the read position.
@@ -211,83 +205,20 @@ orvane::formats::OutputFormat outputFormat(const std::optional<std::string>& for
     throw py::value_error("unknown format \"" + name + "\": evt3 (raw), aedat4, dat, hdf5 (h5), npy or csv");
 }
 
-// Where one integer field lies in each record of a structured array.
-struct FieldReader {
-    size_t offset = 0;
-    size_t size = 0;
-    bool isSigned = false;
-    bool swap = false;
-
-    int64_t operator()(const unsigned char* record) const
-    {
-        unsigned char bytes[8];
-        std::memcpy(bytes, record + offset, size);
-        if (swap) std::reverse(bytes, bytes + size);
-        switch (size) {
-            case 1:
-                return isSigned ? int64_t(int8_t(bytes[0])) : int64_t(bytes[0]);
-            case 2: {
-                uint16_t v;
-                std::memcpy(&v, bytes, 2);
-                return isSigned ? int64_t(int16_t(v)) : int64_t(v);
-            }
-            case 4: {
-                uint32_t v;
-                std::memcpy(&v, bytes, 4);
-                return isSigned ? int64_t(int32_t(v)) : int64_t(v);
-            }
-            default: {
-                uint64_t v;
-                std::memcpy(&v, bytes, 8);
-                // Unsigned times beyond int64 are refused as negative.
-                return int64_t(v);
-            }
-        }
-    }
-};
-
-FieldReader fieldReader(const py::array& events, const char* name)
-{
-    py::object fields = events.dtype().attr("fields");
-    if (!fields.contains(name))
-        throw py::value_error(std::string("events have no field \"") + name + "\" (need t, x, y and p)");
-    py::tuple field = fields[py::str(name)];
-    py::dtype type = field[0].cast<py::dtype>();
-    const char kind = type.kind();
-    const size_t size = size_t(type.itemsize());
-    if ((kind != 'i' && kind != 'u' && kind != 'b') || (size != 1 && size != 2 && size != 4 && size != 8))
-        throw py::value_error(std::string("field \"") + name + "\" must hold integers (it holds " +
-                              py::str(type).cast<std::string>() + ")");
-    FieldReader r;
-    r.offset = field[1].cast<size_t>();
-    r.size = size;
-    r.isSigned = kind == 'i';
-    const char order = type.attr("byteorder").cast<std::string>()[0];
-    const bool little = py::module_::import("sys").attr("byteorder").cast<std::string>() == "little";
-    r.swap = size > 1 && ((order == '>' && little) || (order == '<' && !little));
-    return r;
-}
-
 // The events of a structured array with fields t, x, y and p (integers of any
 // width and byte order), checked: times in order and not negative, pixels in
 // the sensor, polarity 0 or not. Runs without the GIL once the fields are found.
 std::vector<orvane::Event2D> eventsOf(const py::array& events, int width, int height)
 {
-    if (events.dtype().attr("fields").is_none() || events.ndim() != 1)
-        throw py::value_error("events must be a one-dimensional structured array with fields t, x, y and p");
-    const FieldReader t = fieldReader(events, "t"), x = fieldReader(events, "x"),
-                      y = fieldReader(events, "y"), p = fieldReader(events, "p");
-    const unsigned char* base = static_cast<const unsigned char*>(events.data());
-    const py::ssize_t stride = events.strides(0);
-    const size_t n = size_t(events.shape(0));
-    std::vector<orvane::Event2D> out(n);
+    const orvane::python::EventFields f = orvane::python::eventFields(events, true);
+    std::vector<orvane::Event2D> out(f.count);
     std::string problem;
     {
         py::gil_scoped_release unlocked;
         int64_t previous = 0;
-        for (size_t i = 0; i < n && problem.empty(); ++i) {
-            const unsigned char* record = base + py::ssize_t(i) * stride;
-            const int64_t ti = t(record), xi = x(record), yi = y(record), pi = p(record);
+        for (size_t i = 0; i < f.count && problem.empty(); ++i) {
+            const unsigned char* record = f.record(i);
+            const int64_t ti = f.t(record), xi = f.x(record), yi = f.y(record), pi = f.p(record);
             const auto which = [i] { return "event " + std::to_string(i); };
             if (ti < 0)
                 problem = which() + " has a negative time";
@@ -330,57 +261,6 @@ void writeEvents(const std::string& path, const py::array& events, int width, in
     if (!ok) raiseOsError(PyExc_OSError, EIO, "cannot write " + path + ": " + error, path);
 }
 
-// A frame of the events as the viewer draws them: the grey background, one
-// colour per polarity, the later event at a pixel over the earlier; events
-// outside the frame are left out. RGB rows, top first.
-py::array_t<uint8_t> renderFrame(const py::array& events, int width, int height)
-{
-    if (width <= 0 || width > 65535 || height <= 0 || height > 65535)
-        throw py::value_error("width and height must lie in 1..65535");
-    if (events.dtype().attr("fields").is_none() || events.ndim() != 1)
-        throw py::value_error("events must be a one-dimensional structured array with fields x, y and p");
-    const FieldReader x = fieldReader(events, "x"), y = fieldReader(events, "y"),
-                      p = fieldReader(events, "p");
-    const unsigned char* base = static_cast<const unsigned char*>(events.data());
-    const py::ssize_t stride = events.strides(0);
-    const size_t n = size_t(events.shape(0));
-    py::array_t<uint8_t> frame({py::ssize_t(height), py::ssize_t(width), py::ssize_t(3)});
-    uint8_t* image = frame.mutable_data();
-    {
-        py::gil_scoped_release unlocked;
-        const size_t pixels = size_t(width) * size_t(height);
-        for (size_t i = 0; i < pixels; ++i) {
-            image[3 * i] = render::kBackgroundColour.blue;
-            image[3 * i + 1] = render::kBackgroundColour.green;
-            image[3 * i + 2] = render::kBackgroundColour.red;
-        }
-        // The viewer's own drawing where the frame fits in its 1280 x 720,
-        // in blue, green, red; the same colours by hand in a larger frame.
-        const bool viewerFrame = width <= render::kFrameWidth && height <= render::kFrameHeight;
-        std::vector<orvane::Event2D> inside;
-        inside.reserve(viewerFrame ? n : 0);
-        for (size_t i = 0; i < n; ++i) {
-            const unsigned char* record = base + py::ssize_t(i) * stride;
-            const int64_t xi = x(record), yi = y(record);
-            if (xi < 0 || yi < 0 || xi >= width || yi >= height) continue;
-            const bool on = p(record) != 0;
-            if (viewerFrame) {
-                inside.emplace_back(uint16_t(xi), uint16_t(yi), uint8_t(on), 0);
-            } else {
-                const render::PixelColour& c = render::kPolarityColours[on];
-                uint8_t* px = image + (size_t(yi) * size_t(width) + size_t(xi)) * 3;
-                px[0] = c.blue;
-                px[1] = c.green;
-                px[2] = c.red;
-            }
-        }
-        if (viewerFrame)
-            render::drawEvents(image, size_t(width) * 3, inside.data(), inside.data() + inside.size());
-        for (size_t i = 0; i < pixels; ++i) std::swap(image[3 * i], image[3 * i + 2]);  // to red, green, blue
-    }
-    return frame;
-}
-
 }  // namespace
 
 PYBIND11_MODULE(orvane, m)
@@ -393,6 +273,8 @@ PYBIND11_MODULE(orvane, m)
         "x <i2, y <i2, p u1, 16 bytes each. orvane.write(path, events, width, height) writes them in any of\n"
         "those formats.";
     m.attr("EVENT_DTYPE") = eventDtype();
+    orvane::python::addRender(m);
+    orvane::python::addFilters(m);
 
     py::class_<Recording, std::shared_ptr<Recording>>(m, "Recording",
                                                       "A recording opened by orvane.open; a context manager.")
@@ -417,12 +299,14 @@ PYBIND11_MODULE(orvane, m)
             [](Recording& r) { return r.locked([](RecordingSession& s) { return s.position(); }); },
             "The read position that slices() and chunks() go on from, microseconds.")
         .def_property_readonly("closed", &Recording::closed, "True once close() was called.")
-        .def("info", &Recording::info,
-             "The recording's figures as a dict: path, format, encoding, word_size_bits, width, height, "
-             "start_us,\n"
-             "end_us, duration_us, event_count, data_size (bytes of event data), mean_rate (events/s) and "
-             "header\n"
-             "(the file's keys and the reader's notes).")
+        .def(
+            "info", &Recording::info,
+            "The recording's figures as a dict: path, format, encoding, word_size_bits, width, height, "
+            "start_us,\n"
+            "end_us, duration_us, event_count, data_size (bytes of event data), mean_rate (events/s),\n"
+            "peak_rate (events/s in the busiest 33,333 us window, as the viewer's recording information and\n"
+            "orvane-raw info give it), peak_count and peak_window_us (its events and span), and header (the\n"
+            "file's keys and the reader's notes). The first call decodes the whole recording for the peak.")
         .def(
             "read",
             [](std::shared_ptr<Recording> r, std::optional<int64_t> start, std::optional<int64_t> end) {
@@ -480,11 +364,6 @@ PYBIND11_MODULE(orvane, m)
         .def("__iter__", [](EventIterator& it) -> EventIterator& { return it; })
         .def("__next__", &EventIterator::next);
 
-    m.def("render", &renderFrame, py::arg("events"), py::arg("width") = 1280, py::arg("height") = 720,
-          "A (height, width, 3) uint8 RGB frame of events (fields x, y, p) as the viewer draws them: a grey\n"
-          "background, one colour per polarity, the later event at a pixel over the earlier; events outside "
-          "the\n"
-          "frame are left out. The viewer's frame is 1280 x 720.");
     m.def(
         "open",
         [](const std::string& path, std::optional<int> stream) {

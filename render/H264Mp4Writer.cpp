@@ -68,6 +68,9 @@ bool H264Mp4Writer::open(const std::string& path, double framesPerSecond, bool& 
     AVDictionary* options = nullptr;
     av_dict_set(&options, "preset", kPreset, 0);
     av_dict_set(&options, "crf", kConstantQuality, 0);
+    // Main profile at most: whatever the preset, no 8x8 transform or other
+    // tool of the High profile.
+    av_dict_set(&options, "profile", kProfile, 0);
     result = avcodec_open2(encoder, codec, &options);
     av_dict_free(&options);
     if (result >= 0) result = avcodec_parameters_from_context(stream->codecpar, encoder);

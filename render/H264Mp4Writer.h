@@ -16,13 +16,19 @@ struct AVPacket;
 namespace render {
 
 // An MP4 file of H.264 through FFmpeg's libraries directly: libx264 with
-// the "veryfast" preset at constant quality (CRF 20), on as many threads as
+// the "ultrafast" preset at constant quality (CRF 20), on as many threads as
 // the processor has, stored by FFmpeg's MP4 muxer with its index at the
-// front. OpenCV's FFmpeg writer uses libx264's default preset, several times
-// slower, for pictures that are mostly one flat background colour. Each
-// frame is converted to YUV 4:2:0 (BT.601, limited range, as players
-// expect). Like every writer it works under a temporary name and checks the
-// finished file's frame count before the file takes the chosen name.
+// front. Event frames (dots all over a flat background) cost the encoder
+// mostly its entropy coding: with CAVLC, as this preset codes, libx264 takes
+// a quarter of the processor time of the "veryfast" preset for a file about
+// a fifth larger (bench_render, BM_RenderMp4_Street); CABAC would take twice
+// the time of CAVLC for the size of "veryfast". The stream is Constrained
+// Baseline, which every H.264 player decodes (it keeps to the Main profile's
+// constraints too). OpenCV's FFmpeg writer uses libx264's default preset,
+// slower still. Each frame is converted to YUV 4:2:0 (BT.601, limited range,
+// as players expect). Like every writer it works under a temporary name and
+// checks the finished file's frame count before the file takes the chosen
+// name.
 class H264Mp4Writer : public FrameWriter {
 public:
     H264Mp4Writer() = default;
@@ -41,7 +47,8 @@ public:
     bool finish() override;
     void discard() override;
 
-    static constexpr const char* kPreset = "veryfast";
+    static constexpr const char* kPreset = "ultrafast";
+    static constexpr const char* kProfile = "main";
     static constexpr const char* kConstantQuality = "20";
 
 private:

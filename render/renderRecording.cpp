@@ -1,13 +1,14 @@
 #include "render/renderRecording.h"
 
 #include <algorithm>
+#include <memory>
+#include <vector>
 
 #include <opencv2/core.hpp>
 
 #include "filters/FilterChain.h"
 #include "render/ModeDrawing.h"
-#include "render/drawEvents.h"
-#include "render/eventColours.h"
+#include "render/drawFrame.h"
 #include "render/readFrame.h"
 #include "render/recordingFrameSize.h"
 
@@ -38,7 +39,6 @@ RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& p
         writer.discard();
         return RenderOutcome::Failed;
     }
-    const cv::Scalar background(kBackgroundColour.blue, kBackgroundColour.green, kBackgroundColour.red);
     const cv::Size size = recordingFrameSize(reader);
     cv::Mat frame(size, CV_8UC3);
     // The filters and the modes work at the frame's size too.
@@ -46,18 +46,16 @@ RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& p
     chain.setSettings(look.filters);
     std::vector<orvane::Event2D> filtered;
     ModeDrawing modeDrawing;
-    modeDrawing.setSize(size.width, size.height);
-    modeDrawing.setSettings(look.display);
-    const bool colourMapped = look.display.usesColourMap();
     // Frames tile the recording when each window starts where the last ended.
     const bool tiled = plan.accumulationUs == plan.spanUs;
     bool ended = false;  // the reader is past the last event
     for (uint64_t i = 0; i < plan.frameCount; ++i) {
-        frame.setTo(background);
-        modeDrawing.clear();
         if (!tiled) chain.reset();
+        std::shared_ptr<std::vector<orvane::Event2D>> events;  // holds what first and end point into
+        const orvane::Event2D* first = nullptr;
+        const orvane::Event2D* end = nullptr;
         if (!ended) {
-            const auto events = readFrame(reader, plan.spanUs, plan.accumulationUs, recordingStartUs);
+            events = readFrame(reader, plan.spanUs, plan.accumulationUs, recordingStartUs);
             if (!events) {
                 ended = true;
             } else {
@@ -65,23 +63,17 @@ RenderOutcome renderRecording(orvane::DvsFileReader& reader, const RenderPlan& p
                 const auto last =
                     std::upper_bound(events->begin(), events->end(), plan.toUs,
                                      [](uint64_t t, const orvane::Event2D& e) { return t < e.timestamp; });
-                const orvane::Event2D* first = events->data();
-                const orvane::Event2D* end = first + (last - events->begin());
+                first = events->data();
+                end = first + (last - events->begin());
                 // The filters work on a copy: the reader's slice stays as read.
                 if (chain.anyOn()) {
                     chain.applyCopy(first, end, filtered);
                     first = filtered.data();
                     end = first + filtered.size();
                 }
-                if (colourMapped) {
-                    modeDrawing.add(first, end);
-                } else {
-                    drawEvents(frame.data, frame.step[0], frame.cols, frame.rows, first, end,
-                               look.display.mode);
-                }
             }
         }
-        if (colourMapped) modeDrawing.draw(frame.data, frame.step[0]);
+        drawFrame(frame.data, frame.step[0], frame.cols, frame.rows, first, end, look.display, modeDrawing);
         if (!writer.write(frame)) {
             error = writer.error();
             writer.discard();

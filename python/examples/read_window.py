@@ -1,7 +1,8 @@
 #!/usr/bin/python3
-"""Opens a recording, prints its figures, reads one 33 ms window, draws it as
-the viewer does (orvane.render) and saves the frame as a PNG; then goes over
-the whole recording in 1 M-event chunks.
+"""Opens a recording, prints its figures, reads one 33 ms window, takes the
+noise out of it (the viewer's background-activity filter, orvane.filters),
+draws it as the viewer does (orvane.render) and saves the frame as a PNG;
+then goes over the whole recording in 1 M-event chunks.
 
     PYTHONPATH=build/python /usr/bin/python3 python/examples/read_window.py RECORDING [FRAME.png]
 """
@@ -44,7 +45,9 @@ def main():
         print(f"{len(window)} events in [{middle}, {middle + 33_333}) us, {np.count_nonzero(window['p'])} positive")
         width = rec.width or int(window["x"].max(initial=0)) + 1
         height = rec.height or int(window["y"].max(initial=0)) + 1
-        save_png(out, orvane.render(window, width, height))
+        kept = orvane.filters.background_activity(window, width, height, t_us=10_000, n=1)
+        print(f"{len(kept)} of them pass the background-activity filter")
+        save_png(out, orvane.render(kept, width, height))
         print(f"frame saved to {out}")
 
         rec.seek(rec.start_us)

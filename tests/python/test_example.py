@@ -17,9 +17,11 @@ def test_example_saves_the_frame_of_a_window(recordings, tmp_path):
     assert run.returncode == 0, run.stderr
     with orvane.open(recordings["dat"]) as rec:
         middle = (rec.start_us + rec.end_us) // 2
-        n = len(rec.read(middle, middle + 33_333))
+        window = rec.read(middle, middle + 33_333)
+        kept = orvane.filters.background_activity(window, rec.width, rec.height)
         total = rec.event_count
-    assert f"{n} events in [{middle}, {middle + 33_333}) us" in run.stdout
+    assert f"{len(window)} events in [{middle}, {middle + 33_333}) us" in run.stdout
+    assert f"{len(kept)} of them pass the background-activity filter" in run.stdout
     assert f"{total} events read in chunks" in run.stdout
     data = out.read_bytes()
     assert data[:8] == b"\x89PNG\r\n\x1a\n"

@@ -1,5 +1,9 @@
 """Every format reads into the same records as the C++ readers give."""
 
+import os
+import re
+import subprocess
+
 import numpy as np
 import pytest
 
@@ -60,6 +64,43 @@ def test_info_gives_the_recording_figures(recordings, events):
     assert info["mean_rate"] == pytest.approx(len(events) * 1e6 / info["duration_us"])
     assert info["data_size"] > 0
     assert isinstance(info["header"], dict) and info["header"]
+
+
+def peak_of(events, window=33_333):
+    """The most events of a window [a, a + window) starting at an event, and
+    of the window ending at the last event, as events per second."""
+    t = events["t"]
+    counts = np.searchsorted(t, t + window, side="left") - np.arange(len(t))
+    return counts.max()
+
+
+def test_info_gives_the_peak_rate_of_orvane_raw_info(tmp_path):
+    tool = os.environ.get("ORVANE_RAW")
+    if not tool:
+        pytest.skip("orvane-raw is not built")
+    # A burst of 2,000 events in 5 ms within a quiet second: the peak window
+    # holds the burst.
+    rng = np.random.default_rng(5)
+    quiet = rng.integers(0, 1_000_000, 3000)
+    burst = rng.integers(400_000, 405_000, 2000)
+    ev = np.zeros(5000, dtype=orvane.EVENT_DTYPE)
+    ev["t"] = np.sort(np.concatenate([quiet, burst]))
+    ev["x"] = rng.integers(0, WIDTH, len(ev))
+    ev["y"] = rng.integers(0, HEIGHT, len(ev))
+    path = str(tmp_path / "burst.raw")
+    orvane.write(path, ev, WIDTH, HEIGHT)
+    printed = subprocess.run([tool, "info", path], check=True, capture_output=True, text=True).stdout
+    rate, count, span = re.search(r"^peak rate:\s+(\d+) ev/s \((\d+) events in one (\d+) us", printed, re.M).groups()
+    with orvane.open(path) as rec:
+        rec.seek(500_000)
+        info = rec.info()
+        assert rec.position_us >= 500_000  # the pass over the file leaves the read position
+        assert info is not rec.info() and rec.info()["peak_rate"] == info["peak_rate"]
+    assert round(info["peak_rate"]) == int(rate)
+    assert (info["peak_count"], info["peak_window_us"]) == (int(count), int(span)) == (info["peak_count"], 33_333)
+    # The windows start at the first event: the peak holds at least the
+    # burst and at most the busiest window anywhere.
+    assert 2000 <= info["peak_count"] <= peak_of(ev)
 
 
 @pytest.mark.parametrize("fmt", sorted(WRITTEN_FORMATS))

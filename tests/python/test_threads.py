@@ -1,4 +1,4 @@
-"""Decoding, opening and writing release the GIL.
+"""Decoding, opening, writing and filtering release the GIL.
 
 With a switch interval far longer than the test, the interpreter never takes
 the GIL from a running thread: a second thread can run only while the first
@@ -54,15 +54,17 @@ def ran_during(call):
     return seen[0]
 
 
-@pytest.mark.parametrize("operation", ["read", "slice", "chunk", "write"])
+@pytest.mark.parametrize("operation", ["read", "slice", "chunk", "write", "filter"])
 def test_another_thread_runs_during_the_call(operation, large, tmp_path):
     rec = orvane.open(large)
     ev = rec.read(0, 100_000)
+    everything = rec.read() if operation == "filter" else None
     calls = {
         "read": lambda: rec.read(),
         "slice": lambda: (rec.seek(0), next(rec.slices(10_000_000))),
         "chunk": lambda: (rec.seek(0), next(rec.chunks(2_000_000))),
         "write": lambda: orvane.write(str(tmp_path / "w.h5"), ev, 1280, 720),
+        "filter": lambda: orvane.filters.chain(everything, 1280, 720, refractory_us=1000, baf=10000),
     }
     try:
         assert any(ran_during(calls[operation]) for _ in range(ATTEMPTS)), f"{operation} kept the GIL"

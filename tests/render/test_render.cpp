@@ -270,7 +270,7 @@ TEST_P(RenderVideo, PlayersReadFrameCountSizeRateAndColours)
 
 INSTANTIATE_TEST_SUITE_P(Containers, RenderVideo, ::testing::Values("mp4", "avi"));
 
-TEST(RenderVideo, Mp4IsH264AndAviIsMotionJpeg)
+TEST(RenderVideo, Mp4IsH264ForEveryPlayerAndAviIsMotionJpeg)
 {
     ScratchDir dir;
     const BlockRecording recording(dir);
@@ -282,6 +282,12 @@ TEST(RenderVideo, Mp4IsH264AndAviIsMotionJpeg)
         render_test::VideoFacts facts;
         ASSERT_TRUE(render_test::probeVideo(output, facts));
         EXPECT_EQ(facts.codec, codec) << extension;
+        // What every H.264 player decodes: Constrained Baseline (a stream
+        // that also keeps to the Main profile's constraints), 4:2:0.
+        if (extension == "mp4") {
+            EXPECT_EQ(facts.profile, "Constrained Baseline");
+            EXPECT_EQ(facts.pixelFormat, "yuv420p");
+        }
     }
     EXPECT_TRUE(render::hasH264Encoder());
 }

@@ -13,9 +13,11 @@ namespace render_test {
 struct VideoFacts {
     int width = 0;
     int height = 0;
-    std::string frameRate;  // "30/1"
-    long frames = -1;       // counted by decoding
-    std::string codec;      // "h264", "mjpeg", ...
+    std::string frameRate;    // "30/1"
+    long frames = -1;         // counted by decoding
+    std::string codec;        // "h264", "mjpeg", ...
+    std::string profile;      // "Main", "High", "Constrained Baseline", ...
+    std::string pixelFormat;  // "yuv420p", ...
 };
 
 inline std::string runCommand(const std::string& command)
@@ -38,11 +40,12 @@ inline std::string quoted(const std::string& path)
 // False when ffprobe could not read the file as a video.
 inline bool probeVideo(const std::string& path, VideoFacts& facts)
 {
-    const std::string out = runCommand(std::string(ORVANE_FFPROBE) +
-                                       " -v error -select_streams v:0 -count_frames -show_entries "
-                                       "stream=codec_name,width,height,r_frame_rate,nb_read_frames "
-                                       "-of default=noprint_wrappers=1 " +
-                                       quoted(path) + " 2>/dev/null");
+    const std::string out =
+        runCommand(std::string(ORVANE_FFPROBE) +
+                   " -v error -select_streams v:0 -count_frames -show_entries "
+                   "stream=codec_name,profile,pix_fmt,width,height,r_frame_rate,nb_read_frames "
+                   "-of default=noprint_wrappers=1 " +
+                   quoted(path) + " 2>/dev/null");
     std::istringstream in(out);
     std::string line;
     bool any = false;
@@ -52,6 +55,8 @@ inline bool probeVideo(const std::string& path, VideoFacts& facts)
         const std::string key = line.substr(0, eq), value = line.substr(eq + 1);
         any = true;
         if (key == "codec_name") facts.codec = value;
+        if (key == "profile") facts.profile = value;
+        if (key == "pix_fmt") facts.pixelFormat = value;
         if (key == "width") facts.width = std::stoi(value);
         if (key == "height") facts.height = std::stoi(value);
         if (key == "r_frame_rate") facts.frameRate = value;
