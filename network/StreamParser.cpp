@@ -150,6 +150,7 @@ bool StreamParser::onHeaderBytes(const uint8_t* unit)
     }
     state = State::PacketHead;
     need = 8;
+    gotHeader = true;
     if (onHeader) onHeader(streamHeader);
     return true;
 }

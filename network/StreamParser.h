@@ -47,7 +47,7 @@ public:
     bool feed(const uint8_t* data, size_t n);
 
     const std::string& error() const { return message; }
-    bool headerSeen() const { return state > State::Header; }
+    bool headerSeen() const { return gotHeader; }
     // Between two packets (the stream may end here).
     bool atBoundary() const;
     const StreamHeader& header() const { return streamHeader; }
@@ -75,6 +75,7 @@ private:
     size_t need = 4;                   // its length
     size_t skipLeft = 0;               // bytes of a packet of another stream still to pass over
     StreamHeader streamHeader;
+    bool gotHeader = false;
     std::vector<int> otherStreams;  // ids the header lists besides the event stream
     std::string message;
     uint64_t eventCount = 0;
