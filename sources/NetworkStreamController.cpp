@@ -41,6 +41,8 @@ void NetworkStreamController::open(const orvane::network::Endpoint& endpoint)
     received = 0;
     skipped = 0;
     lastEventTimestamp = 0;
+    firstEventTimestamp = 0;
+    anyEvent = false;
     rateLastReceived = 0;
     rateLastMs = QDateTime::currentMSecsSinceEpoch();
     rate = 0;
@@ -70,6 +72,13 @@ void NetworkStreamController::stopClient()
     drawReady = false;
 }
 
+uint64_t NetworkStreamController::streamTime() const
+{
+    if (!anyEvent.load()) return 0;
+    const uint64_t first = firstEventTimestamp.load(), last = lastEventTimestamp.load();
+    return last > first ? last - first : 0;
+}
+
 void NetworkStreamController::connectNow()
 {
     stopClient();
@@ -80,10 +89,12 @@ void NetworkStreamController::connectNow()
         QMetaObject::invokeMethod(this, "onHeader", Qt::QueuedConnection, Q_ARG(int, h.width),
                                   Q_ARG(int, h.height), Q_ARG(quint64, id));
     };
-    callbacks.events = [this](const orvane::Event2D* first, const orvane::Event2D* last) { events(first, last); };
+    callbacks.events = [this](const orvane::Event2D* first, const orvane::Event2D* last) {
+        events(first, last);
+    };
     callbacks.ended = [this, id](const std::string& why, bool) {
-        QMetaObject::invokeMethod(this, "onEnded", Qt::QueuedConnection, Q_ARG(QString, QString::fromStdString(why)),
-                                  Q_ARG(quint64, id));
+        QMetaObject::invokeMethod(this, "onEnded", Qt::QueuedConnection,
+                                  Q_ARG(QString, QString::fromStdString(why)), Q_ARG(quint64, id));
     };
     client = std::make_unique<orvane::network::StreamClient>(where, std::move(callbacks));
     client->start();
@@ -122,6 +133,10 @@ void NetworkStreamController::events(const orvane::Event2D* first, const orvane:
 {
     const uint64_t n = uint64_t(last - first);
     received.fetch_add(n, std::memory_order_relaxed);
+    if (!anyEvent.load(std::memory_order_relaxed)) {
+        firstEventTimestamp = first->timestamp;
+        anyEvent = true;
+    }
     lastEventTimestamp.store((last - 1)->timestamp, std::memory_order_relaxed);
     {
         std::lock_guard<std::mutex> lock(recordMutex);

@@ -52,6 +52,9 @@ public:
     QString name() const { return QString::fromStdString(where.text()); }
     // The last event's timestamp, microseconds (0 before any event).
     uint64_t lastTimestamp() const { return lastEventTimestamp.load(); }
+    // The stream's time: microseconds from the first event received since
+    // open() to the last (streams of wall-clock times count from their start).
+    uint64_t streamTime() const;
     uint64_t eventsReceived() const { return received.load(); }
     uint64_t eventsSkipped() const { return skipped.load(); }
     // Events received per second over the last second.
@@ -122,6 +125,8 @@ private:
     std::atomic<uint64_t> received{0};
     std::atomic<uint64_t> skipped{0};
     std::atomic<uint64_t> lastEventTimestamp{0};
+    std::atomic<uint64_t> firstEventTimestamp{0};
+    std::atomic<bool> anyEvent{false};
     std::mutex recordMutex;  // guards writer and writeFailed
     std::unique_ptr<orvane::formats::EventWriter> writer;
     bool writeFailed = false;

@@ -398,7 +398,8 @@ TEST(StreamClient, StopsFromAnyThreadWithNoCallbackAfterwards)
     const std::vector<Event2D> events = formats_test::makeEvents(100000);
     sendAll(server, events, 1000);
     server.finish(120000);
-    client.reset();  // joins the reader
+    client->stop();  // joins the reader (before the pointer its callback read changes)
+    client.reset();
     EXPECT_EQ(runs.load(), 1);
     EXPECT_EQ(endings.load(), 0);
 }

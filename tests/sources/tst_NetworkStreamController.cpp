@@ -45,7 +45,8 @@ std::vector<orvane::Event2D> readAll(const QString& path)
 
 bool sameEvents(const std::vector<orvane::Event2D>& a, const std::vector<orvane::Event2D>& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const auto& l, const auto& r) {
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](const auto& l, const auto& r) {
                return l.x == r.x && l.y == r.y && (l.polarity != 0) == (r.polarity != 0) &&
                       l.timestamp == r.timestamp;
            });
@@ -125,6 +126,7 @@ private Q_SLOTS:
         QVERIFY(send(*server, before));
         QTRY_COMPARE_WITH_TIMEOUT(controller->eventsReceived(), uint64_t(before.size()), kPatienceMs);
         QCOMPARE(controller->lastTimestamp(), before.back().timestamp);
+        QCOMPARE(controller->streamTime(), before.back().timestamp - before.front().timestamp);
         QTRY_VERIFY_WITH_TIMEOUT(frames.count() >= 1, kPatienceMs);
         // Frames are taken by the view; what was drawn since the last one shows.
         const std::vector<orvane::Event2D> drawn = makeEvents(5000, before.back().timestamp + 1, 2);
@@ -221,5 +223,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(NetworkStreamControllerTest)
+QTEST_GUILESS_MAIN(NetworkStreamControllerTest)
 #include "tst_NetworkStreamController.moc"
