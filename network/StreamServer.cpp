@@ -1,5 +1,6 @@
 #include "network/StreamServer.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -133,17 +134,42 @@ bool StreamServer::send(const Event2D* first, const Event2D* last, std::string& 
         reap();
         if (clients_.empty()) return true;  // nobody to encode for
     }
-    // Every packet of the call in one buffer that the clients share.
-    auto bytes = std::make_shared<std::vector<uint8_t>>();
-    for (const Event2D* p = first; p < last;) {
-        const size_t n = std::min<size_t>(size_t(last - p), formats::kAedat4PacketEvents);
-        if (!formats::encodeAedat4EventPacket(options.compression, p, n, compressed, error)) return false;
-        const int32_t head[2] = {0, int32_t(compressed.size())};
-        const size_t at = bytes->size();
-        bytes->resize(at + 8 + compressed.size());
-        std::memcpy(bytes->data() + at, head, 8);
-        std::memcpy(bytes->data() + at + 8, compressed.data(), compressed.size());
-        p += n;
+    // The packets are compressed on every core (compression is most of the
+    // server's work), then joined in one buffer that the clients share.
+    const size_t k = formats::kAedat4PacketEvents;
+    const size_t packets = (size_t(last - first) + k - 1) / k;
+    std::vector<std::vector<uint8_t>> payloads(packets);
+    std::vector<std::string> errors(packets);
+    auto encode = [&](size_t i) {
+        const Event2D* p = first + i * k;
+        const size_t n = std::min<size_t>(size_t(last - p), k);
+        formats::encodeAedat4EventPacket(options.compression, p, n, payloads[i], errors[i]);
+    };
+    const size_t workers = options.compression == formats::Aedat4Compression::None
+                               ? 1
+                               : std::min<size_t>(packets, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w)
+        helpers.emplace_back([&, w] {
+            for (size_t i = w; i < packets; i += workers) encode(i);
+        });
+    for (size_t i = 0; i < packets; i += workers) encode(i);
+    for (std::thread& t : helpers) t.join();
+    size_t size = 0;
+    for (size_t i = 0; i < packets; ++i) {
+        if (!errors[i].empty()) {
+            error = errors[i];
+            return false;
+        }
+        size += 8 + payloads[i].size();
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size);
+    uint8_t* at = bytes->data();
+    for (const std::vector<uint8_t>& payload : payloads) {
+        const int32_t head[2] = {0, int32_t(payload.size())};
+        std::memcpy(at, head, 8);
+        std::memcpy(at + 8, payload.data(), payload.size());
+        at += 8 + payload.size();
     }
     const Buffer shared = std::move(bytes);
     std::lock_guard<std::mutex> guard(lock);

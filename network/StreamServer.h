@@ -82,7 +82,6 @@ private:
     mutable std::mutex lock;  // guards clients
     std::condition_variable clientsChanged;
     std::list<std::unique_ptr<Client>> clients_;
-    std::vector<uint8_t> compressed;
 };
 
 }  // namespace orvane::network
