@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "benchInputs.h"
+#include "benchServer.h"
+#include "benchSlices.h"
 #include "network/StreamClient.h"
 #include "network/StreamServer.h"
 #include "orvane/driver.h"
@@ -27,27 +28,9 @@ using orvane::formats::Aedat4Compression;
 const bench::Input kStreet{"evt3-street-10M-2s", orvane::RawEncoding::Evt3, 10e6, 2.0, 0, true};
 constexpr uint64_t kSliceUs = 10000;
 
-struct Slices {
-    std::vector<Event2D> events;
-    std::vector<size_t> starts;  // slice i is [starts[i], starts[i + 1])
-    std::string path;
-};
-
-const Slices& streetSlices()
+const bench::Slices& streetSlices()
 {
-    static const Slices slices = [] {
-        Slices s;
-        s.path = bench::prepare(kStreet);
-        auto reader = s.path.empty() ? nullptr : orvane::DvsFileReader::createFileReader(s.path);
-        if (!reader) return s;
-        reader->loadFile();
-        while (auto slice = reader->readNextSlice(kSliceUs)) {
-            s.starts.push_back(s.events.size());
-            s.events.insert(s.events.end(), slice->begin(), slice->end());
-        }
-        s.starts.push_back(s.events.size());
-        return s;
-    }();
+    static const bench::Slices slices = bench::readSlices(kStreet, kSliceUs);
     return slices;
 }
 
@@ -62,24 +45,17 @@ struct Counter {
 
 void serveToClient(benchmark::State& state, Aedat4Compression compression, bool readFile)
 {
-    const Slices& s = streetSlices();
+    const bench::Slices& s = streetSlices();
     if (s.events.empty()) {
         state.SkipWithError("cannot write the street mix recording");
         return;
     }
     uint64_t total = 0;
     for (auto _ : state) {
-        orvane::network::ServerOptions o;
-        o.port = 0;
-        o.compression = compression;
-        o.maxQueueBytes = size_t(1) << 30;  // the benchmark measures throughput, not drops
-        o.log = [](const std::string&) {};
-        orvane::network::StreamServer server(o);
+        const auto started = bench::startServer(state, compression);
+        if (!started) return;
+        orvane::network::StreamServer& server = *started;
         std::string error;
-        if (!server.start(error)) {
-            state.SkipWithError(error.c_str());
-            return;
-        }
         Counter counter;
         orvane::network::ClientCallbacks callbacks;
         callbacks.events = [&](const Event2D* a, const Event2D* b) {
@@ -102,7 +78,8 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, bool 
             auto reader = orvane::DvsFileReader::createFileReader(s.path);
             reader->loadFile();
             while (auto slice = reader->readNextSlice(kSliceUs)) {
-                if (!slice->empty() && !server.send(slice->data(), slice->data() + slice->size(), error)) break;
+                if (!slice->empty() && !server.send(slice->data(), slice->data() + slice->size(), error))
+                    break;
                 sent += slice->size();
             }
         } else {
