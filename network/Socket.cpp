@@ -241,7 +241,9 @@ Socket Socket::listenUnix(const std::string& path, std::string& error)
     startSockets();
     sockaddr_un address;
     if (!fillUnixAddress(path, address, error)) return Socket();
-    ::unlink(path.c_str());
+#ifndef _WIN32
+    ::unlink(path.c_str());  // a socket file left by an earlier server
+#endif
     Socket s(SocketHandle(::socket(AF_UNIX, SOCK_STREAM, 0)));
     if (!s.valid() || ::bind(s.handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(s.handle, 16) != 0) {
