@@ -16,6 +16,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -242,7 +243,9 @@ Socket Socket::listenUnix(const std::string& path, std::string& error)
     sockaddr_un address;
     if (!fillUnixAddress(path, address, error)) return Socket();
 #ifndef _WIN32
-    ::unlink(path.c_str());  // a socket file left by an earlier server
+    // A socket left by an earlier server goes; any other file stays (and the bind fails).
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
 #endif
     Socket s(SocketHandle(::socket(AF_UNIX, SOCK_STREAM, 0)));
     if (!s.valid() || ::bind(s.handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||

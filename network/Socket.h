@@ -35,7 +35,8 @@ public:
                              const std::atomic<bool>* cancel, std::string& error);
     static Socket connectUnix(const std::string& path, std::string& error);
     // Listens on address:port (port 0: one the system chooses) or at a Unix
-    // socket path (an old socket file there is replaced).
+    // socket path (an old socket there is replaced; any other file is kept
+    // and the listen fails).
     static Socket listenTcp(const std::string& address, uint16_t port, std::string& error);
     static Socket listenUnix(const std::string& path, std::string& error);
 

@@ -222,6 +222,7 @@ TEST(NetworkTool, LoopGoesOnInTimeAndCtrlCStopsBothCleanly)
 TEST(NetworkTool, RefusesWhatItCannotDo)
 {
     ScratchDir dir;
+    formats_test::writeBytes(dir.path("keep.txt"), "keep");
     struct Case {
         std::string args;
         int exitCode;
@@ -234,6 +235,7 @@ TEST(NetworkTool, RefusesWhatItCannotDo)
         {"receive 127.0.0.1:7777 " + dir.path("x.raw") + " --compression zstd", 2, "for AEDAT 4 files"},
         {"serve " + dir.path("missing.raw") + " --port 0", 1, "missing.raw"},
         {"serve camera --speed 0", 2, "bad argument"},
+        {"serve camera --unix " + dir.path("keep.txt"), 1, "cannot listen"},
         {"serve camera --port 70000", 2, "bad argument"},
     };
     for (const Case& c : cases) {
@@ -243,4 +245,6 @@ TEST(NetworkTool, RefusesWhatItCannotDo)
         EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path("x.raw")));
+    // A file that is not a socket is never replaced by one.
+    EXPECT_EQ(formats_test::fileBytes(dir.path("keep.txt")), "keep");
 }
