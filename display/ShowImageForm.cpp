@@ -72,17 +72,26 @@ void ShowImageForm::showCameraSerial(QString str)
     // The label is 100 px wide, and wider where a serial of up to eight
     // characters needs it, so that none is cut. A longer serial is elided to
     // the width of its first eight characters; the tooltip holds it whole.
+    showCaptionName(str, 8);
+}
+
+void ShowImageForm::showSourceName(QString str)
+{
+    showCaptionName(str, 24);
+}
+
+void ShowImageForm::showCaptionName(const QString& str, int fullCharacters)
+{
     QLabel* label = ui->label_show_camera_info;
     label->ensurePolished();
     const QFontMetrics metrics(label->font());
-    const int kFullCharacters = 8;
     const int kPadding = 4;
-    const int fitting = metrics.horizontalAdvance(str.left(kFullCharacters)) + kPadding;
+    const int fitting = metrics.horizontalAdvance(str.left(fullCharacters)) + kPadding;
     const int width = qMax(kCameraLabelWidth, fitting);
     label->setMinimumWidth(width);
     label->setMaximumWidth(width);
-    label->setText(
-        str.size() <= kFullCharacters ? str : metrics.elidedText(str, Qt::ElideMiddle, width - kPadding));
+    label->setText(str.size() <= fullCharacters ? str
+                                                : metrics.elidedText(str, Qt::ElideMiddle, width - kPadding));
     label->setToolTip(str);
 }
 

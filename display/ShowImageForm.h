@@ -32,12 +32,16 @@ public Q_SLOTS:
     void setShowTitleInfo(bool en);
     void showPixMap(QPixmap& pixmap);
     void showCameraSerial(QString str);
+    // A network stream's "host:port" (or socket path): up to 24 characters shown whole.
+    void showSourceName(QString str);
     void showTimeStamp(uint64_t timestamp_us);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The caption's source label: whole up to fullCharacters, elided beyond (its tooltip holds it whole).
+    void showCaptionName(const QString& str, int fullCharacters);
     // The caption bar as wide as the displayed image, centred.
     void placeCaptionBar();
 

@@ -5,12 +5,11 @@
 #include <algorithm>
 #include <cstring>
 #include <ctime>
-#include <pugixml.hpp>
 #include <thread>
 
+#include "formats/Aedat4Packets.h"
 #include "formats/aedat4EventPacket_generated.h"
 #include "formats/aedat4FileDataTable_generated.h"
-#include "formats/aedat4IoHeader_generated.h"
 #include "formats/timeFirstRecords.h"
 
 namespace orvane::formats {
@@ -22,7 +21,6 @@ constexpr uint64_t kPacketHeaderBytes = 8;
 // No packet or table decompresses to more than this (packets of real
 // recordings hold some 32 KB; a table, 64 bytes per packet).
 constexpr size_t kMaxInflated = size_t(64) << 20;
-constexpr size_t kMaxStreams = 1024;
 // The Event struct: time first, signed coordinates, a bool polarity.
 constexpr TimeFirstLayout kEventLayout{true, false};
 
@@ -69,22 +67,11 @@ bool Aedat4Reader::load(std::string& error)
             "the header's length (" + std::to_string(headerBytes) + " bytes) runs past the end of the file";
         return false;
     }
-    // The header lies at offset 14 of the file: a copy gives FlatBuffers the alignment it reads with.
-    const std::vector<uint8_t> headerCopy(data + kMagicBytes, data + kMagicBytes + headerBytes + 4);
-    flatbuffers::Verifier verifier(headerCopy.data(), headerCopy.size());
-    if (!aedat4::VerifySizePrefixedIOHeaderBuffer(verifier)) {
-        error = "the header is not a valid IOHeader FlatBuffer";
-        return false;
-    }
-    const aedat4::IOHeader* header = aedat4::GetSizePrefixedIOHeader(headerCopy.data());
-    const int32_t c = int32_t(header->compression());
-    if (c < 0 || c > int32_t(Aedat4Compression::ZstdHigh)) {
-        error = "unknown compression " + std::to_string(c);
-        return false;
-    }
-    compression = Aedat4Compression(c);
+    Aedat4IoHeader header;
+    if (!readAedat4IoHeader(data + kMagicBytes, size_t(headerBytes) + 4, header, error)) return false;
+    compression = header.compression;
     dataStart = kMagicBytes + 4 + headerBytes;
-    if (!parseStreams(header->info_node() ? header->info_node()->str() : std::string(), error)) return false;
+    if (!parseStreams(header.infoXml, error)) return false;
 
     info.encoding = "AEDAT4";
     info.header["compression"] = aedat4CompressionName(compression);
@@ -94,7 +81,7 @@ bool Aedat4Reader::load(std::string& error)
         list += (list.empty() ? "" : ", ") + std::to_string(s.first) + " " + s.second.type;
     info.header["streams"] = list;
 
-    const int64_t tablePosition = header->data_table_position();
+    const int64_t tablePosition = header.dataTablePosition;
     std::string tableError;
     bool fromTable = false;
     if (tablePosition >= 0 && uint64_t(tablePosition) >= dataStart && uint64_t(tablePosition) < size) {
@@ -160,31 +147,9 @@ bool Aedat4Reader::load(std::string& error)
 
 bool Aedat4Reader::parseStreams(const std::string& xml, std::string& error)
 {
-    pugi::xml_document doc;
-    if (!xml.empty() && !doc.load_buffer(xml.data(), xml.size())) {
-        error = "the header's stream description is not valid XML";
-        return false;
-    }
-    pugi::xml_node outInfo;
-    for (pugi::xpath_node n : doc.select_nodes("//node[@name='outInfo']")) {
-        outInfo = n.node();
-        break;
-    }
-    for (pugi::xml_node s : outInfo.children("node")) {
-        if (streams.size() >= kMaxStreams) break;
-        const char* name = s.attribute("name").value();
-        char* end = nullptr;
-        const long id = std::strtol(name, &end, 10);
-        if (!*name || *end || id < 0 || id > 0x7FFFFFFF) continue;
-        Stream st;
-        for (pugi::xml_node a : s.children("attr"))
-            if (std::strcmp(a.attribute("key").value(), "typeIdentifier") == 0) st.type = a.text().get();
-        for (pugi::xml_node a : s.child("node").children("attr")) {
-            if (std::strcmp(a.attribute("key").value(), "sizeX") == 0) st.sizeX = a.text().as_int();
-            if (std::strcmp(a.attribute("key").value(), "sizeY") == 0) st.sizeY = a.text().as_int();
-        }
-        if (!streams.count(int(id))) streams.emplace(int(id), st);
-    }
+    std::vector<Aedat4StreamEntry> list;
+    if (!parseAedat4StreamList(xml, list, error)) return false;
+    for (const Aedat4StreamEntry& e : list) streams.emplace(e.id, Stream{e.type, e.sizeX, e.sizeY});
     if (wantedStream >= 0) {
         auto it = streams.find(wantedStream);
         if (it == streams.end() || it->second.type != "EVTS") {
@@ -194,15 +159,11 @@ bool Aedat4Reader::parseStreams(const std::string& xml, std::string& error)
         stream = wantedStream;
     } else {
         // The first event stream in the header's order.
-        for (pugi::xml_node s : outInfo.children("node")) {
-            char* end = nullptr;
-            const long id = std::strtol(s.attribute("name").value(), &end, 10);
-            auto it = streams.find(int(id));
-            if (it != streams.end() && it->second.type == "EVTS") {
-                stream = int(id);
+        for (const Aedat4StreamEntry& e : list)
+            if (e.type == "EVTS") {
+                stream = e.id;
                 break;
             }
-        }
     }
     if (stream < 0) {
         error = "the header names no event stream (typeIdentifier EVTS)";
@@ -342,19 +303,7 @@ const uint8_t* Aedat4Reader::inflatePacket(const Packet& p, size_t& count, std::
 const uint8_t* Aedat4Reader::eventsOf(const uint8_t* bytes, size_t produced, size_t& count,
                                       std::string& error)
 {
-    count = 0;
-    flatbuffers::Verifier verifier(bytes, produced, 64, 1000000);
-    if (produced < 8 || !aedat4::VerifySizePrefixedEventPacketBuffer(verifier)) {
-        error = produced >= 12 && std::memcmp(bytes + 8, "EVTS", 4) != 0
-                    ? "a packet of the event stream is not an EVTS packet"
-                    : "an event packet is not a valid EventPacket";
-        return nullptr;
-    }
-    const aedat4::EventPacket* packet = aedat4::GetSizePrefixedEventPacket(bytes);
-    static_assert(sizeof(aedat4::Event) == 16, "the Event struct is 16 bytes");
-    if (!packet->elements() || packet->elements()->size() == 0) return bytes;
-    count = packet->elements()->size();
-    return reinterpret_cast<const uint8_t*>(packet->elements()->Data());
+    return aedat4PacketEvents(bytes, produced, count, error);
 }
 
 bool Aedat4Reader::decodePacket(const Packet& p, std::vector<Event2D>& events, std::string& error)

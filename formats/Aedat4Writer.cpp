@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "formats/aedat4EventPacket_generated.h"
+#include "formats/Aedat4Packets.h"
 #include "formats/aedat4FileDataTable_generated.h"
 #include "formats/aedat4IoHeader_generated.h"
 
@@ -13,39 +13,14 @@ namespace {
 
 constexpr char kMagic[] = "#!AER-DAT4.0\r\n";
 constexpr uint64_t kPacketUs = 10000;
-constexpr size_t kPacketEvents = 32768;
-
-std::string streamXml(Aedat4Compression c, uint16_t width, uint16_t height)
-{
-    const char* name = c == Aedat4Compression::None                                     ? "NONE"
-                       : c == Aedat4Compression::Lz4 || c == Aedat4Compression::Lz4High ? "LZ4"
-                                                                                        : "ZSTD";
-    return std::string(
-               "<dv version=\"2.0\"><node name=\"outInfo\" path=\"/mainloop/output_file/outInfo/\">"
-               "<node name=\"0\" path=\"/mainloop/output_file/outInfo/0/\">"
-               "<attr key=\"compression\" type=\"string\">") +
-           name +
-           "</attr><attr key=\"originalModuleName\" type=\"string\">orvane</attr>"
-           "<attr key=\"originalOutputName\" type=\"string\">events</attr>"
-           "<attr key=\"typeDescription\" type=\"string\">Array of events (polarity ON/OFF).</attr>"
-           "<attr key=\"typeIdentifier\" type=\"string\">EVTS</attr>"
-           "<node name=\"info\" path=\"/mainloop/output_file/outInfo/0/info/\">"
-           "<attr key=\"sizeX\" type=\"int\">" +
-           std::to_string(width) + "</attr><attr key=\"sizeY\" type=\"int\">" + std::to_string(height) +
-           "</attr><attr key=\"source\" type=\"string\">orvane</attr></node></node></node></dv>";
-}
 
 }  // namespace
 
 bool Aedat4Writer::begin(const std::string& temporaryPath, const WriterOptions& options)
 {
     compression = options.compression;
-    flatbuffers::FlatBufferBuilder b;
-    b.ForceDefaults(true);  // dataTablePosition is written even while it is -1, to be replaced at the end
-    const auto xml = b.CreateString(streamXml(compression, options.width, options.height));
-    const auto root = aedat4::CreateIOHeader(b, aedat4::CompressionType(int32_t(compression)), -1, xml);
-    aedat4::FinishSizePrefixedIOHeaderBuffer(b, root);
-    header.assign(b.GetBufferPointer(), b.GetBufferPointer() + b.GetSize());
+    // dataTablePosition is written even while it is -1, to be replaced at the end.
+    header = aedat4HeaderBuffer(compression, options.width, options.height);
     // Where dataTablePosition lies: found through the mutable accessor.
     aedat4::IOHeader* h = aedat4::GetMutableSizePrefixedIOHeader(header.data());
     h->mutate_data_table_position(0x0123456789ABCDEF);
@@ -67,7 +42,7 @@ bool Aedat4Writer::append(const Event2D* first, const Event2D* last)
         if (e->x > 32767 || e->y > 32767 || e->timestamp > uint64_t(INT64_MAX))
             return fail("event beyond what AEDAT 4 (16-bit signed coordinates) holds");
         if (!packet.empty() &&
-            (packet.size() >= kPacketEvents || e->timestamp >= packet.front().timestamp + kPacketUs))
+            (packet.size() >= kAedat4PacketEvents || e->timestamp >= packet.front().timestamp + kPacketUs))
             if (!flushPacket()) return false;
         packet.push_back(*e);
     }
@@ -77,18 +52,11 @@ bool Aedat4Writer::append(const Event2D* first, const Event2D* last)
 bool Aedat4Writer::flushPacket()
 {
     if (packet.empty()) return true;
-    flatbuffers::FlatBufferBuilder b(packet.size() * 16 + 64);
-    aedat4::Event* elements = nullptr;
-    const auto vector = b.CreateUninitializedVectorOfStructs(packet.size(), &elements);
     int64_t lastTime = 0;
-    for (size_t i = 0; i < packet.size(); ++i) {
-        const Event2D& e = packet[i];
-        elements[i] = aedat4::Event(int64_t(e.timestamp), int16_t(e.x), int16_t(e.y), e.polarity != 0);
-        lastTime = std::max(lastTime, int64_t(e.timestamp));
-    }
-    aedat4::FinishSizePrefixedEventPacketBuffer(b, aedat4::CreateEventPacket(b, vector));
-    if (!aedat4Compress(compression, b.GetBufferPointer(), b.GetSize(), compressed))
-        return fail("cannot compress a packet");
+    for (const Event2D& e : packet) lastTime = std::max(lastTime, int64_t(e.timestamp));
+    std::string error;
+    if (!encodeAedat4EventPacket(compression, packet.data(), packet.size(), compressed, error))
+        return fail(error);
     const int32_t head[2] = {0, int32_t(compressed.size())};
     const int64_t payload = int64_t(out.position() + 8);
     if (!out.write(head, 8) || !out.write(compressed.data(), compressed.size())) return fail(out.error());

@@ -11,6 +11,7 @@
 #include "mainwindow/ui_MainWidget.h"
 #include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
+#include "sources/NetworkStreamController.h"
 #include "sources/PlaybackController.h"
 #include "sources/TimeControls.h"
 #include "timeline/EventRateTimeline.h"
@@ -23,6 +24,7 @@ MainWidget::MainWidget(QWidget* parent)
       settingsStore(nullptr),
       playback(std::make_unique<PlaybackController>(canvas, render::kFramePeriodUs)),
       live(std::make_unique<LiveCameraController>(canvas)),
+      stream(std::make_unique<NetworkStreamController>(canvas)),
       shadowMargin(10),
       frame(this, 18)
 {
@@ -75,6 +77,7 @@ MainWidget::MainWidget(QWidget* parent)
     connect(ui->pb_win_close, &QPushButton::clicked, this, &MainWidget::closeClicked);
     initPlayback();
     initLiveCamera();
+    initNetworkStream();
     connect(this, &MainWidget::setShowCameraLiveUI, this, &MainWidget::showCameraPlayingUI);
     connect(this, &MainWidget::resetShowCameraFormTitle, showImageForm, &ShowImageForm::setShowTitleInfo);
     connect(this, &MainWidget::toShowCameraSerial, showImageForm, &ShowImageForm::showCameraSerial);
@@ -99,6 +102,7 @@ MainWidget::~MainWidget()
     frameTimer->stop();
     playback.reset();
     live.reset();
+    stream.reset();
 
     delete ui;
     delete settingsStore;
@@ -111,6 +115,8 @@ void MainWidget::setSource(Source source)
     sourceMode = source;
     // A video comes from a recording only.
     actions->exportVideo->setEnabled(source == kRecording);
+    // The stream's status strip shows while a stream does.
+    if (streamStatusLabel) showStreamStatus();
 }
 
 void MainWidget::showCameraPlayingUI(bool en)
@@ -147,4 +153,5 @@ void MainWidget::getEventsToShow()
     QPixmap pixmap = matToPixmap(image);
     showImageForm->showPixMap(pixmap);
     if (sourceMode == kLiveCamera) emit toShowCameraTimestamp(live->lastTimestamp());
+    if (sourceMode == kNetworkStream) emit toShowCameraTimestamp(stream->streamTime());
 }

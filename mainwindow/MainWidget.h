@@ -31,6 +31,7 @@ class QTimer;
 class SeekBarInput;
 class SettingsStore;
 class LiveCameraController;
+class NetworkStreamController;
 class PlaybackController;
 class ShowImageForm;
 class TimeControls;
@@ -47,13 +48,14 @@ class Widget;  // the form's root is named "Widget"
 // view. It also holds the settings store, the title-bar menus and the state
 // of the frameless window.
 //
-// sourceMode tells which source is shown: kNoSource, kLiveCamera or
-// kRecording.
+// sourceMode tells which source is shown: kNoSource, kLiveCamera,
+// kRecording or kNetworkStream (NetworkStreamController, wired in
+// mainwindow/mainwidget_network.cpp).
 class MainWidget : public QWidget {
     Q_OBJECT
 
 public:
-    enum Source { kNoSource, kLiveCamera, kRecording };
+    enum Source { kNoSource, kLiveCamera, kRecording, kNetworkStream };
 
     explicit MainWidget(QWidget* parent = nullptr);
     ~MainWidget() override;
@@ -174,6 +176,14 @@ private:
     void openCamera();
     void openRecording();
 
+    // Network streams (mainwindow/mainwidget_network.cpp): File > Open
+    // Network Stream, the controller's wiring, its status strip and its
+    // recording.
+    void initNetworkStream();
+    void openNetworkStream();
+    void showStreamStatus();
+    void recordNetworkStream();
+
     // Recording playback (mainwindow/mainwidget_playback.cpp): the wiring of
     // the playback controller to the transport controls and the view.
     void initPlayback();
@@ -220,6 +230,8 @@ private:
     // The sources draw into the canvas; they go before it.
     std::unique_ptr<PlaybackController> playback;
     std::unique_ptr<LiveCameraController> live;
+    std::unique_ptr<NetworkStreamController> stream;
+    QLabel* streamStatusLabel = nullptr;  // events/s received and skipped, over the view
     ShowImageForm* showImageForm = nullptr;
     // Hands the live camera's frames to the view every 33 ms while it streams.
     QTimer* frameTimer = nullptr;

@@ -8,6 +8,7 @@ WindowActions::WindowActions(QWidget* window) : QObject(window), window(window)
 {
     // The menus' entries keep their texts: people and scripts know them.
     openRecording = make(tr("Open Recording"), {Qt::CTRL | Qt::Key_O});
+    openNetworkStream = make(tr("Open Network Stream..."), {Qt::CTRL | Qt::SHIFT | Qt::Key_N});
     recordingInformation = make(tr("Recording information"), {Qt::CTRL | Qt::Key_I});
     exportFrame = make(tr("Export frame..."), {Qt::CTRL | Qt::Key_S});
     exportVideo = make(tr("Export video..."));

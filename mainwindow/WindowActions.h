@@ -28,6 +28,7 @@ public:
 
     // The menus' commands.
     QAction* openRecording;
+    QAction* openNetworkStream;
     QAction* recordingInformation;
     QAction* exportFrame;
     QAction* exportVideo;

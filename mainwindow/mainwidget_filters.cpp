@@ -20,6 +20,7 @@
 #include "mainwindow/WindowActions.h"
 #include "platform/driverPath.h"
 #include "sources/LiveCameraController.h"
+#include "sources/NetworkStreamController.h"
 #include "sources/PlaybackController.h"
 
 namespace {
@@ -104,6 +105,7 @@ void MainWidget::applyFilters()
     const filters::FilterSettings settings = filterPanel->filterSettings();
     playback->setFilterSettings(settings);
     live->setFilterSettings(settings);
+    stream->setFilterSettings(settings);
 }
 
 void MainWidget::applyDisplay()
@@ -139,6 +141,10 @@ void MainWidget::learnHotPixels()
         live->learnHotPixels(filterPanel->learnSpanUs());
         return;
     }
+    if (sourceMode == kNetworkStream && stream->isConnected()) {
+        stream->learnHotPixels(filterPanel->learnSpanUs());
+        return;
+    }
     if (!playback->isOpen()) {
         showNotice(tr("Learn counts the events of a recording or of the streaming camera"));
         return;
@@ -156,8 +162,10 @@ void MainWidget::learnHotPixels()
 void MainWidget::showFilterRates()
 {
     if (const auto learned = live->takeLearnedMask()) filterPanel->setHotPixelMask(*learned);
-    const uint64_t in = playback->filteredEventsIn() + live->filteredEventsIn();
-    const uint64_t out = playback->filteredEventsOut() + live->filteredEventsOut();
+    if (const auto learned = stream->takeLearnedMask()) filterPanel->setHotPixelMask(*learned);
+    const uint64_t in = playback->filteredEventsIn() + live->filteredEventsIn() + stream->filteredEventsIn();
+    const uint64_t out =
+        playback->filteredEventsOut() + live->filteredEventsOut() + stream->filteredEventsOut();
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     if (ratesLastMs != 0 && now > ratesLastMs) {
         const double seconds = double(now - ratesLastMs) / 1000.0;

@@ -57,6 +57,10 @@ void MainWidget::showOpenedCamera(const QString& serial)
 
 void MainWidget::recordClicked()
 {
+    if (sourceMode == kNetworkStream) {
+        recordNetworkStream();
+        return;
+    }
     if (!live->isConnected()) {
         qDebug() << "Please connect camera first.";
         ui->pb_record->setChecked(false);

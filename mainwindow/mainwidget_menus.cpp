@@ -78,6 +78,7 @@ void MainWidget::initFileMenu()
     fileMenu->setAttribute(Qt::WA_TranslucentBackground);
     roundCornersWhereComposited(fileMenu);
     fileMenu->addAction(actions->openRecording);
+    fileMenu->addAction(actions->openNetworkStream);
     fileMenu->addAction(actions->recordingInformation);
     fileMenu->addSeparator();
     fileMenu->addAction(actions->exportFrame);
@@ -87,6 +88,7 @@ void MainWidget::initFileMenu()
     ui->pb_menu_file->setMenu(fileMenu);
     leaveButtonAfterMenu(ui->pb_menu_file, fileMenu);
     connect(actions->openRecording, &QAction::triggered, this, &MainWidget::openRecording);
+    connect(actions->openNetworkStream, &QAction::triggered, this, &MainWidget::openNetworkStream);
     connect(actions->recordingInformation, &QAction::triggered, this, &MainWidget::showRecordingInformation);
     connect(actions->exportFrame, &QAction::triggered, this, &MainWidget::exportFrame);
     connect(actions->exportVideo, &QAction::triggered, this, &MainWidget::exportVideo);

@@ -18,6 +18,7 @@
 #include "mainwindow/ui_MainWidget.h"
 #include "platform/SettingsStore.h"
 #include "sources/LiveCameraController.h"
+#include "sources/NetworkStreamController.h"
 #include "sources/PlaybackController.h"
 #include "sources/recordingFileFilters.h"
 #include "timeline/EventRateTimeline.h"
@@ -29,6 +30,7 @@ void MainWidget::openCamera()
     }
     eventRateTimeline->cancel();
     playback->close();
+    stream->close();
 
     qDebug() << "Search cameras ...";
     const std::vector<orvane::CameraDescription> descriptions = live->cameras();
@@ -70,6 +72,7 @@ bool MainWidget::openRecordingFile(const QString& fileName, const orvane::format
     if (live->isStreaming()) {
         live->close();
     }
+    stream->close();
     eventRateTimeline->cancel();
     if (!playback->open(fileName, options)) {
         return false;

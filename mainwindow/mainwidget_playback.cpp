@@ -13,6 +13,7 @@
 #include "mainwindow/ui_MainWidget.h"
 #include "render/formatTimestamp.h"
 #include "sources/LiveCameraController.h"
+#include "sources/NetworkStreamController.h"
 #include "sources/PlaybackController.h"
 #include "sources/TimeControls.h"
 
@@ -65,6 +66,10 @@ void MainWidget::playClicked()
             break;
         case kRecording:
             playback->togglePlay();
+            break;
+        case kNetworkStream:
+            // A stream is not paused: the button shows whether it is connected.
+            ui->pb_play->setChecked(stream->isConnected());
             break;
         default:
             ui->pb_play->setChecked(false);

@@ -5,8 +5,8 @@
 
 class QSettings;
 
-// The two remembered directories (last save and last open of a recording)
-// and the recently opened recordings. Read from the INI settings file at
+// The two remembered directories (last save and last open of a recording),
+// the recently opened recordings and network streams. Read from the INI settings file at
 // construction, written back once at destruction. A missing or empty
 // directory means the executable's directory; a missing recent list is an
 // empty one.
@@ -22,6 +22,7 @@ public:
     QString outputRawFilePath;     // directory offered when a recording is saved
     QString inputRawFilePath;      // directory offered when a recording is opened
     QStringList recentRecordings;  // absolute paths, newest first
+    QStringList recentStreams;     // network streams ("host:port" or socket paths), newest first
 
 private:
     QSettings* settings;

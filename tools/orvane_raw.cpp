@@ -10,6 +10,7 @@
 //   orvane-raw generate FILE --seconds S --rate EV_PER_S [--format evt3|evt2|evt21] [--seed N]
 //   orvane-raw convert IN OUT [--from US] [--to US] [--format raw|aedat4|dat|h5|npy|csv]
 //                             [--compression lz4|zstd|none] [filter options]
+//   orvane-raw serve SOURCE ... / receive HOST:PORT|--unix PATH OUT ... (networkCommands.h)
 //   --stream N with any command reading FILE: the AEDAT 4 event stream of that id
 #include <algorithm>
 #include <cctype>
@@ -28,8 +29,10 @@
 #include "filters/FilterChain.h"
 #include "formats/EventWriter.h"
 #include "formats/openRecording.h"
+#include "networkCommands.h"
 #include "orvane/driver.h"
 #include "orvane/raw_writer.h"
+#include "outputFormatOption.h"
 #include "render/FrameWriter.h"
 #include "render/drawEvents.h"
 #include "render/recordingFrameSize.h"
@@ -69,8 +72,10 @@ int usage()
         "[--compression lz4|zstd|none]\n"
         "              [FILTERS]\n"
         "         (OUT's extension chooses the format unless --format says)\n"
-        "       --stream N with info, csv, render, filter-stats and convert: the AEDAT 4 event stream "
-        "of that id\n");
+        "%s"
+        "       --stream N with info, csv, render, filter-stats, convert and serve: the AEDAT 4 event "
+        "stream of that id\n",
+        orvane_raw::kNetworkUsage);
     return 2;
 }
 
@@ -310,27 +315,6 @@ int renderCommand(const std::string& path, int argc, char** argv)
     return 0;
 }
 
-// The output format named by --format, or by the extension of the output.
-bool outputFormatNamed(const std::string& name, orvane::formats::OutputFormat& format)
-{
-    using orvane::formats::OutputFormat;
-    static const std::pair<const char*, OutputFormat> names[] = {
-        {"raw", OutputFormat::RawEvt3}, {"aedat4", OutputFormat::Aedat4}, {"aedat", OutputFormat::Aedat4},
-        {"dat", OutputFormat::Dat},     {"h5", OutputFormat::Hdf5},       {"hdf5", OutputFormat::Hdf5},
-        {"npy", OutputFormat::Npy},     {"csv", OutputFormat::Csv},       {"txt", OutputFormat::Csv},
-    };
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    for (const auto& n : names) {
-        if (lower == n.first) {
-            format = n.second;
-            return true;
-        }
-    }
-    return false;
-}
-
 // Prints "converting: N%" over itself on a terminal, nothing otherwise.
 class ConvertProgressLine {
 public:
@@ -354,7 +338,6 @@ private:
 
 int convert(const std::string& path, int argc, char** argv)
 {
-    using orvane::formats::Aedat4Compression;
     if (argc < 1 || argv[0][0] == '-') {
         std::fprintf(stderr, "orvane-raw: convert needs an output file\n");
         return usage();
@@ -384,18 +367,10 @@ int convert(const std::string& path, int argc, char** argv)
         } else if (a == "--to") {
             ok = ok && parseUnsigned(v, to);
         } else if (a == "--format") {
-            ok = ok && outputFormatNamed(v, format);
+            ok = ok && orvane_raw::outputFormatNamed(v, format);
             hasFormat = true;
         } else if (a == "--compression") {
-            const std::string c = v ? v : "";
-            if (c == "lz4")
-                options.compression = Aedat4Compression::Lz4;
-            else if (c == "zstd")
-                options.compression = Aedat4Compression::Zstd;
-            else if (c == "none")
-                options.compression = Aedat4Compression::None;
-            else
-                ok = false;
+            ok = ok && orvane_raw::compressionNamed(v, options.compression);
             hasCompression = true;
         } else {
             ok = false;
@@ -410,23 +385,7 @@ int convert(const std::string& path, int argc, char** argv)
         std::fprintf(stderr, "orvane-raw: --to is before --from\n");
         return 2;
     }
-    if (!hasFormat) {
-        const size_t slash = output.find_last_of("/\\");
-        const size_t dot = output.find_last_of('.');
-        const bool hasExtension = dot != std::string::npos && (slash == std::string::npos || dot > slash);
-        if (!hasExtension || !outputFormatNamed(output.substr(dot + 1), format)) {
-            std::fprintf(
-                stderr,
-                "orvane-raw: %s: name the format with --format raw|aedat4|dat|h5|npy|csv or use one of "
-                "their extensions\n",
-                output.c_str());
-            return 2;
-        }
-    }
-    if (hasCompression && format != orvane::formats::OutputFormat::Aedat4) {
-        std::fprintf(stderr, "orvane-raw: --compression is for AEDAT 4 files\n");
-        return 2;
-    }
+    if (!orvane_raw::settleOutputFormat(output, hasFormat, hasCompression, format)) return 2;
     auto reader = openReader(path);
     if (!reader) return 1;
     // The recording's geometry where it has one, else the sensor's.
@@ -632,6 +591,8 @@ int main(int argc, char** argv)
     if (command == "render") return renderCommand(path, argc - 3, argv + 3);
     if (command == "generate") return generate(path, argc - 3, argv + 3);
     if (command == "convert") return convert(path, argc - 3, argv + 3);
+    if (command == "serve") return orvane_raw::serveCommand(path, argc - 3, argv + 3, openReader);
+    if (command == "receive") return orvane_raw::receiveCommand(path, argc - 3, argv + 3);
     if (command == "filter-stats") return filterStats(path, argc - 3, argv + 3);
     return usage();
 }

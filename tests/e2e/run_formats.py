@@ -68,6 +68,21 @@ def aedat2_bottom_row(path, seconds):
                              for x in range(WIDTH)))
 
 
+def edge_aedat4(tool, workdir, seconds):
+    """The edge recording as an AEDAT 4 file written by orvane-raw convert; its path."""
+    csv = os.path.join(workdir, "edges.csv")
+    edge_recording(csv, seconds)
+    aedat = os.path.join(workdir, "edges.aedat4")
+    done = subprocess.run([tool, "convert", csv, aedat], capture_output=True, text=True, timeout=120)
+    check(done.returncode == 0, "orvane-raw convert writes the AEDAT 4 file (%s)" % done.stderr.strip())
+    return aedat
+
+
+def is_event_colour(c):
+    """An on or off event's colour on screen."""
+    return any(all(abs(((c >> k) & 0xFF) - ((e >> k) & 0xFF)) < 24 for k in (0, 8, 16)) for e in EVENTS)
+
+
 def stopped_time_text(v):
     """Home stops at the start; the time text's left end once it stands."""
     v.activate()
@@ -80,11 +95,7 @@ def main():
     tool = os.path.abspath(sys.argv[2])
     shots = nu.screen.shots_folder()
     with tempfile.TemporaryDirectory() as workdir:
-        csv = os.path.join(workdir, "edges.csv")
-        edge_recording(csv, nu.SECONDS)
-        aedat = os.path.join(workdir, "edges.aedat4")
-        done = subprocess.run([tool, "convert", csv, aedat], capture_output=True, text=True, timeout=120)
-        check(done.returncode == 0, "orvane-raw convert writes the AEDAT 4 file (%s)" % done.stderr.strip())
+        aedat = edge_aedat4(tool, workdir, nu.SECONDS)
         band = os.path.join(workdir, "band.raw")
         nu.band_recording(band)
 
@@ -100,8 +111,7 @@ def main():
 
         # The events along the edges of the image: columns along its top and
         # rows along its left side show them, just inside or beside the grey.
-        def event_colour(c):
-            return any(all(abs(((c >> k) & 0xFF) - ((e >> k) & 0xFF)) < 24 for k in (0, 8, 16)) for e in EVENTS)
+        event_colour = is_event_colour
 
         def edges_shown():
             s = nu.screen.grab(v.display, x - 4, y - 4, w + 8, h + 8)

@@ -106,9 +106,9 @@ def key(display, name, modifiers=()):
 
 
 def type_text(display, text):
-    """Types plain ASCII text (letters, digits, '_', '.', '/', '-')."""
+    """Types plain ASCII text (letters, digits, '_', '.', '/', '-', ':')."""
     names = {"_": ("underscore", ("Shift_L",)), ".": ("period", ()), "/": ("slash", ()),
-             "-": ("minus", ()), " ": ("space", ())}
+             "-": ("minus", ()), " ": ("space", ()), ":": ("colon", ("Shift_L",))}
     for ch in text:
         if ch in names:
             key(display, names[ch][0], names[ch][1])

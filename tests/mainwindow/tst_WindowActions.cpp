@@ -43,6 +43,10 @@ private Q_SLOTS:
                                         << "Ctrl+O"
                                         << "pb_menu_file"
                                         << "" << false;
+        QTest::newRow("open network stream") << "Open Network Stream..."
+                                             << "Ctrl+Shift+N"
+                                             << "pb_menu_file"
+                                             << "" << false;
         QTest::newRow("information") << "Recording information"
                                      << "Ctrl+I"
                                      << "pb_menu_file"

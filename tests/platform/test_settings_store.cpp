@@ -60,12 +60,25 @@ private Q_SLOTS:
             SettingsStore store("config.ini");
             store.outputRawFilePath = "/data/saved recordings";
             store.inputRawFilePath = QString::fromUtf8("/data/\xe5\xbd\x95\xe5\x88\xb6");
+            store.recentStreams = {"127.0.0.1:7777", "/run/camera.sock"};
             QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
         }
-        QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
-        SettingsStore store("config.ini");
-        QCOMPARE(store.outputRawFilePath, QString("/data/saved recordings"));
-        QCOMPARE(store.inputRawFilePath, QString::fromUtf8("/data/\xe5\xbd\x95\xe5\x88\xb6"));
+        {
+            QSettings file(configPath(), QSettings::IniFormat);
+            QCOMPARE(file.value("Setting/recent_network_streams").toStringList(),
+                     QStringList({"127.0.0.1:7777", "/run/camera.sock"}));
+            QVERIFY(!file.contains("Setting/recent_recordings"));  // an empty list leaves no key
+        }
+        {
+            QTest::ignoreMessage(QtDebugMsg, "Write to config file.");
+            SettingsStore store("config.ini");
+            QCOMPARE(store.outputRawFilePath, QString("/data/saved recordings"));
+            QCOMPARE(store.inputRawFilePath, QString::fromUtf8("/data/\xe5\xbd\x95\xe5\x88\xb6"));
+            QCOMPARE(store.recentStreams, QStringList({"127.0.0.1:7777", "/run/camera.sock"}));
+            store.recentStreams.clear();
+        }
+        QSettings file(configPath(), QSettings::IniFormat);
+        QVERIFY(!file.contains("Setting/recent_network_streams"));
     }
 
     void missingOrEmptyValueMeansApplicationDir_data()

@@ -62,6 +62,7 @@ void OpenActionsTest::menusHoldTheirEntries_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("File") << "pb_menu_file"
                           << QStringList{"Open Recording",
+                                         "Open Network Stream...",
                                          "Recording information",
                                          "--",
                                          "Export frame...",
@@ -115,7 +116,10 @@ void OpenActionsTest::fileMenuIsNarrower()
     QVERIFY(around(file) + 40 < around(device));
     QVERIFY(around(file) + 40 < around(help));
     // With the same entries as the File menu, the Device menu is wider.
-    QVERIFY(file->sizeHint().width() < device->sizeHint().width());
+    QMenu deviceStyled;
+    deviceStyled.setStyleSheet(device->styleSheet());
+    deviceStyled.addActions(file->actions());
+    QVERIFY(file->sizeHint().width() < deviceStyled.sizeHint().width());
 }
 
 void OpenActionsTest::quitClosesWindow()

@@ -137,8 +137,8 @@ void RecentRecordingsTest::configWithoutTheKey()
     config.close();
     newWindow();
     QCOMPARE(menuTexts(*window),
-             (QStringList{"Open Recording", "Recording information", "--", "Export frame...",
-                          "Export video...", "Filters...", "--", "Quit"}));
+             (QStringList{"Open Recording", "Open Network Stream...", "Recording information", "--",
+                          "Export frame...", "Export video...", "Filters...", "--", "Quit"}));
     QCOMPARE(Access::settings(*window)->inputRawFilePath, QString("/in"));
     window.reset();
     // Nothing was opened: no key is added.
@@ -158,9 +158,10 @@ void RecentRecordingsTest::openedRecordingsAreListedNewestFirst()
     };
     QCOMPARE(recentEntries(*window), expected);
     QStringList texts = menuTexts(*window);
-    QCOMPARE(texts.mid(0, 7), (QStringList{"Open Recording", "Recording information", "--", "Export frame...",
-                                           "Export video...", "Filters...", "--"}));
-    QCOMPARE(texts.mid(12), (QStringList{"--", "Quit"}));
+    QCOMPARE(texts.mid(0, 8),
+             (QStringList{"Open Recording", "Open Network Stream...", "Recording information", "--",
+                          "Export frame...", "Export video...", "Filters...", "--"}));
+    QCOMPARE(texts.mid(13), (QStringList{"--", "Quit"}));
     QVERIFY(button(*window, "pb_menu_file")->menu()->toolTipsVisible());
 
     // A failed open is not listed.

@@ -1,0 +1,99 @@
+#include "network/StreamClient.h"
+
+#include <vector>
+
+namespace orvane::network {
+
+StreamClient::StreamClient(Endpoint endpoint, ClientCallbacks callbacks_, StreamLimits limits_)
+    : where(std::move(endpoint)), callbacks(std::move(callbacks_)), limits(limits_)
+{
+}
+
+StreamClient::~StreamClient()
+{
+    stop();
+    if (reader.joinable()) reader.detach();  // destroyed by its own callback: the thread ends on its own
+}
+
+void StreamClient::start(int connectTimeoutMs)
+{
+    if (reader.joinable()) return;
+    stopping = false;
+    reader = std::thread([this, connectTimeoutMs] { run(connectTimeoutMs); });
+}
+
+void StreamClient::stop()
+{
+    stopping = true;
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        socket.shutdown();
+    }
+    // From a callback, the thread ends when the callback returns (and is joined later).
+    if (reader.joinable() && reader.get_id() != std::this_thread::get_id()) reader.join();
+}
+
+void StreamClient::run(int connectTimeoutMs)
+{
+    std::string error;
+    Socket s = where.isUnix()
+                   ? Socket::connectUnix(where.unixPath, error)
+                   : Socket::connectTcp(where.host, where.port, connectTimeoutMs, &stopping, error);
+    if (!s.valid()) {
+        if (!stopping && callbacks.ended) callbacks.ended(error, true);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        if (stopping) return;
+        socket = std::move(s);
+    }
+    if (callbacks.connected) callbacks.connected();
+    // Nothing is delivered after stop(), even from the rest of a piece being parsed.
+    StreamParser parser(
+        [this](const StreamHeader& h) {
+            if (!stopping && callbacks.header) callbacks.header(h);
+        },
+        [this](const Event2D* first, const Event2D* last) {
+            if (!stopping && callbacks.events) callbacks.events(first, last);
+        },
+        limits);
+    std::vector<uint8_t> buffer(size_t(1) << 18);
+    std::string why;
+    bool failed = false;
+    for (;;) {
+        const long got = socket.receive(buffer.data(), buffer.size());
+        if (stopping) break;
+        if (got < 0) {
+            why = "the connection failed: " + Socket::lastError();
+            failed = true;
+            break;
+        }
+        if (got == 0) {
+            if (!parser.headerSeen()) {
+                why = "the server closed the connection before sending a stream header";
+                failed = true;
+            } else if (!parser.atBoundary()) {
+                why = "the server closed the connection in the middle of a packet";
+                failed = true;
+            } else {
+                why = "the server closed the connection";
+            }
+            break;
+        }
+        bytes.fetch_add(uint64_t(got), std::memory_order_relaxed);
+        if (!parser.feed(buffer.data(), size_t(got))) {
+            why = "refused the stream: " + parser.error();
+            failed = true;
+            break;
+        }
+        if (stopping) break;
+    }
+    {
+        std::lock_guard<std::mutex> lock(socketLock);
+        socket.shutdown();
+    }
+    if (!stopping && callbacks.ended) callbacks.ended(why, failed);
+}
+
+}  // namespace orvane::network

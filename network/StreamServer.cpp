@@ -1,0 +1,263 @@
+#include "network/StreamServer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "formats/Aedat4Packets.h"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace orvane::network {
+
+using Buffer = std::shared_ptr<const std::vector<uint8_t>>;
+
+struct StreamServer::Client {
+    Socket socket;
+    std::string peer;
+    std::mutex m;
+    std::condition_variable wake;
+    std::deque<Buffer> queue;  // guarded by m
+    size_t queued = 0;         // bytes in queue
+    bool closing = false;      // send what is queued, then close
+    bool abort = false;        // close now
+    std::atomic<bool> done{false};
+    std::thread sender;
+};
+
+StreamServer::StreamServer(ServerOptions options_) : options(std::move(options_)) {}
+
+StreamServer::~StreamServer()
+{
+    stop();
+}
+
+void StreamServer::log(const std::string& line) const
+{
+    if (options.log)
+        options.log(line);
+    else
+        std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+bool StreamServer::start(std::string& error)
+{
+    if (options.unixPath.empty()) {
+        listener = Socket::listenTcp(options.bindAddress, options.port, error);
+        boundPort = listener.valid() ? listener.localPort() : 0;
+    } else {
+        listener = Socket::listenUnix(options.unixPath, error);
+    }
+    if (!listener.valid()) return false;
+    header = formats::aedat4HeaderBuffer(options.compression, options.width, options.height);
+    stopping = false;
+    acceptor = std::thread([this] { acceptLoop(); });
+    return true;
+}
+
+void StreamServer::acceptLoop()
+{
+    for (;;) {
+        std::string peer;
+        Socket s = listener.accept(peer);
+        if (stopping) break;
+        if (!s.valid()) {
+            log("network stream: cannot accept a client: " + Socket::lastError());
+            break;
+        }
+        auto c = std::make_unique<Client>();
+        c->socket = std::move(s);
+        c->peer = peer;
+        c->queue.push_back(std::make_shared<const std::vector<uint8_t>>(header));
+        c->queued = header.size();
+        Client& client = *c;
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            reap();
+            client.sender = std::thread([this, &client] { sendLoop(client); });
+            clients_.push_back(std::move(c));
+            ++accepted;
+        }
+        clientsChanged.notify_all();
+        log("network stream: client " + peer + " connected");
+    }
+}
+
+void StreamServer::sendLoop(Client& c)
+{
+    for (;;) {
+        Buffer next;
+        {
+            std::unique_lock<std::mutex> guard(c.m);
+            c.wake.wait(guard, [&] { return c.abort || c.closing || !c.queue.empty(); });
+            if (c.abort || c.queue.empty()) break;
+            next = std::move(c.queue.front());
+            c.queue.pop_front();
+            c.queued -= next->size();
+        }
+        if (!c.socket.sendAll(next->data(), next->size())) {
+            std::lock_guard<std::mutex> guard(c.m);
+            if (!c.abort) log("network stream: client " + c.peer + " disconnected");
+            break;
+        }
+    }
+    c.socket.shutdown();
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        c.done = true;
+    }
+    clientsChanged.notify_all();
+}
+
+// Joins and forgets the clients whose sender has ended. Called with lock held.
+void StreamServer::reap()
+{
+    for (auto it = clients_.begin(); it != clients_.end();) {
+        Client& c = **it;
+        if (!c.done) {
+            ++it;
+            continue;
+        }
+        if (c.sender.joinable()) c.sender.join();
+        it = clients_.erase(it);
+    }
+}
+
+bool StreamServer::send(const Event2D* first, const Event2D* last, std::string& error)
+{
+    if (first == last) return true;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        reap();
+        if (clients_.empty()) return true;  // nobody to encode for
+    }
+    // The packets are compressed on every core (compression is most of the
+    // server's work), then joined in one buffer that the clients share.
+    const size_t k = formats::kAedat4PacketEvents;
+    const size_t packets = (size_t(last - first) + k - 1) / k;
+    std::vector<std::vector<uint8_t>> payloads(packets);
+    std::vector<std::string> errors(packets);
+    auto encode = [&](size_t i) {
+        const Event2D* p = first + i * k;
+        const size_t n = std::min<size_t>(size_t(last - p), k);
+        formats::encodeAedat4EventPacket(options.compression, p, n, payloads[i], errors[i]);
+    };
+    const size_t workers = options.compression == formats::Aedat4Compression::None
+                               ? 1
+                               : std::min<size_t>(packets, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w)
+        helpers.emplace_back([&, w] {
+            for (size_t i = w; i < packets; i += workers) encode(i);
+        });
+    for (size_t i = 0; i < packets; i += workers) encode(i);
+    for (std::thread& t : helpers) t.join();
+    size_t size = 0;
+    for (size_t i = 0; i < packets; ++i) {
+        if (!errors[i].empty()) {
+            error = errors[i];
+            return false;
+        }
+        size += 8 + payloads[i].size();
+    }
+    auto bytes = std::make_shared<std::vector<uint8_t>>(size);
+    uint8_t* at = bytes->data();
+    for (const std::vector<uint8_t>& payload : payloads) {
+        const int32_t head[2] = {0, int32_t(payload.size())};
+        std::memcpy(at, head, 8);
+        std::memcpy(at + 8, payload.data(), payload.size());
+        at += 8 + payload.size();
+    }
+    const Buffer shared = std::move(bytes);
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto& c : clients_) {
+        std::lock_guard<std::mutex> clientGuard(c->m);
+        if (c->abort || c->closing || c->done) continue;
+        if (c->queued + shared->size() > options.maxQueueBytes) {
+            c->abort = true;
+            c->socket.shutdown();
+            ++dropped;
+            log("network stream: dropped client " + c->peer + ": it could not keep up (" +
+                std::to_string(c->queued >> 10) + " KB waiting)");
+        } else {
+            c->queue.push_back(shared);
+            c->queued += shared->size();
+        }
+        c->wake.notify_one();
+    }
+    return true;
+}
+
+size_t StreamServer::clients() const
+{
+    std::lock_guard<std::mutex> guard(lock);
+    size_t n = 0;
+    for (const auto& c : clients_) n += c->done ? 0 : 1;
+    return n;
+}
+
+bool StreamServer::waitForClients(size_t n, int timeoutMs)
+{
+    std::unique_lock<std::mutex> guard(lock);
+    auto enough = [&] {
+        size_t live = 0;
+        for (const auto& c : clients_) live += c->done ? 0 : 1;
+        return stopping || live >= n;
+    };
+    clientsChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), enough);
+    return !stopping && enough();
+}
+
+void StreamServer::finish(int timeoutMs)
+{
+    stopping = true;
+    listener.shutdown();
+    if (acceptor.joinable()) acceptor.join();
+    {
+        std::unique_lock<std::mutex> guard(lock);
+        for (auto& c : clients_) {
+            std::lock_guard<std::mutex> clientGuard(c->m);
+            c->closing = true;
+            c->wake.notify_one();
+        }
+        clientsChanged.wait_for(guard, std::chrono::milliseconds(timeoutMs), [&] {
+            for (const auto& c : clients_)
+                if (!c->done) return false;
+            return true;
+        });
+    }
+    stop();
+}
+
+void StreamServer::stop()
+{
+    stopping = true;
+    listener.shutdown();
+    if (acceptor.joinable()) acceptor.join();
+    // The senders take the lock as they end: they are joined without it.
+    std::list<std::unique_ptr<Client>> ending;
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        ending.swap(clients_);
+    }
+    for (auto& c : ending) {
+        std::lock_guard<std::mutex> clientGuard(c->m);
+        c->abort = true;
+        c->socket.shutdown();
+        c->wake.notify_one();
+    }
+    for (auto& c : ending)
+        if (c->sender.joinable()) c->sender.join();
+    clientsChanged.notify_all();
+    if (listener.valid()) {
+        listener.close();
+#ifndef _WIN32
+        if (!options.unixPath.empty()) ::unlink(options.unixPath.c_str());
+#endif
+    }
+}
+
+}  // namespace orvane::network
