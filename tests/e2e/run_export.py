@@ -71,11 +71,11 @@ def export_video(v, workdir, name, codec, label, type_name=False):
     """File > Export video..., the output name typed into the dialog's third
     field if `type_name`, Return: checks the saved video with ffprobe and
     ffmpeg."""
-    # By the keys of the open File menu: the fourth entry.
+    # By the keys of the open File menu: the fifth entry.
     before = v.display.viewable_root_children()
     v.click(63, 21)
     v.display.wait_popup(before, "the File menu")
-    for _ in range(4):
+    for _ in range(5):
         screen.key(v.display, "Down")
     screen.key(v.display, "Return")
     dialog = x11.wait_until(lambda: v.window("Export video"), x11.PATIENCE, "the Export video dialog")
