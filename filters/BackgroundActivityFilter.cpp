@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "filters/keepPassing.h"
+
 namespace filters {
 
 void BackgroundActivityFilter::resize(int width, int height)
@@ -45,21 +47,8 @@ bool BackgroundActivityFilter::passesWide(unsigned x, unsigned y, uint64_t t)
 orvane::Event2D* BackgroundActivityFilter::apply(orvane::Event2D* first, orvane::Event2D* last)
 {
     if (width == 0) return first;
-    orvane::Event2D* out = first;
     Run run(*this);
-    // The cells of an event a few places ahead are fetched early: events
-    // land all over the sensor, and the three rows around one are rarely in
-    // cache.
-    constexpr ptrdiff_t kAhead = 32;
-    for (orvane::Event2D* e = first; e != last; ++e) {
-        if (last - e > kAhead) run.fetchAhead(e[kAhead].x, e[kAhead].y);
-        const unsigned x = e->x, y = e->y;
-        if ((x >= width) | (y >= height)) continue;
-        const bool passed = run.passes(x, y, e->timestamp);
-        *out = *e;
-        out += passed;
-    }
-    return out;
+    return keepPassing(run, width, height, first, last);
 }
 
 }  // namespace filters
