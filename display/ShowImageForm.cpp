@@ -72,11 +72,15 @@ void ShowImageForm::showCameraSerial(QString str)
     // The label is 100 px wide, and wider where a serial of up to eight
     // characters needs it, so that none is cut. A longer serial is elided to
     // the width of its first eight characters; the tooltip holds it whole.
+    ui->label_show_play_text->setText(QStringLiteral("Camera: "));
     showCaptionName(str, 8);
 }
 
 void ShowImageForm::showSourceName(QString str)
 {
+    // A network stream: its address, under a title that does not call it a
+    // camera.
+    ui->label_show_play_text->setText(tr("Stream: "));
     showCaptionName(str, 24);
 }
 

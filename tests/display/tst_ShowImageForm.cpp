@@ -109,6 +109,14 @@ private slots:
         QCOMPARE(label(form, "label_show_camera_info")->text(), QString("ORV-0042"));
         QCOMPARE(label(form, "label_show_timestamp_info")->text(), QString("01:01:000005"));
 
+        // A network stream is titled as one; a camera shown after it is a
+        // camera again.
+        form.showSourceName("127.0.0.1:7777");
+        QCOMPARE(label(form, "label_show_play_text")->text(), QString("Stream: "));
+        QCOMPARE(label(form, "label_show_camera_info")->text(), QString("127.0.0.1:7777"));
+        form.showCameraSerial("ORV-0042");
+        QCOMPARE(label(form, "label_show_play_text")->text(), QString("Camera: "));
+
         // Shown again: the time restarts at 0, the serial stays.
         form.setShowTitleInfo(true);
         QVERIFY(bar->isVisible());
