@@ -132,7 +132,6 @@ void NetworkStreamController::onEnded(const QString& why, quint64 id)
 void NetworkStreamController::events(const orvane::Event2D* first, const orvane::Event2D* last)
 {
     const uint64_t n = uint64_t(last - first);
-    received.fetch_add(n, std::memory_order_relaxed);
     if (!anyEvent.load(std::memory_order_relaxed)) {
         firstEventTimestamp = first->timestamp;
         anyEvent = true;
@@ -149,11 +148,14 @@ void NetworkStreamController::events(const orvane::Event2D* first, const orvane:
     // Drawing takes at most the budget of each frame: receiving and recording go on.
     if (!drawReady.load() || drawnThisFrame.load(std::memory_order_relaxed) >= drawBudget.load()) {
         skipped.fetch_add(n, std::memory_order_relaxed);
-        return;
+    } else {
+        drawnThisFrame.fetch_add(n, std::memory_order_relaxed);
+        const SourceFilters::Run run = sourceFilters.filter(first, last);
+        canvas.drawEvents(run.first, run.last);
     }
-    drawnThisFrame.fetch_add(n, std::memory_order_relaxed);
-    const SourceFilters::Run run = sourceFilters.filter(first, last);
-    canvas.drawEvents(run.first, run.last);
+    // Counted once handled (recorded, and drawn or skipped): whoever reads
+    // the count sees them in the canvas and the file.
+    received.fetch_add(n, std::memory_order_release);
 }
 
 void NetworkStreamController::nextFrame()
