@@ -8,9 +8,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <opencv2/core.hpp>
 #include <random>
+#include <thread>
 
 #include "display/EventFrameCanvas.h"
 #include "formats/openRecording.h"
@@ -69,6 +72,19 @@ bool send(orvane::network::StreamServer& server, const std::vector<orvane::Event
 {
     std::string error;
     return server.send(events.data(), events.data() + events.size(), error);
+}
+
+// Waits until `done` holds (at most `ms`) without running the event loop:
+// the frame timer cannot fire meanwhile, so everything received belongs to
+// one frame whatever the speed of the machine.
+bool waitWithinOneFrame(const std::function<bool()>& done, int ms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 }  // namespace
@@ -166,7 +182,10 @@ private Q_SLOTS:
         QVERIFY(controller->startRecording(path));
         const std::vector<orvane::Event2D> events = makeEvents(200000, 1000, 3);
         QVERIFY(send(*server, events));
-        QTRY_COMPARE_WITH_TIMEOUT(controller->eventsReceived(), uint64_t(events.size()), kPatienceMs);
+        // All of them in one frame: the first packets fill its budget, the
+        // rest are skipped.
+        QVERIFY(
+            waitWithinOneFrame([&] { return controller->eventsReceived() == events.size(); }, kPatienceMs));
         QVERIFY(controller->eventsSkipped() > 0);
         QVERIFY(controller->eventsSkipped() < events.size());
         controller->stopRecording();
