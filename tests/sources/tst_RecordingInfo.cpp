@@ -425,8 +425,10 @@ void RecordingInfoTest::chooseAnotherEventStream()
     for (size_t i = 0; i < strip->bins().binCount(); ++i) counted += strip->bins().count(i);
     QCOMPARE(counted, uint64_t(second.size()));
 
-    // The playback's reader reads the second stream.
+    // The playback's reader reads the second stream. The seek waits for the
+    // frames being decoded ahead, so that the reader is the test's alone.
     Access::playback(*window).pause();
+    QVERIFY(Access::playback(*window).seek(second.front().timestamp, PlaybackController::SeekKind::Jump));
     {
         std::lock_guard<std::mutex> lock(Access::playback(*window).lock());
         orvane::DvsFileReader* reader = Access::fileReader(*window);
