@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "filters/prefetch.h"
 #include "render/colourMaps.h"
 #include "render/drawEvents.h"
 
@@ -23,12 +22,50 @@ void put(uint8_t* p, const PixelColour& c)
     p[2] = c.red;
 }
 
-// Streams the memory [first, first + bytes) into the cache ahead of random
-// reads within it: read in order, it arrives at the memory's full speed.
-void fetchRegion(const void* first, size_t bytes)
+// The colours of the counts 0 to 255, each in 4 bytes (blue, green, red, 0).
+using CountColours = uint8_t[256][4];
+// The colours of four pixels whose counts are below 4, in 16 bytes (the
+// first 12 bytes: the four pixels), indexed by the counts' bits c0 | c1 << 2
+// | c2 << 4 | c3 << 6.
+using QuadColours = uint8_t[256][16];
+
+// The index into QuadColours of the four counts in the bytes of `four`,
+// each below 4: the multiplication brings count k from bit 8k to bit 24 +
+// 2k, and the other products of the counts land below bit 24 without
+// overlapping or above bit 31.
+uint32_t quadIndex(uint32_t four)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(first);
-    for (size_t i = 0; i < bytes; i += 64) filters::prefetch(p + i);
+    constexpr uint64_t kGather = (uint64_t(1) << 24) | (1u << 18) | (1u << 12) | (1u << 6);
+    return uint32_t((uint64_t(four) * kGather) >> 24) & 0xff;
+}
+
+// Colours one row of counts, eight pixels at a time: in the colour of 0
+// when none of them has an event, four by four through QuadColours when all
+// eight counts are below 4, otherwise each pixel's 4 bytes. Each store
+// writes a few bytes past its pixels that the next store overwrites; the
+// last pixels of the row take their 3 bytes each, so that nothing is
+// written past the row.
+void colourRow(uint8_t* row, const uint8_t* counts, size_t width, const CountColours& colours,
+               const QuadColours& quads)
+{
+    uint8_t none[24];
+    for (size_t i = 0; i < 24; i += 3) std::memcpy(none + i, colours[0], 3);
+    constexpr uint64_t kFourOrMore = 0xfcfcfcfcfcfcfcfcull;
+    size_t x = 0;
+    for (; x + 16 <= width; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, counts + x, 8);
+        uint8_t* p = row + x * 3;
+        if (eight == 0) {
+            std::memcpy(p, none, 24);
+        } else if ((eight & kFourOrMore) == 0) {
+            std::memcpy(p, quads[quadIndex(uint32_t(eight))], 16);
+            std::memcpy(p + 12, quads[quadIndex(uint32_t(eight >> 32))], 16);
+        } else {
+            for (size_t i = 0; i < 8; ++i) std::memcpy(p + i * 3, colours[counts[x + i]], 4);
+        }
+    }
+    for (; x < width; ++x) std::memcpy(row + x * 3, colours[counts[x]], 3);
 }
 
 }  // namespace
@@ -51,9 +88,9 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
     current = settings;
     current.tauUs = std::clamp<uint64_t>(current.tauUs, 1, uint64_t(1) << 32);
     events = {};
-    bands = {};
-    counted = {};
     counts = {};
+    beyondByte = {};
+    beyondPixels = {};
     if (current.mode == DisplayMode::TimeSurface) {
         tauFixed = (uint64_t(256) << 32) / current.tauUs;
         const ColourTable& table = colourTable(current.colourMap, current.signedSurface);
@@ -70,12 +107,10 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
         }
     } else if (current.mode == DisplayMode::Count) {
         counts.assign(pixels, 0);
-        const size_t bandCount = (size_t(height_) + (size_t(1) << kBandShift) - 1) >> kBandShift;
-        bands.resize(bandCount);
-        counted.assign(bandCount, 0);
-        byCount.reserve(65536);
     }
-    largest = 0;
+    largestByte = 0;
+    largestKnown = true;
+    largestBeyond = 0;
     latest = 0;
     anyEvent = false;
 }
@@ -84,24 +119,12 @@ void ModeDrawing::clear()
 {
     if (!anyEvent) return;
     events.clear();
-    // Only the counted pixels have a count to take back to 0: one by one in
-    // a band of few events, the whole band's counts otherwise.
-    const size_t w = size_t(width_);
-    const size_t bandCells = w << kBandShift;
-    for (size_t b = 0; b < bands.size(); ++b) {
-        const uint32_t* band = bands[b].data();
-        if (counted[b] * 16 < bandCells) {
-            for (size_t i = 0; i < counted[b]; ++i)
-                counts[size_t(band[i] >> 16) * w + (band[i] & 0xffff)] = 0;
-        } else {
-            const size_t from = b * bandCells;
-            std::fill(counts.begin() + ptrdiff_t(from),
-                      counts.begin() + ptrdiff_t(std::min(counts.size(), from + bandCells)), 0u);
-        }
-        bands[b].clear();
-        counted[b] = 0;
-    }
-    largest = 0;
+    std::fill(counts.begin(), counts.end(), uint8_t(0));
+    for (const uint32_t pixel : beyondPixels) beyondByte[pixel] = 0;
+    beyondPixels.clear();
+    largestByte = 0;
+    largestKnown = true;
+    largestBeyond = 0;
     latest = 0;
     anyEvent = false;
 }
@@ -121,48 +144,49 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
         latest = newest;
     } else if (current.mode == DisplayMode::Count) {
         uint64_t newest = latest;
-        std::vector<uint32_t>* byBand = bands.data();
+        uint8_t* c = counts.data();
         for (const orvane::Event2D* e = first; e != last; ++e) {
             const unsigned x = e->x, y = e->y;
             if (x >= w || y >= h) continue;
-            byBand[y >> kBandShift].push_back((uint32_t(y) << 16) | x);
+            const size_t pixel = size_t(y) * w + x;
+            const unsigned n = c[pixel];
             newest = std::max(newest, e->timestamp);
+            if (n == 255) {
+                countBeyondByte(pixel);
+                continue;
+            }
+            c[pixel] = uint8_t(n + 1);
         }
+        largestKnown = false;
         anyEvent = anyEvent || first != last;
         latest = newest;
     }
 }
 
-void ModeDrawing::tally() const
+void ModeDrawing::countBeyondByte(size_t pixel)
 {
-    uint32_t* c = counts.data();
-    const size_t w = size_t(width_);
-    uint64_t top = largest;
-    const size_t bandCells = w << kBandShift;
-    for (size_t b = 0; b < bands.size(); ++b) {
-        const std::vector<uint32_t>& band = bands[b];
-        if (counted[b] == band.size()) continue;
-        // The band's counts in cache first, unless it has few events.
-        if ((band.size() - counted[b]) * 16 >= bandCells) {
-            fetchRegion(c + b * bandCells,
-                        std::min(counts.size() - b * bandCells, bandCells) * sizeof(uint32_t));
-        }
-        for (size_t i = counted[b]; i < band.size(); ++i) {
-            uint32_t& n = c[size_t(band[i] >> 16) * w + (band[i] & 0xffff)];
-            n += n != UINT32_MAX;
-            top = std::max<uint64_t>(top, n);
-        }
-        counted[b] = band.size();
-    }
-    largest = top;
+    if (beyondByte.empty()) beyondByte.assign(counts.size(), 0);
+    uint32_t& n = beyondByte[pixel];
+    if (n == 0) beyondPixels.push_back(uint32_t(pixel));
+    // The whole count, 255 + n, stops at the largest 32-bit number.
+    n += n != UINT32_MAX - 255;
+    largestBeyond = std::max(largestBeyond, n);
 }
 
 uint64_t ModeDrawing::largestCount() const
 {
     if (current.mode == DisplayMode::TimeSurface) return 1;
-    if (!anyEvent || counts.empty()) return 0;
-    tally();
-    return largest;
+    if (current.mode != DisplayMode::Count) return 0;
+    if (!beyondPixels.empty()) return 255 + uint64_t(largestBeyond);
+    if (!largestKnown) {
+        // One pass over the counts, many at a time, instead of a running
+        // largest in add() that waits for each count read.
+        uint8_t top = 0;
+        for (const uint8_t n : counts) top = std::max(top, n);
+        largestByte = top;
+        largestKnown = true;
+    }
+    return largestByte;
 }
 
 void ModeDrawing::draw(uint8_t* image, size_t rowStep) const
@@ -211,41 +235,33 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
 void ModeDrawing::drawCounts(uint8_t* image, size_t rowStep) const
 {
     const ColourTable& table = colourTable(current.colourMap, false);
-    // A frame of no size has no bands.
-    if (bands.empty()) return;
     const uint64_t top = largestCount();
-    // Colour indices by count, up to the largest count (or 65,535, the rest
-    // computed).
-    constexpr uint64_t kTabled = 65535;
     const bool log = current.logCount;
     const double scaleTop = top == 0 ? 1.0 : (log ? std::log1p(double(top)) : double(top));
-    auto index = [&](uint64_t c) {
+    auto colour = [&](uint64_t c) {
         const double v = (log ? std::log1p(double(c)) : double(c)) / scaleTop;
-        return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+        return table[size_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0))];
     };
-    byCount.resize(size_t(std::min(top, kTabled)) + 1);
-    for (size_t c = 0; c < byCount.size(); ++c) byCount[c] = index(c);
-    // Band by band, in cache: the band's rows in the colour of 0, then its
-    // events' pixels in the colour of their counts.
-    const uint32_t* c = counts.data();
-    const uint8_t* indices = byCount.data();
-    const size_t tabled = byCount.size();
-    const size_t w = size_t(width_);
-    const PixelColour none = table[indices[0]];
-    for (size_t b = 0; b < bands.size(); ++b) {
-        const int fromRow = int(b << kBandShift);
-        fill(image, rowStep, none, fromRow, std::min(height_, fromRow + (1 << kBandShift)));
-        const size_t bandCells = w << kBandShift;
-        if (bands[b].size() * 16 >= bandCells) {
-            fetchRegion(c + b * bandCells,
-                        std::min(counts.size() - b * bandCells, bandCells) * sizeof(uint32_t));
-        }
-        for (const uint32_t xy : bands[b]) {
-            const size_t x = xy & 0xffff, y = xy >> 16;
-            const uint32_t n = c[y * w + x];
-            put(image + y * rowStep + x * 3, table[n < tabled ? indices[n] : index(n)]);
-        }
+    // The colours of the counts 0 to 255 (the pixels counted past 255 are
+    // painted again below), and of four pixels whose counts are below 4.
+    CountColours colours;
+    for (size_t c = 0; c < 256; ++c) {
+        const PixelColour p = colour(c);
+        colours[c][0] = p.blue;
+        colours[c][1] = p.green;
+        colours[c][2] = p.red;
+        colours[c][3] = 0;
     }
+    QuadColours quads;
+    for (size_t i = 0; i < 256; ++i) {
+        for (size_t k = 0; k < 4; ++k) std::memcpy(quads[i] + k * 3, colours[(i >> (2 * k)) & 3], 3);
+        std::memset(quads[i] + 12, 0, 4);
+    }
+    const size_t w = size_t(width_);
+    for (int y = 0; y < height_; ++y)
+        colourRow(image + size_t(y) * rowStep, counts.data() + size_t(y) * w, w, colours, quads);
+    for (const uint32_t pixel : beyondPixels)
+        put(image + (pixel / w) * rowStep + (pixel % w) * 3, colour(255 + uint64_t(beyondByte[pixel])));
 }
 
 }  // namespace render

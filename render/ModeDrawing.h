@@ -26,9 +26,10 @@ namespace render {
 //
 // The cost follows the events, not the pixels: the time surface keeps the
 // frame's events and draws them in order over the colour of 0 (the last
-// drawn at a pixel is its latest); the counts keep the events' pixels
-// sorted into bands of rows, then count, colour and clear one band at a
-// time, within memory that stays in cache. The memory is reused from frame
+// drawn at a pixel is its latest). The counts go into one byte per pixel
+// (a table that stays in cache; the rare counts past 255 into a table of
+// their own), and draw() colours the table through the colours of the
+// frame's counts, several pixels per table look-up. The memory is reused from frame
 // to frame: no allocation per frame once the largest frame has been seen.
 // Not thread-safe.
 class ModeDrawing {
@@ -59,27 +60,28 @@ private:
     void drawCounts(uint8_t* image, size_t rowStep) const;
     // Paints rows [fromRow, toRow) of the image in one colour.
     void fill(uint8_t* image, size_t rowStep, const PixelColour& colour, int fromRow, int toRow) const;
-    // Counts the events added since the last tally.
-    void tally() const;
+    // Counts one more event at a pixel whose byte count is full (255).
+    void countBeyondByte(size_t pixel);
 
     DisplaySettings current;
     int width_ = kFrameWidth;
     int height_ = kFrameHeight;
     // Time surface: the frame's events inside it, in order.
     std::vector<orvane::Event2D> events;
-    // Counts: the events' pixels (y << 16 | x), in order, in bands of
-    // 2^kBandShift rows; each pixel's count, of the events of each band up
-    // to counted[band], and the largest.
-    static constexpr int kBandShift = 5;
-    std::vector<std::vector<uint32_t>> bands;
-    mutable std::vector<size_t> counted;
-    mutable std::vector<uint32_t> counts;
-    mutable uint64_t largest = 0;
+    // Counts: each pixel's count up to 255 and the largest of them (found
+    // when first asked for); the counts past 255 (per pixel, the count
+    // minus 255, the table made at the first of them), the pixels that have
+    // one, and their largest.
+    std::vector<uint8_t> counts;
+    mutable uint8_t largestByte = 0;
+    mutable bool largestKnown = true;
+    std::vector<uint32_t> beyondByte;
+    std::vector<uint32_t> beyondPixels;
+    uint32_t largestBeyond = 0;
     // Colours of the time surface by age in 1/256ths of tau, for an on and
-    // an off latest event; colour indices of the counts by count.
+    // an off latest event.
     std::vector<PixelColour> onColours;
     std::vector<PixelColour> offColours;
-    mutable std::vector<uint8_t> byCount;
     uint64_t tauFixed = 0;  // 2^32 x 256 / tau: ages in 1/256ths of tau, in 32.32 fixed point
     uint64_t latest = 0;
     bool anyEvent = false;
