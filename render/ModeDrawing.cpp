@@ -14,6 +14,9 @@ namespace {
 // The time surface's ages are tabled up to 16 tau (beyond: below 1e-7, the
 // colour of 0) in 1/256ths of tau.
 constexpr size_t kSteps = 16 * 256;
+// The time surface's stamps hold times within kStampSpan us after their
+// base, which lies kStampSpan / 2 us before the frame's first event.
+constexpr uint64_t kStampSpan = uint64_t(1) << 31;
 
 void put(uint8_t* p, const PixelColour& c)
 {
@@ -88,6 +91,9 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
     current = settings;
     current.tauUs = std::clamp<uint64_t>(current.tauUs, 1, uint64_t(1) << 32);
     events = {};
+    stamps = {};
+    stampCount = 0;
+    wide = false;
     counts = {};
     beyondByte = {};
     beyondPixels = {};
@@ -119,6 +125,8 @@ void ModeDrawing::clear()
 {
     if (!anyEvent) return;
     events.clear();
+    stampCount = 0;
+    wide = false;
     std::fill(counts.begin(), counts.end(), uint8_t(0));
     for (const uint32_t pixel : beyondPixels) beyondByte[pixel] = 0;
     beyondPixels.clear();
@@ -133,15 +141,45 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
 {
     const unsigned w = unsigned(width_), h = unsigned(height_);
     if (current.mode == DisplayMode::TimeSurface) {
-        uint64_t newest = latest;
-        events.reserve(events.size() + size_t(last - first));
-        for (const orvane::Event2D* e = first; e != last; ++e) {
-            if (e->x >= w || e->y >= h) continue;
-            events.push_back(*e);
-            newest = std::max(newest, e->timestamp);
-        }
         anyEvent = anyEvent || first != last;
+        if (wide) {
+            addWide(first, last);
+            return;
+        }
+        if (stampCount == 0) {
+            // The base: half the stamps' span before the frame's first event.
+            const orvane::Event2D* e = first;
+            while (e != last && (e->x >= w || e->y >= h)) ++e;
+            if (e == last) return;
+            base = e->timestamp - std::min(e->timestamp, kStampSpan / 2);
+            earliestStamp = UINT32_MAX;
+        }
+        if (stamps.size() < stampCount + size_t(last - first))
+            stamps.resize(std::max(stampCount + size_t(last - first), stamps.size() * 2));
+        Stamp* out = stamps.data();
+        size_t n = stampCount;
+        uint64_t newest = latest;
+        uint32_t earliest = earliestStamp;
+        for (const orvane::Event2D* e = first; e != last; ++e) {
+            const unsigned x = e->x, y = e->y;
+            if (x >= w || y >= h) continue;
+            const uint64_t time = e->timestamp - base;
+            if (time >= kStampSpan) {
+                // Too far from the others for a stamp: this frame's events
+                // are kept in full.
+                stampCount = n;
+                latest = newest;
+                widen();
+                addWide(e, last);
+                return;
+            }
+            out[n++] = {uint32_t(y) << 16 | x, uint32_t(time) << 1 | uint32_t(e->polarity != 0)};
+            newest = std::max(newest, e->timestamp);
+            earliest = std::min(earliest, uint32_t(time));
+        }
+        stampCount = n;
         latest = newest;
+        earliestStamp = earliest;
     } else if (current.mode == DisplayMode::Count) {
         uint64_t newest = latest;
         uint8_t* c = counts.data();
@@ -161,6 +199,31 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
         anyEvent = anyEvent || first != last;
         latest = newest;
     }
+}
+
+void ModeDrawing::addWide(const orvane::Event2D* first, const orvane::Event2D* last)
+{
+    const unsigned w = unsigned(width_), h = unsigned(height_);
+    uint64_t newest = latest;
+    for (const orvane::Event2D* e = first; e != last; ++e) {
+        if (e->x >= w || e->y >= h) continue;
+        events.push_back(*e);
+        newest = std::max(newest, e->timestamp);
+    }
+    latest = newest;
+}
+
+void ModeDrawing::widen()
+{
+    events.clear();
+    events.reserve(stampCount);
+    for (size_t i = 0; i < stampCount; ++i) {
+        const Stamp& s = stamps[i];
+        events.emplace_back(uint16_t(s.pixel & 0xffff), uint16_t(s.pixel >> 16),
+                            uint8_t(s.timeAndPolarity & 1), base + (s.timeAndPolarity >> 1));
+    }
+    stampCount = 0;
+    wide = true;
 }
 
 void ModeDrawing::countBeyondByte(size_t pixel)
@@ -220,15 +283,52 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
     // Pixels without an event show the colour of 0; the events are drawn
     // in order, so that each pixel ends with its latest.
     fill(image, rowStep, onColours[kSteps], 0, height_);
-    // Ages beyond 16 tau (or too large to scale) take the colour of 0.
+    // The colour's step: the age in 1/256ths of tau, rounded; ages beyond
+    // 16 tau (or too large to scale) take the colour of 0.
     const uint64_t oldest = (uint64_t(kSteps) << 32) / tauFixed + 1;
     const uint64_t scale = tauFixed;
-    const uint64_t frame = latest;
-    for (const orvane::Event2D& e : events) {
-        const uint64_t age = frame - e.timestamp;
-        const size_t k =
-            age >= oldest ? kSteps : size_t(std::min<uint64_t>((age * scale + (1u << 31)) >> 32, kSteps));
-        put(image + size_t(e.y) * rowStep + size_t(e.x) * 3, byPolarity[e.polarity != 0][k]);
+    const auto step = [oldest, scale](uint64_t age) {
+        return size_t(std::min<uint64_t>((std::min(age, oldest) * scale + (1u << 31)) >> 32, kSteps));
+    };
+    if (wide) {
+        for (const orvane::Event2D& e : events) {
+            put(image + size_t(e.y) * rowStep + size_t(e.x) * 3,
+                byPolarity[e.polarity != 0][step(latest - e.timestamp)]);
+        }
+        return;
+    }
+    // Every stamp's time lies at or before the frame's, and at or after the
+    // earliest stamp's.
+    const uint32_t frame = uint32_t(latest - base);
+    const Stamp* s = stamps.data();
+    const size_t count = stampCount;
+    const uint64_t reach = std::min<uint64_t>(frame - std::min(earliestStamp, frame), oldest);
+    if (reach >= std::max<uint64_t>(uint64_t(1) << 16, count)) {
+        // Ages too many to table for the frame's stamps.
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t pixel = s[i].pixel, time = s[i].timeAndPolarity;
+            put(image + size_t(pixel >> 16) * rowStep + size_t(pixel & 0xffff) * 3,
+                byPolarity[time & 1][step(frame - (time >> 1))]);
+        }
+        return;
+    }
+    // The colours of the ages 0 to reach by polarity (beyond reach: the
+    // colour of 0, reach being 16 tau then), indexed straight by the frame's
+    // doubled time and the stamp: 2 x (frame - time) + (1 - polarity).
+    if (byAge.size() < 2 * reach + 2) byAge.resize(2 * reach + 2);
+    for (uint64_t age = 0; age <= reach; ++age) {
+        const size_t k = step(age);
+        std::memcpy(byAge[2 * age].data(), &onColours[k], 3);
+        std::memcpy(byAge[2 * age + 1].data(), &offColours[k], 3);
+    }
+    const uint32_t doubledFrame = 2 * frame + 1;
+    const uint32_t lastIndex = uint32_t(2 * reach + 1);
+    const std::array<uint8_t, 4>* colours = byAge.data();
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t pixel = s[i].pixel;
+        const uint32_t index = std::min(doubledFrame - s[i].timeAndPolarity, lastIndex);
+        std::memcpy(image + size_t(pixel >> 16) * rowStep + size_t(pixel & 0xffff) * 3, colours[index].data(),
+                    3);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -25,7 +26,8 @@ namespace render {
 // (c / max, or log(1 + c) / log(1 + max) on the logarithmic scale).
 //
 // The cost follows the events, not the pixels: the time surface keeps the
-// frame's events and draws them in order over the colour of 0 (the last
+// frame's events in 8 bytes each and draws them in order over the colour of
+// 0 (the last
 // drawn at a pixel is its latest). The counts go into one byte per pixel
 // (a table that stays in cache; the rare counts past 255 into a table of
 // their own), and draw() colours the table through the colours of the
@@ -62,11 +64,33 @@ private:
     void fill(uint8_t* image, size_t rowStep, const PixelColour& colour, int fromRow, int toRow) const;
     // Counts one more event at a pixel whose byte count is full (255).
     void countBeyondByte(size_t pixel);
+    // Time surface: adds [first, last) to the frame's events in full.
+    void addWide(const orvane::Event2D* first, const orvane::Event2D* last);
+    // Time surface: the frame's stamps so far as events in full, from now on
+    // the frame's events are kept in full.
+    void widen();
 
     DisplaySettings current;
     int width_ = kFrameWidth;
     int height_ = kFrameHeight;
-    // Time surface: the frame's events inside it, in order.
+    // Time surface: the frame's events inside it, in order, as stamps: the
+    // pixel (y << 16 | x) and the time after `base` (within 2^31 us of it:
+    // base lies 2^30 us before the frame's first event) shifted left once,
+    // with the polarity (0 or 1) in the lowest bit. stamps.size() is the
+    // memory: only the first stampCount are the frame's. A frame with an
+    // event outside that span keeps its events in full instead (`wide`).
+    struct Stamp {
+        uint32_t pixel;
+        uint32_t timeAndPolarity;
+    };
+    std::vector<Stamp> stamps;
+    size_t stampCount = 0;
+    uint64_t base = 0;
+    uint32_t earliestStamp = 0;  // the earliest stamp's time after base
+    // The frame's colours by stamp age: index 2 x age for an on stamp,
+    // 2 x age + 1 for an off one (4 bytes each, the fourth unused).
+    mutable std::vector<std::array<uint8_t, 4>> byAge;
+    bool wide = false;
     std::vector<orvane::Event2D> events;
     // Counts: each pixel's count up to 255 and the largest of them (found
     // when first asked for); the counts past 255 (per pixel, the count
