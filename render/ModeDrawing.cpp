@@ -173,7 +173,7 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
                 addWide(e, last);
                 return;
             }
-            out[n++] = {uint32_t(y) << 16 | x, uint32_t(time) << 1 | uint32_t(e->polarity != 0)};
+            out[n++] = {y * w + x, uint32_t(time) << 1 | uint32_t(e->polarity != 0)};
             newest = std::max(newest, e->timestamp);
             earliest = std::min(earliest, uint32_t(time));
         }
@@ -219,7 +219,7 @@ void ModeDrawing::widen()
     events.reserve(stampCount);
     for (size_t i = 0; i < stampCount; ++i) {
         const Stamp& s = stamps[i];
-        events.emplace_back(uint16_t(s.pixel & 0xffff), uint16_t(s.pixel >> 16),
+        events.emplace_back(uint16_t(s.pixel % unsigned(width_)), uint16_t(s.pixel / unsigned(width_)),
                             uint8_t(s.timeAndPolarity & 1), base + (s.timeAndPolarity >> 1));
     }
     stampCount = 0;
@@ -300,6 +300,7 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
     // Every stamp's time lies at or before the frame's, and at or after the
     // earliest stamp's.
     const uint32_t frame = uint32_t(latest - base);
+    const uint32_t w = uint32_t(width_);
     const Stamp* s = stamps.data();
     const size_t count = stampCount;
     const uint64_t reach = std::min<uint64_t>(frame - std::min(earliestStamp, frame), oldest);
@@ -307,7 +308,7 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
         // Ages too many to table for the frame's stamps.
         for (size_t i = 0; i < count; ++i) {
             const uint32_t pixel = s[i].pixel, time = s[i].timeAndPolarity;
-            put(image + size_t(pixel >> 16) * rowStep + size_t(pixel & 0xffff) * 3,
+            put(image + size_t(pixel / w) * rowStep + size_t(pixel % w) * 3,
                 byPolarity[time & 1][step(frame - (time >> 1))]);
         }
         return;
@@ -324,11 +325,18 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
     const uint32_t doubledFrame = 2 * frame + 1;
     const uint32_t lastIndex = uint32_t(2 * reach + 1);
     const std::array<uint8_t, 4>* colours = byAge.data();
+    if (rowStep == size_t(w) * 3) {
+        // Rows one after the other: a pixel's bytes lie 3 x its index in.
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t index = std::min(doubledFrame - s[i].timeAndPolarity, lastIndex);
+            std::memcpy(image + size_t(s[i].pixel) * 3, colours[index].data(), 3);
+        }
+        return;
+    }
     for (size_t i = 0; i < count; ++i) {
         const uint32_t pixel = s[i].pixel;
         const uint32_t index = std::min(doubledFrame - s[i].timeAndPolarity, lastIndex);
-        std::memcpy(image + size_t(pixel >> 16) * rowStep + size_t(pixel & 0xffff) * 3, colours[index].data(),
-                    3);
+        std::memcpy(image + size_t(pixel / w) * rowStep + size_t(pixel % w) * 3, colours[index].data(), 3);
     }
 }
 

@@ -74,7 +74,7 @@ private:
     int width_ = kFrameWidth;
     int height_ = kFrameHeight;
     // Time surface: the frame's events inside it, in order, as stamps: the
-    // pixel (y << 16 | x) and the time after `base` (within 2^31 us of it:
+    // pixel (y x width + x) and the time after `base` (within 2^31 us of it:
     // base lies 2^30 us before the frame's first event) shifted left once,
     // with the polarity (0 or 1) in the lowest bit. stamps.size() is the
     // memory: only the first stampCount are the frame's. A frame with an
