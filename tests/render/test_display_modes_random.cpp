@@ -25,13 +25,27 @@ using render::PixelColour;
 
 namespace {
 
+// An image of 3-byte pixels whose rows may end in `padding` bytes (an
+// image cut from a larger one), then a guard row: neither may be written.
 struct Image {
     int width = 0;
     int height = 0;
-    std::vector<uint8_t> pixels;  // 3 bytes a pixel, then a guard row
+    size_t padding = 0;
+    std::vector<uint8_t> pixels;
 
-    Image(int w, int h) : width(w), height(h), pixels(size_t(w) * 3 * size_t(h + 1), 0x5a) {}
-    size_t rowStep() const { return size_t(width) * 3; }
+    Image(int w, int h, size_t pad = 0)
+        : width(w), height(h), padding(pad), pixels((size_t(w) * 3 + pad) * size_t(h + 1), 0x5a)
+    {
+    }
+    size_t rowStep() const { return size_t(width) * 3 + padding; }
+    bool untouchedOutside() const
+    {
+        for (size_t i = 0; i < pixels.size(); ++i) {
+            const bool outside = i >= rowStep() * size_t(height) || i % rowStep() >= size_t(width) * 3;
+            if (outside && pixels[i] != 0x5a) return false;
+        }
+        return true;
+    }
     PixelColour at(int x, int y) const
     {
         const uint8_t* p = pixels.data() + size_t(y) * rowStep() + size_t(x) * 3;
@@ -299,9 +313,7 @@ std::string describe(const DisplaySettings& s)
             }
         }
     }
-    for (size_t i = drawn.rowStep() * size_t(drawn.height); i < drawn.pixels.size(); ++i)
-        if (drawn.pixels[i] != 0x5a)
-            return ::testing::AssertionFailure() << "written past the frame at " << i;
+    if (!drawn.untouchedOutside()) return ::testing::AssertionFailure() << "written outside the frame";
     return ::testing::AssertionSuccess();
 }
 
@@ -343,8 +355,16 @@ TEST(DisplayModesAgainstPlainDrawing, ColourMappedModesMatchFrameAfterFrame)
             drawing.clear();
             for (const auto& run : f.runs) drawing.add(run.data(), run.data() + run.size());
             const std::vector<Event2D> events = f.all();
+            // Rows one after the other, and rows with padding after them.
             Image drawn(f.width, f.height);
             drawing.draw(drawn.pixels.data(), drawn.rowStep());
+            Image padded(f.width, f.height, 7);
+            drawing.draw(padded.pixels.data(), padded.rowStep());
+            for (int y = 0; y < f.height; ++y)
+                for (int x = 0; x < f.width; ++x)
+                    ASSERT_TRUE(same(padded.at(x, y), drawn.at(x, y)))
+                        << "padded rows, pixel " << x << ", " << y;
+            ASSERT_TRUE(padded.untouchedOutside());
             if (s.mode == DisplayMode::Count) {
                 uint64_t top = 0;
                 std::vector<uint64_t> counts(size_t(f.width) * size_t(f.height), 0);
