@@ -32,14 +32,31 @@ using CountColours = uint8_t[256][4];
 // | c2 << 4 | c3 << 6.
 using QuadColours = uint8_t[256][16];
 
-// The index into QuadColours of the four counts in the bytes of `four`,
-// each below 4: the multiplication brings count k from bit 8k to bit 24 +
-// 2k, and the other products of the counts land below bit 24 without
-// overlapping or above bit 31.
-uint32_t quadIndex(uint32_t four)
+// The indices into QuadColours of the first and last four of eight counts,
+// each below 4, in the bytes of `eight` (the first count in the lowest
+// byte), by one multiplication: it brings count k from bit 8k to bit 24 + 2k
+// (k < 4) or 32 + 24 + 2(k - 4) (k >= 4), and its other products land
+// between those bytes without overlapping, or beyond bit 63.
+struct QuadIndices {
+    uint32_t first;
+    uint32_t last;
+};
+QuadIndices quadIndices(uint64_t eight)
 {
     constexpr uint64_t kGather = (uint64_t(1) << 24) | (1u << 18) | (1u << 12) | (1u << 6);
-    return uint32_t((uint64_t(four) * kGather) >> 24) & 0xff;
+    const uint64_t gathered = eight * kGather;
+    return {uint32_t(gathered >> 24) & 0xff, uint32_t(gathered >> 56)};
+}
+
+// Eight counts in the bytes of a 64-bit number, the first in the lowest.
+uint64_t loadEight(const uint8_t* counts)
+{
+    uint64_t eight;
+    std::memcpy(&eight, counts, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    eight = __builtin_bswap64(eight);
+#endif
+    return eight;
 }
 
 // Colours one row of counts, eight pixels at a time: in the colour of 0
@@ -56,14 +73,14 @@ void colourRow(uint8_t* row, const uint8_t* counts, size_t width, const CountCol
     constexpr uint64_t kFourOrMore = 0xfcfcfcfcfcfcfcfcull;
     size_t x = 0;
     for (; x + 16 <= width; x += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, counts + x, 8);
+        const uint64_t eight = loadEight(counts + x);
         uint8_t* p = row + x * 3;
         if (eight == 0) {
             std::memcpy(p, none, 24);
         } else if ((eight & kFourOrMore) == 0) {
-            std::memcpy(p, quads[quadIndex(uint32_t(eight))], 16);
-            std::memcpy(p + 12, quads[quadIndex(uint32_t(eight >> 32))], 16);
+            const QuadIndices quad = quadIndices(eight);
+            std::memcpy(p, quads[quad.first], 16);
+            std::memcpy(p + 12, quads[quad.last], 16);
         } else {
             for (size_t i = 0; i < 8; ++i) std::memcpy(p + i * 3, colours[counts[x + i]], 4);
         }
