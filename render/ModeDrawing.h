@@ -25,14 +25,17 @@ namespace render {
 // Count: each pixel shows its number of events over the frame's largest
 // (c / max, or log(1 + c) / log(1 + max) on the logarithmic scale).
 //
-// The cost follows the events, not the pixels: the time surface keeps the
-// frame's events in 8 bytes each and draws them in order over the colour of
-// 0 (the last
-// drawn at a pixel is its latest). The counts go into one byte per pixel
-// (a table that stays in cache; the rare counts past 255 into a table of
-// their own), and draw() colours the table through the colours of the
-// frame's counts, several pixels per table look-up. The memory is reused from frame
-// to frame: no allocation per frame once the largest frame has been seen.
+// The time surface takes the colour of the age rounded to 1/256 tau, at
+// most one colour index from that of exp() computed exactly.
+//
+// The cost follows the events more than the pixels: the time surface keeps
+// the frame's events in 8 bytes each and draws them in order over the
+// colour of 0 (the last drawn at a pixel is its latest), through a table of
+// the colours of the frame's ages. The counts go into one byte per pixel (a
+// table that stays in cache; the rare counts past 255 into a table of their
+// own), and draw() colours that table through the colours of the frame's
+// counts, several pixels per look-up. The memory is reused from frame to
+// frame: no allocation per frame once the largest frame has been seen.
 // Not thread-safe.
 class ModeDrawing {
 public:
