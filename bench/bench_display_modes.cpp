@@ -1,8 +1,11 @@
 // Drawing frames in each display mode: the frames of one second of the
-// street mix at 10 M events/s (30 frames of 33,333 us at 1280 x 720), each
-// from a cleared image as the viewer and the renderer draw them. Polarity is
-// today's drawing; the time surface and count modes gather their events per
-// pixel and then colour every pixel.
+// street mix at 10 M events/s (30 frames of 33,333 us at 1280 x 720, each
+// about 333,000 events over about 280,000 distinct pixels, at most 6 events
+// at a pixel), each from a cleared image as the viewer and the renderer
+// draw them. Polarity is today's drawing, over the background grey; the
+// time surface keeps the frame's events as 8-byte stamps and draws them
+// over its colour of 0, the counts count into a byte per pixel and colour
+// every pixel through the colour map.
 //
 // frames_per_second: frames drawn per second of CPU; items_per_second:
 // events.

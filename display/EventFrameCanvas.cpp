@@ -81,15 +81,17 @@ uint64_t EventFrameCanvas::handedOffLargestCount()
 
 void EventFrameCanvas::exchangeLocked()
 {
+    lastLargestCount = display.mode == render::DisplayMode::Count ? modeDrawing.largestCount() : 0;
     if (display.usesColourMap()) {
         modeDrawing.draw(drawingImage.data, drawingImage.step[0]);
-        lastLargestCount = display.mode == render::DisplayMode::Count ? modeDrawing.largestCount() : 0;
         modeDrawing.clear();
     }
     cv::Mat ended = std::move(drawingImage);
     drawingImage = std::move(finishedImage);
     finishedImage = std::move(ended);
-    drawingImage.setTo(backgroundScalar());
+    // The colour-mapped modes paint every pixel at the hand-off: no
+    // background first (a change of mode paints it).
+    if (!display.usesColourMap()) drawingImage.setTo(backgroundScalar());
     runDrawn = false;
 }
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "filters/prefetch.h"
 #include "render/colourMaps.h"
 #include "render/drawEvents.h"
 
@@ -15,6 +14,9 @@ namespace {
 // The time surface's ages are tabled up to 16 tau (beyond: below 1e-7, the
 // colour of 0) in 1/256ths of tau.
 constexpr size_t kSteps = 16 * 256;
+// The time surface's stamps hold times within kStampSpan us after their
+// base, which lies kStampSpan / 2 us before the frame's first event.
+constexpr uint64_t kStampSpan = uint64_t(1) << 31;
 
 void put(uint8_t* p, const PixelColour& c)
 {
@@ -23,12 +25,67 @@ void put(uint8_t* p, const PixelColour& c)
     p[2] = c.red;
 }
 
-// Streams the memory [first, first + bytes) into the cache ahead of random
-// reads within it: read in order, it arrives at the memory's full speed.
-void fetchRegion(const void* first, size_t bytes)
+// The colours of the counts 0 to 255, each in 4 bytes (blue, green, red, 0).
+using CountColours = uint8_t[256][4];
+// The colours of four pixels whose counts are below 4, in 16 bytes (the
+// first 12 bytes: the four pixels), indexed by the counts' bits c0 | c1 << 2
+// | c2 << 4 | c3 << 6.
+using QuadColours = uint8_t[256][16];
+
+// The indices into QuadColours of the first and last four of eight counts,
+// each below 4, in the bytes of `eight` (the first count in the lowest
+// byte), by one multiplication: it brings count k from bit 8k to bit 24 + 2k
+// (k < 4) or 32 + 24 + 2(k - 4) (k >= 4), and its other products land
+// between those bytes without overlapping, or beyond bit 63.
+struct QuadIndices {
+    uint32_t first;
+    uint32_t last;
+};
+QuadIndices quadIndices(uint64_t eight)
 {
-    const uint8_t* p = static_cast<const uint8_t*>(first);
-    for (size_t i = 0; i < bytes; i += 64) filters::prefetch(p + i);
+    constexpr uint64_t kGather = (uint64_t(1) << 24) | (1u << 18) | (1u << 12) | (1u << 6);
+    const uint64_t gathered = eight * kGather;
+    return {uint32_t(gathered >> 24) & 0xff, uint32_t(gathered >> 56)};
+}
+
+// Eight counts in the bytes of a 64-bit number, the first in the lowest.
+uint64_t loadEight(const uint8_t* counts)
+{
+    uint64_t eight;
+    std::memcpy(&eight, counts, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    eight = __builtin_bswap64(eight);
+#endif
+    return eight;
+}
+
+// Colours one row of counts, eight pixels at a time: in the colour of 0
+// when none of them has an event, four by four through QuadColours when all
+// eight counts are below 4, otherwise each pixel's 4 bytes. Each store
+// writes a few bytes past its pixels that the next store overwrites; the
+// last pixels of the row take their 3 bytes each, so that nothing is
+// written past the row.
+void colourRow(uint8_t* row, const uint8_t* counts, size_t width, const CountColours& colours,
+               const QuadColours& quads)
+{
+    uint8_t none[24];
+    for (size_t i = 0; i < 24; i += 3) std::memcpy(none + i, colours[0], 3);
+    constexpr uint64_t kFourOrMore = 0xfcfcfcfcfcfcfcfcull;
+    size_t x = 0;
+    for (; x + 16 <= width; x += 8) {
+        const uint64_t eight = loadEight(counts + x);
+        uint8_t* p = row + x * 3;
+        if (eight == 0) {
+            std::memcpy(p, none, 24);
+        } else if ((eight & kFourOrMore) == 0) {
+            const QuadIndices quad = quadIndices(eight);
+            std::memcpy(p, quads[quad.first], 16);
+            std::memcpy(p + 12, quads[quad.last], 16);
+        } else {
+            for (size_t i = 0; i < 8; ++i) std::memcpy(p + i * 3, colours[counts[x + i]], 4);
+        }
+    }
+    for (; x < width; ++x) std::memcpy(row + x * 3, colours[counts[x]], 3);
 }
 
 }  // namespace
@@ -51,9 +108,12 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
     current = settings;
     current.tauUs = std::clamp<uint64_t>(current.tauUs, 1, uint64_t(1) << 32);
     events = {};
-    bands = {};
-    counted = {};
+    stamps = {};
+    stampCount = 0;
+    wide = false;
     counts = {};
+    beyondByte = {};
+    beyondPixels = {};
     if (current.mode == DisplayMode::TimeSurface) {
         tauFixed = (uint64_t(256) << 32) / current.tauUs;
         const ColourTable& table = colourTable(current.colourMap, current.signedSurface);
@@ -70,12 +130,10 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
         }
     } else if (current.mode == DisplayMode::Count) {
         counts.assign(pixels, 0);
-        const size_t bandCount = (size_t(height_) + (size_t(1) << kBandShift) - 1) >> kBandShift;
-        bands.resize(bandCount);
-        counted.assign(bandCount, 0);
-        byCount.reserve(65536);
     }
-    largest = 0;
+    largestByte = 0;
+    largestKnown = true;
+    largestBeyond = 0;
     latest = 0;
     anyEvent = false;
 }
@@ -84,24 +142,14 @@ void ModeDrawing::clear()
 {
     if (!anyEvent) return;
     events.clear();
-    // Only the counted pixels have a count to take back to 0: one by one in
-    // a band of few events, the whole band's counts otherwise.
-    const size_t w = size_t(width_);
-    const size_t bandCells = w << kBandShift;
-    for (size_t b = 0; b < bands.size(); ++b) {
-        const uint32_t* band = bands[b].data();
-        if (counted[b] * 16 < bandCells) {
-            for (size_t i = 0; i < counted[b]; ++i)
-                counts[size_t(band[i] >> 16) * w + (band[i] & 0xffff)] = 0;
-        } else {
-            const size_t from = b * bandCells;
-            std::fill(counts.begin() + ptrdiff_t(from),
-                      counts.begin() + ptrdiff_t(std::min(counts.size(), from + bandCells)), 0u);
-        }
-        bands[b].clear();
-        counted[b] = 0;
-    }
-    largest = 0;
+    stampCount = 0;
+    wide = false;
+    std::fill(counts.begin(), counts.end(), uint8_t(0));
+    for (const uint32_t pixel : beyondPixels) beyondByte[pixel] = 0;
+    beyondPixels.clear();
+    largestByte = 0;
+    largestKnown = true;
+    largestBeyond = 0;
     latest = 0;
     anyEvent = false;
 }
@@ -110,59 +158,115 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
 {
     const unsigned w = unsigned(width_), h = unsigned(height_);
     if (current.mode == DisplayMode::TimeSurface) {
-        uint64_t newest = latest;
-        events.reserve(events.size() + size_t(last - first));
-        for (const orvane::Event2D* e = first; e != last; ++e) {
-            if (e->x >= w || e->y >= h) continue;
-            events.push_back(*e);
-            newest = std::max(newest, e->timestamp);
-        }
         anyEvent = anyEvent || first != last;
-        latest = newest;
-    } else if (current.mode == DisplayMode::Count) {
+        if (wide) {
+            addWide(first, last);
+            return;
+        }
+        if (stampCount == 0) {
+            // The base: half the stamps' span before the frame's first event.
+            const orvane::Event2D* e = first;
+            while (e != last && (e->x >= w || e->y >= h)) ++e;
+            if (e == last) return;
+            base = e->timestamp - std::min(e->timestamp, kStampSpan / 2);
+            earliestStamp = UINT32_MAX;
+        }
+        if (stamps.size() < stampCount + size_t(last - first))
+            stamps.resize(std::max(stampCount + size_t(last - first), stamps.size() * 2));
+        Stamp* out = stamps.data();
+        size_t n = stampCount;
         uint64_t newest = latest;
-        std::vector<uint32_t>* byBand = bands.data();
+        uint32_t earliest = earliestStamp;
         for (const orvane::Event2D* e = first; e != last; ++e) {
             const unsigned x = e->x, y = e->y;
             if (x >= w || y >= h) continue;
-            byBand[y >> kBandShift].push_back((uint32_t(y) << 16) | x);
+            const uint64_t time = e->timestamp - base;
+            if (time >= kStampSpan) {
+                // Too far from the others for a stamp: this frame's events
+                // are kept in full.
+                stampCount = n;
+                latest = newest;
+                widen();
+                addWide(e, last);
+                return;
+            }
+            out[n++] = {y * w + x, uint32_t(time) << 1 | uint32_t(e->polarity != 0)};
             newest = std::max(newest, e->timestamp);
+            earliest = std::min(earliest, uint32_t(time));
         }
+        stampCount = n;
+        latest = newest;
+        earliestStamp = earliest;
+    } else if (current.mode == DisplayMode::Count) {
+        uint64_t newest = latest;
+        uint8_t* c = counts.data();
+        for (const orvane::Event2D* e = first; e != last; ++e) {
+            const unsigned x = e->x, y = e->y;
+            if (x >= w || y >= h) continue;
+            const size_t pixel = size_t(y) * w + x;
+            const unsigned n = c[pixel];
+            newest = std::max(newest, e->timestamp);
+            if (n == 255) {
+                countBeyondByte(pixel);
+                continue;
+            }
+            c[pixel] = uint8_t(n + 1);
+        }
+        largestKnown = false;
         anyEvent = anyEvent || first != last;
         latest = newest;
     }
 }
 
-void ModeDrawing::tally() const
+void ModeDrawing::addWide(const orvane::Event2D* first, const orvane::Event2D* last)
 {
-    uint32_t* c = counts.data();
-    const size_t w = size_t(width_);
-    uint64_t top = largest;
-    const size_t bandCells = w << kBandShift;
-    for (size_t b = 0; b < bands.size(); ++b) {
-        const std::vector<uint32_t>& band = bands[b];
-        if (counted[b] == band.size()) continue;
-        // The band's counts in cache first, unless it has few events.
-        if ((band.size() - counted[b]) * 16 >= bandCells) {
-            fetchRegion(c + b * bandCells,
-                        std::min(counts.size() - b * bandCells, bandCells) * sizeof(uint32_t));
-        }
-        for (size_t i = counted[b]; i < band.size(); ++i) {
-            uint32_t& n = c[size_t(band[i] >> 16) * w + (band[i] & 0xffff)];
-            n += n != UINT32_MAX;
-            top = std::max<uint64_t>(top, n);
-        }
-        counted[b] = band.size();
+    const unsigned w = unsigned(width_), h = unsigned(height_);
+    uint64_t newest = latest;
+    for (const orvane::Event2D* e = first; e != last; ++e) {
+        if (e->x >= w || e->y >= h) continue;
+        events.push_back(*e);
+        newest = std::max(newest, e->timestamp);
     }
-    largest = top;
+    latest = newest;
+}
+
+void ModeDrawing::widen()
+{
+    events.clear();
+    events.reserve(stampCount);
+    for (size_t i = 0; i < stampCount; ++i) {
+        const Stamp& s = stamps[i];
+        events.emplace_back(uint16_t(s.pixel % unsigned(width_)), uint16_t(s.pixel / unsigned(width_)),
+                            uint8_t(s.timeAndPolarity & 1), base + (s.timeAndPolarity >> 1));
+    }
+    stampCount = 0;
+    wide = true;
+}
+
+void ModeDrawing::countBeyondByte(size_t pixel)
+{
+    if (beyondByte.empty()) beyondByte.assign(counts.size(), 0);
+    uint32_t& n = beyondByte[pixel];
+    if (n == 0) beyondPixels.push_back(uint32_t(pixel));
+    // The whole count, 255 + n, stops at the largest 32-bit number.
+    n += n != UINT32_MAX - 255;
+    largestBeyond = std::max(largestBeyond, n);
 }
 
 uint64_t ModeDrawing::largestCount() const
 {
     if (current.mode == DisplayMode::TimeSurface) return 1;
-    if (!anyEvent || counts.empty()) return 0;
-    tally();
-    return largest;
+    if (current.mode != DisplayMode::Count) return 0;
+    if (!beyondPixels.empty()) return 255 + uint64_t(largestBeyond);
+    if (!largestKnown) {
+        // One pass over the counts, many at a time, instead of a running
+        // largest in add() that waits for each count read.
+        uint8_t top = 0;
+        for (const uint8_t n : counts) top = std::max(top, n);
+        largestByte = top;
+        largestKnown = true;
+    }
+    return largestByte;
 }
 
 void ModeDrawing::draw(uint8_t* image, size_t rowStep) const
@@ -196,56 +300,93 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
     // Pixels without an event show the colour of 0; the events are drawn
     // in order, so that each pixel ends with its latest.
     fill(image, rowStep, onColours[kSteps], 0, height_);
-    // Ages beyond 16 tau (or too large to scale) take the colour of 0.
+    // The colour's step: the age in 1/256ths of tau, rounded; ages beyond
+    // 16 tau (or too large to scale) take the colour of 0.
     const uint64_t oldest = (uint64_t(kSteps) << 32) / tauFixed + 1;
     const uint64_t scale = tauFixed;
-    const uint64_t frame = latest;
-    for (const orvane::Event2D& e : events) {
-        const uint64_t age = frame - e.timestamp;
-        const size_t k =
-            age >= oldest ? kSteps : size_t(std::min<uint64_t>((age * scale + (1u << 31)) >> 32, kSteps));
-        put(image + size_t(e.y) * rowStep + size_t(e.x) * 3, byPolarity[e.polarity != 0][k]);
+    const auto step = [oldest, scale](uint64_t age) {
+        return size_t(std::min<uint64_t>((std::min(age, oldest) * scale + (1u << 31)) >> 32, kSteps));
+    };
+    if (wide) {
+        for (const orvane::Event2D& e : events) {
+            put(image + size_t(e.y) * rowStep + size_t(e.x) * 3,
+                byPolarity[e.polarity != 0][step(latest - e.timestamp)]);
+        }
+        return;
+    }
+    // Every stamp's time lies at or before the frame's, and at or after the
+    // earliest stamp's.
+    const uint32_t frame = uint32_t(latest - base);
+    const uint32_t w = uint32_t(width_);
+    const Stamp* s = stamps.data();
+    const size_t count = stampCount;
+    const uint64_t reach = std::min<uint64_t>(frame - std::min(earliestStamp, frame), oldest);
+    if (reach >= std::max<uint64_t>(uint64_t(1) << 16, count)) {
+        // Ages too many to table for the frame's stamps.
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t pixel = s[i].pixel, time = s[i].timeAndPolarity;
+            put(image + size_t(pixel / w) * rowStep + size_t(pixel % w) * 3,
+                byPolarity[time & 1][step(frame - (time >> 1))]);
+        }
+        return;
+    }
+    // The colours of the ages 0 to reach by polarity (beyond reach: the
+    // colour of 0, reach being 16 tau then), indexed straight by the frame's
+    // doubled time and the stamp: 2 x (frame - time) + (1 - polarity).
+    if (byAge.size() < 2 * reach + 2) byAge.resize(2 * reach + 2);
+    for (uint64_t age = 0; age <= reach; ++age) {
+        const size_t k = step(age);
+        std::memcpy(byAge[2 * age].data(), &onColours[k], 3);
+        std::memcpy(byAge[2 * age + 1].data(), &offColours[k], 3);
+    }
+    const uint32_t doubledFrame = 2 * frame + 1;
+    const uint32_t lastIndex = uint32_t(2 * reach + 1);
+    const std::array<uint8_t, 4>* colours = byAge.data();
+    if (rowStep == size_t(w) * 3) {
+        // Rows one after the other: a pixel's bytes lie 3 x its index in.
+        for (size_t i = 0; i < count; ++i) {
+            const uint32_t index = std::min(doubledFrame - s[i].timeAndPolarity, lastIndex);
+            std::memcpy(image + size_t(s[i].pixel) * 3, colours[index].data(), 3);
+        }
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        const uint32_t pixel = s[i].pixel;
+        const uint32_t index = std::min(doubledFrame - s[i].timeAndPolarity, lastIndex);
+        std::memcpy(image + size_t(pixel / w) * rowStep + size_t(pixel % w) * 3, colours[index].data(), 3);
     }
 }
 
 void ModeDrawing::drawCounts(uint8_t* image, size_t rowStep) const
 {
     const ColourTable& table = colourTable(current.colourMap, false);
-    // A frame of no size has no bands.
-    if (bands.empty()) return;
     const uint64_t top = largestCount();
-    // Colour indices by count, up to the largest count (or 65,535, the rest
-    // computed).
-    constexpr uint64_t kTabled = 65535;
     const bool log = current.logCount;
     const double scaleTop = top == 0 ? 1.0 : (log ? std::log1p(double(top)) : double(top));
-    auto index = [&](uint64_t c) {
+    auto colour = [&](uint64_t c) {
         const double v = (log ? std::log1p(double(c)) : double(c)) / scaleTop;
-        return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+        return table[size_t(std::lround(std::clamp(v, 0.0, 1.0) * 255.0))];
     };
-    byCount.resize(size_t(std::min(top, kTabled)) + 1);
-    for (size_t c = 0; c < byCount.size(); ++c) byCount[c] = index(c);
-    // Band by band, in cache: the band's rows in the colour of 0, then its
-    // events' pixels in the colour of their counts.
-    const uint32_t* c = counts.data();
-    const uint8_t* indices = byCount.data();
-    const size_t tabled = byCount.size();
-    const size_t w = size_t(width_);
-    const PixelColour none = table[indices[0]];
-    for (size_t b = 0; b < bands.size(); ++b) {
-        const int fromRow = int(b << kBandShift);
-        fill(image, rowStep, none, fromRow, std::min(height_, fromRow + (1 << kBandShift)));
-        const size_t bandCells = w << kBandShift;
-        if (bands[b].size() * 16 >= bandCells) {
-            fetchRegion(c + b * bandCells,
-                        std::min(counts.size() - b * bandCells, bandCells) * sizeof(uint32_t));
-        }
-        for (const uint32_t xy : bands[b]) {
-            const size_t x = xy & 0xffff, y = xy >> 16;
-            const uint32_t n = c[y * w + x];
-            put(image + y * rowStep + x * 3, table[n < tabled ? indices[n] : index(n)]);
-        }
+    // The colours of the counts 0 to 255 (the pixels counted past 255 are
+    // painted again below), and of four pixels whose counts are below 4.
+    CountColours colours;
+    for (size_t c = 0; c < 256; ++c) {
+        const PixelColour p = colour(c);
+        colours[c][0] = p.blue;
+        colours[c][1] = p.green;
+        colours[c][2] = p.red;
+        colours[c][3] = 0;
     }
+    QuadColours quads;
+    for (size_t i = 0; i < 256; ++i) {
+        for (size_t k = 0; k < 4; ++k) std::memcpy(quads[i] + k * 3, colours[(i >> (2 * k)) & 3], 3);
+        std::memset(quads[i] + 12, 0, 4);
+    }
+    const size_t w = size_t(width_);
+    for (int y = 0; y < height_; ++y)
+        colourRow(image + size_t(y) * rowStep, counts.data() + size_t(y) * w, w, colours, quads);
+    for (const uint32_t pixel : beyondPixels)
+        put(image + (pixel / w) * rowStep + (pixel % w) * 3, colour(255 + uint64_t(beyondByte[pixel])));
 }
 
 }  // namespace render

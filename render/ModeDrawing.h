@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -24,12 +25,17 @@ namespace render {
 // Count: each pixel shows its number of events over the frame's largest
 // (c / max, or log(1 + c) / log(1 + max) on the logarithmic scale).
 //
-// The cost follows the events, not the pixels: the time surface keeps the
-// frame's events and draws them in order over the colour of 0 (the last
-// drawn at a pixel is its latest); the counts keep the events' pixels
-// sorted into bands of rows, then count, colour and clear one band at a
-// time, within memory that stays in cache. The memory is reused from frame
-// to frame: no allocation per frame once the largest frame has been seen.
+// The time surface takes the colour of the age rounded to 1/256 tau, at
+// most one colour index from that of exp() computed exactly.
+//
+// The cost follows the events more than the pixels: the time surface keeps
+// the frame's events in 8 bytes each and draws them in order over the
+// colour of 0 (the last drawn at a pixel is its latest), through a table of
+// the colours of the frame's ages. The counts go into one byte per pixel (a
+// table that stays in cache; the rare counts past 255 into a table of their
+// own), and draw() colours that table through the colours of the frame's
+// counts, several pixels per look-up. The memory is reused from frame to
+// frame: no allocation per frame once the largest frame has been seen.
 // Not thread-safe.
 class ModeDrawing {
 public:
@@ -59,27 +65,50 @@ private:
     void drawCounts(uint8_t* image, size_t rowStep) const;
     // Paints rows [fromRow, toRow) of the image in one colour.
     void fill(uint8_t* image, size_t rowStep, const PixelColour& colour, int fromRow, int toRow) const;
-    // Counts the events added since the last tally.
-    void tally() const;
+    // Counts one more event at a pixel whose byte count is full (255).
+    void countBeyondByte(size_t pixel);
+    // Time surface: adds [first, last) to the frame's events in full.
+    void addWide(const orvane::Event2D* first, const orvane::Event2D* last);
+    // Time surface: the frame's stamps so far as events in full, from now on
+    // the frame's events are kept in full.
+    void widen();
 
     DisplaySettings current;
     int width_ = kFrameWidth;
     int height_ = kFrameHeight;
-    // Time surface: the frame's events inside it, in order.
+    // Time surface: the frame's events inside it, in order, as stamps: the
+    // pixel (y x width + x) and the time after `base` (within 2^31 us of it:
+    // base lies 2^30 us before the frame's first event) shifted left once,
+    // with the polarity (0 or 1) in the lowest bit. stamps.size() is the
+    // memory: only the first stampCount are the frame's. A frame with an
+    // event outside that span keeps its events in full instead (`wide`).
+    struct Stamp {
+        uint32_t pixel;
+        uint32_t timeAndPolarity;
+    };
+    std::vector<Stamp> stamps;
+    size_t stampCount = 0;
+    uint64_t base = 0;
+    uint32_t earliestStamp = 0;  // the earliest stamp's time after base
+    // The frame's colours by stamp age: index 2 x age for an on stamp,
+    // 2 x age + 1 for an off one (4 bytes each, the fourth unused).
+    mutable std::vector<std::array<uint8_t, 4>> byAge;
+    bool wide = false;
     std::vector<orvane::Event2D> events;
-    // Counts: the events' pixels (y << 16 | x), in order, in bands of
-    // 2^kBandShift rows; each pixel's count, of the events of each band up
-    // to counted[band], and the largest.
-    static constexpr int kBandShift = 5;
-    std::vector<std::vector<uint32_t>> bands;
-    mutable std::vector<size_t> counted;
-    mutable std::vector<uint32_t> counts;
-    mutable uint64_t largest = 0;
+    // Counts: each pixel's count up to 255 and the largest of them (found
+    // when first asked for); the counts past 255 (per pixel, the count
+    // minus 255, the table made at the first of them), the pixels that have
+    // one, and their largest.
+    std::vector<uint8_t> counts;
+    mutable uint8_t largestByte = 0;
+    mutable bool largestKnown = true;
+    std::vector<uint32_t> beyondByte;
+    std::vector<uint32_t> beyondPixels;
+    uint32_t largestBeyond = 0;
     // Colours of the time surface by age in 1/256ths of tau, for an on and
-    // an off latest event; colour indices of the counts by count.
+    // an off latest event.
     std::vector<PixelColour> onColours;
     std::vector<PixelColour> offColours;
-    mutable std::vector<uint8_t> byCount;
     uint64_t tauFixed = 0;  // 2^32 x 256 / tau: ages in 1/256ths of tau, in 32.32 fixed point
     uint64_t latest = 0;
     bool anyEvent = false;

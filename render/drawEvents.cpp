@@ -1,5 +1,7 @@
 #include "render/drawEvents.h"
 
+#include <cstdint>
+
 #include "render/eventColours.h"
 
 namespace render {
@@ -29,13 +31,22 @@ void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orv
         return;
     }
     if (mode != DisplayMode::OnOnly && mode != DisplayMode::OffOnly) return;
+    // The events of the other polarity are drawn into a scratch pixel: a
+    // choice of address instead of a branch, which polarities close to
+    // random would mispredict every other event.
     const bool on = mode == DisplayMode::OnOnly;
     const PixelColour& c = kPolarityColours[on];
+    uint8_t scratch[3];
     for (const orvane::Event2D* e = first; e != last; ++e) {
         const unsigned x = e->x;
         const unsigned y = e->y;
-        if ((e->polarity != 0) != on || x >= unsigned(width) || y >= unsigned(height)) continue;
-        uint8_t* p = image + y * rowStep + x * 3;
+        if (x >= unsigned(width) || y >= unsigned(height)) continue;
+        // The address chosen by a mask (a conditional expression here
+        // compiles to a branch).
+        const uintptr_t drawn = uintptr_t(0) - uintptr_t((e->polarity != 0) == on);
+        uint8_t* p =
+            reinterpret_cast<uint8_t*>((reinterpret_cast<uintptr_t>(image + y * rowStep + x * 3) & drawn) |
+                                       (reinterpret_cast<uintptr_t>(scratch) & ~drawn));
         p[0] = c.blue;
         p[1] = c.green;
         p[2] = c.red;

@@ -184,6 +184,44 @@ private slots:
         QCOMPARE(sensor.pixel(0, 0), qRgb(0, 0, 0));
     }
 
+    // Frame after frame in a colour-mapped mode, each frame shows its own
+    // events only: the image a frame is painted into still holds the frame
+    // before last, which no pixel may show. Back in the polarity mode, the
+    // frames are grey again.
+    void colourMappedFramesShowTheirOwnEventsOnly_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("count") << int(render::DisplayMode::Count);
+        QTest::newRow("time surface") << int(render::DisplayMode::TimeSurface);
+    }
+
+    void colourMappedFramesShowTheirOwnEventsOnly()
+    {
+        QFETCH(int, mode);
+        EventFrameCanvas canvas;
+        render::DisplaySettings settings;
+        settings.mode = render::DisplayMode(mode);
+        settings.colourMap = render::ColourMap::Grey;
+        canvas.setDisplaySettings(settings);
+        const QRgb black = qRgb(0, 0, 0), white = qRgb(255, 255, 255);
+        for (int frame = 0; frame < 4; ++frame) {
+            draw(canvas, {Event2D(uint16_t(10 + frame), 20, 1, uint64_t(100 + frame))});
+            const QImage image = handOff(canvas);
+            for (int earlier = 0; earlier < frame; ++earlier) QCOMPARE(image.pixel(10 + earlier, 20), black);
+            QCOMPARE(image.pixel(10 + frame, 20), white);
+            QCOMPARE(image.pixel(0, 0), black);
+        }
+        canvas.setDisplaySettings(render::DisplaySettings());
+        draw(canvas, {Event2D(30, 20, 1, 200)});
+        const QImage polarity = handOff(canvas);
+        QCOMPARE(countDrawn(polarity), 1);
+        QCOMPARE(canvas.handedOffLargestCount(), uint64_t(0));
+        // The next frame starts grey as well, though it is painted into an
+        // image of the colour-mapped mode.
+        draw(canvas, {Event2D(31, 20, 0, 201)});
+        QCOMPARE(countDrawn(handOff(canvas)), 1);
+    }
+
     // Two producers draw every pixel of their half exactly once while the GUI
     // thread keeps handing off frames: every event lands in exactly one frame.
     // Each producer waits half way for a hand-off, so frames are surely taken
