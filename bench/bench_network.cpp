@@ -5,17 +5,23 @@
 // (parsed, decompressed, decoded, counted; no file written), per
 // compression. Items per second are events per second end to end: from the
 // first slice handed to the server to the last event the client decoded.
-// "read" also reads the slices from the raw file, as serve does.
+// "source" 0 sends the slices from memory; 1 reads them from the raw file,
+// as serve does; 2 serves an AEDAT 4 file of the street mix compressed as the
+// stream is, whose packets serve passes on as they are (10 ms of them at a
+// time).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "benchServer.h"
 #include "benchSlices.h"
+#include "formats/Aedat4Reader.h"
+#include "formats/EventWriter.h"
 #include "network/StreamClient.h"
 #include "network/StreamServer.h"
 #include "orvane/driver.h"
@@ -34,6 +40,22 @@ const bench::Slices& streetSlices()
     return slices;
 }
 
+enum class Source { Memory = 0, RawFile = 1, StoredPackets = 2 };
+
+// The street mix as an AEDAT 4 file of this compression (written once, kept
+// beside the raw file); empty when it cannot be written.
+std::string streetAedat4(Aedat4Compression compression)
+{
+    const bench::Slices& s = streetSlices();
+    const std::string path = s.path + "-" + orvane::formats::aedat4CompressionName(compression) + ".aedat4";
+    if (std::filesystem::exists(path)) return path;
+    auto writer = orvane::formats::createEventWriter(orvane::formats::OutputFormat::Aedat4);
+    orvane::formats::WriterOptions options;
+    options.compression = compression;
+    if (!writer->open(path, options) || !writer->write(s.events) || !writer->close()) return {};
+    return path;
+}
+
 // Counts what a client receives; waits for the stream's end.
 struct Counter {
     std::mutex m;
@@ -43,10 +65,11 @@ struct Counter {
     std::atomic<uint64_t> events{0};
 };
 
-void serveToClient(benchmark::State& state, Aedat4Compression compression, bool readFile)
+void serveToClient(benchmark::State& state, Aedat4Compression compression, Source source)
 {
     const bench::Slices& s = streetSlices();
-    if (s.events.empty()) {
+    const std::string stored = source == Source::StoredPackets ? streetAedat4(compression) : std::string();
+    if (s.events.empty() || (source == Source::StoredPackets && stored.empty())) {
         state.SkipWithError("cannot write the street mix recording");
         return;
     }
@@ -74,7 +97,25 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, bool 
             return;
         }
         uint64_t sent = 0;
-        if (readFile) {
+        if (source == Source::StoredPackets) {
+            orvane::formats::Aedat4Reader reader(stored);
+            if (!reader.open()) {
+                state.SkipWithError(reader.error().c_str());
+                return;
+            }
+            const auto packets = reader.storedPackets();
+            std::vector<orvane::network::StreamServer::StoredPayload> group;
+            uint64_t refused = 0;
+            for (size_t i = 0; i <= packets.size(); ++i) {
+                if (!group.empty() &&
+                    (i == packets.size() ||
+                     packets[i].firstTime >= packets[i - group.size()].firstTime + kSliceUs)) {
+                    sent += server.forward(group.data(), group.data() + group.size(), refused);
+                    group.clear();
+                }
+                if (i < packets.size()) group.push_back({packets[i].payload, packets[i].size});
+            }
+        } else if (source == Source::RawFile) {
             auto reader = orvane::DvsFileReader::createFileReader(s.path);
             reader->loadFile();
             while (auto slice = reader->readNextSlice(kSliceUs)) {
@@ -96,7 +137,7 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, bool 
             counter.ended.wait(g, [&] { return counter.done; });
         }
         client.stop();
-        if (counter.error || counter.events.load() != sent) {
+        if (counter.error || counter.events.load() != sent || sent != s.events.size()) {
             state.SkipWithError("the client did not receive every event");
             return;
         }
@@ -107,17 +148,19 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, bool 
 
 void BM_ServeReceive(benchmark::State& state)
 {
-    serveToClient(state, Aedat4Compression(state.range(0)), state.range(1) != 0);
+    serveToClient(state, Aedat4Compression(state.range(0)), Source(state.range(1)));
 }
 
 }  // namespace
 
 BENCHMARK(BM_ServeReceive)
-    ->ArgNames({"compression", "read"})
-    ->Args({int(Aedat4Compression::Lz4), 0})
-    ->Args({int(Aedat4Compression::Lz4), 1})
-    ->Args({int(Aedat4Compression::Zstd), 0})
-    ->Args({int(Aedat4Compression::None), 0})
+    ->ArgNames({"compression", "source"})
+    ->Args({int(Aedat4Compression::Lz4), int(Source::Memory)})
+    ->Args({int(Aedat4Compression::Lz4), int(Source::RawFile)})
+    ->Args({int(Aedat4Compression::Lz4), int(Source::StoredPackets)})
+    ->Args({int(Aedat4Compression::Zstd), int(Source::Memory)})
+    ->Args({int(Aedat4Compression::Zstd), int(Source::StoredPackets)})
+    ->Args({int(Aedat4Compression::None), int(Source::Memory)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -326,6 +326,17 @@ long Socket::receive(void* data, size_t n)
     }
 }
 
+bool Socket::readable() const
+{
+#ifdef _WIN32
+    WSAPOLLFD p{handle, POLLRDNORM, 0};
+    return WSAPoll(&p, 1, 0) > 0;
+#else
+    pollfd p{handle, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+#endif
+}
+
 void Socket::shutdown()
 {
     if (!valid()) return;

@@ -49,6 +49,8 @@ public:
     bool sendAll(const void* data, size_t n);
     // Receives up to n bytes: the count, 0 at the end of the stream, -1 on error.
     long receive(void* data, size_t n);
+    // Whether receive() would return at once (bytes, the end or an error are there).
+    bool readable() const;
     // Ends the blocking calls of other threads on this socket, and the connection.
     void shutdown();
     void close();
