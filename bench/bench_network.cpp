@@ -13,15 +13,12 @@
 
 #include <atomic>
 #include <condition_variable>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "benchServer.h"
 #include "benchSlices.h"
-#include "formats/Aedat4Reader.h"
-#include "formats/EventWriter.h"
 #include "network/StreamClient.h"
 #include "network/StreamServer.h"
 #include "orvane/driver.h"
@@ -42,20 +39,6 @@ const bench::Slices& streetSlices()
 
 enum class Source { Memory = 0, RawFile = 1, StoredPackets = 2 };
 
-// The street mix as an AEDAT 4 file of this compression (written once, kept
-// beside the raw file); empty when it cannot be written.
-std::string streetAedat4(Aedat4Compression compression)
-{
-    const bench::Slices& s = streetSlices();
-    const std::string path = s.path + "-" + orvane::formats::aedat4CompressionName(compression) + ".aedat4";
-    if (std::filesystem::exists(path)) return path;
-    auto writer = orvane::formats::createEventWriter(orvane::formats::OutputFormat::Aedat4);
-    orvane::formats::WriterOptions options;
-    options.compression = compression;
-    if (!writer->open(path, options) || !writer->write(s.events) || !writer->close()) return {};
-    return path;
-}
-
 // Counts what a client receives; waits for the stream's end.
 struct Counter {
     std::mutex m;
@@ -68,7 +51,8 @@ struct Counter {
 void serveToClient(benchmark::State& state, Aedat4Compression compression, Source source)
 {
     const bench::Slices& s = streetSlices();
-    const std::string stored = source == Source::StoredPackets ? streetAedat4(compression) : std::string();
+    const std::string stored =
+        source == Source::StoredPackets ? bench::aedat4Copy(s, compression) : std::string();
     if (s.events.empty() || (source == Source::StoredPackets && stored.empty())) {
         state.SkipWithError("cannot write the street mix recording");
         return;
@@ -98,22 +82,10 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, Sourc
         }
         uint64_t sent = 0;
         if (source == Source::StoredPackets) {
-            orvane::formats::Aedat4Reader reader(stored);
-            if (!reader.open()) {
-                state.SkipWithError(reader.error().c_str());
+            sent = bench::forwardStoredPackets(server, stored, kSliceUs, error, [] {});
+            if (!sent) {
+                state.SkipWithError(error.c_str());
                 return;
-            }
-            const auto packets = reader.storedPackets();
-            std::vector<orvane::network::StreamServer::StoredPayload> group;
-            uint64_t refused = 0;
-            for (size_t i = 0; i <= packets.size(); ++i) {
-                if (!group.empty() &&
-                    (i == packets.size() ||
-                     packets[i].firstTime >= packets[i - group.size()].firstTime + kSliceUs)) {
-                    sent += server.forward(group.data(), group.data() + group.size(), refused);
-                    group.clear();
-                }
-                if (i < packets.size()) group.push_back({packets[i].payload, packets[i].size});
             }
         } else if (source == Source::RawFile) {
             auto reader = orvane::DvsFileReader::createFileReader(s.path);
