@@ -29,7 +29,10 @@ struct StreamServer::Client {
     std::thread sender;
 };
 
-StreamServer::StreamServer(ServerOptions options_) : options(std::move(options_)) {}
+StreamServer::StreamServer(ServerOptions options_)
+    : options(std::move(options_)), pool(std::make_shared<BufferPool>())
+{
+}
 
 StreamServer::~StreamServer()
 {
@@ -150,12 +153,12 @@ size_t cores()
 
 // The packets, each under the stream's id (0), in one buffer.
 template <class Payload>
-std::shared_ptr<const std::vector<uint8_t>> joinPackets(const std::vector<Payload>& payloads)
+void joinPackets(const std::vector<Payload>& payloads, std::vector<uint8_t>& bytes)
 {
     size_t size = 0;
     for (const Payload& p : payloads) size += p.size ? 8 + p.size : 0;
-    auto bytes = std::make_shared<std::vector<uint8_t>>(size);
-    uint8_t* at = bytes->data();
+    bytes.resize(size);
+    uint8_t* at = bytes.data();
     for (const Payload& p : payloads) {
         if (!p.size) continue;
         const int32_t head[2] = {0, int32_t(p.size)};
@@ -163,7 +166,6 @@ std::shared_ptr<const std::vector<uint8_t>> joinPackets(const std::vector<Payloa
         std::memcpy(at + 8, p.data, p.size);
         at += 8 + p.size;
     }
-    return bytes;
 }
 
 struct PayloadView {
@@ -200,7 +202,7 @@ bool StreamServer::send(const Event2D* first, const Event2D* last, std::string& 
         }
         views[i] = {payloads[i].data(), payloads[i].size()};
     }
-    share(joinPackets(views));
+    share(joined(views));
     return true;
 }
 
@@ -232,8 +234,37 @@ uint64_t StreamServer::forward(const StoredPayload* first, const StoredPayload* 
         refused += views[i].size ? 0 : 1;
         events += counts[i];
     }
-    share(joinPackets(views));  // counted even when nobody is there to take them, as send()'s
+    share(joined(views));  // counted even when no client takes them, as send() counts what it is given
     return events;
+}
+
+// Buffers of joined packets that no client holds any more, kept for the next
+// ones: a fresh buffer of some MB each time costs its pages' faults.
+struct StreamServer::BufferPool {
+    std::mutex m;
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> free;
+};
+
+template <class Payload>
+std::shared_ptr<const std::vector<uint8_t>> StreamServer::joined(const std::vector<Payload>& payloads)
+{
+    std::unique_ptr<std::vector<uint8_t>> buffer;
+    {
+        std::lock_guard<std::mutex> guard(pool->m);
+        if (!pool->free.empty()) {
+            buffer = std::move(pool->free.back());
+            pool->free.pop_back();
+        }
+    }
+    if (!buffer) buffer = std::make_unique<std::vector<uint8_t>>();
+    joinPackets(payloads, *buffer);
+    // Back to the pool when the last client is done with it (a few are kept).
+    std::shared_ptr<BufferPool> keep = pool;
+    return std::shared_ptr<std::vector<uint8_t>>(buffer.release(), [keep](std::vector<uint8_t>* b) {
+        std::unique_ptr<std::vector<uint8_t>> owned(b);
+        std::lock_guard<std::mutex> guard(keep->m);
+        if (keep->free.size() < 16) keep->free.push_back(std::move(owned));
+    });
 }
 
 void StreamServer::share(std::shared_ptr<const std::vector<uint8_t>> bytes)

@@ -82,6 +82,10 @@ private:
     void acceptLoop();
     void sendLoop(Client& c);
     void reap();
+    struct BufferPool;
+    // The packets joined in a buffer of the pool.
+    template <class Payload>
+    std::shared_ptr<const std::vector<uint8_t>> joined(const std::vector<Payload>& payloads);
     // Queues the bytes for every client (dropping those too far behind).
     void share(std::shared_ptr<const std::vector<uint8_t>> bytes);
     void log(const std::string& line) const;
@@ -90,6 +94,7 @@ private:
     Socket listener;
     uint16_t boundPort = 0;
     std::vector<uint8_t> header;
+    std::shared_ptr<BufferPool> pool;
     std::thread acceptor;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> accepted{0};
