@@ -7,6 +7,15 @@
 
 namespace orvane::network {
 
+namespace {
+
+// A packet buffer larger than this is given back once its packet is handed
+// on, so that a few huge packets do not keep their memory for the rest of
+// the stream (ordinary packets hold some 32 K events).
+constexpr size_t kKeptBytes = size_t(8) << 20;
+
+}  // namespace
+
 struct PacketPipeline::Job {
     std::vector<uint8_t> payload;  // the first `size` bytes
     size_t size = 0;
@@ -119,6 +128,8 @@ bool PacketPipeline::deliverDone(std::unique_lock<std::mutex>& guard, bool wait)
         }
         guard.unlock();
         if (!job->events.empty()) deliver(job->events.data(), job->events.data() + job->events.size());
+        if (job->payload.capacity() > kKeptBytes) job->payload = {};
+        if (job->events.capacity() * sizeof(Event2D) > kKeptBytes) job->events = {};
         guard.lock();
         spare.push_back(job);
     }

@@ -356,6 +356,8 @@ TEST(StreamClient, ReportsHowTheStreamEnded)
 {
     const std::vector<Event2D> events = formats_test::makeEvents(5000);
     const std::string good = streamBytes(events, Aedat4Compression::Lz4, 640, 480);
+    const std::string morePackets =
+        good.substr(orvane::formats::aedat4HeaderBuffer(Aedat4Compression::Lz4, 640, 480).size());
     struct Case {
         const char* name;
         std::string bytes;
@@ -377,6 +379,13 @@ TEST(StreamClient, ReportsHowTheStreamEnded)
          "middle of a packet",
          events.size() - 1000},
         {"closed before a header", "", {}, true, "before sending a stream header", 0},
+        // The packets before it are handed on, none after it.
+        {"a packet that does not decompress",
+         good + packetBytes(0, std::string(64, 'x')) + morePackets,
+         {},
+         true,
+         "bad event packet",
+         events.size()},
         {"closed between packets", good, {}, false, "closed the connection", events.size()},
     };
     for (const Case& c : cases) {
