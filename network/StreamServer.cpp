@@ -8,10 +8,6 @@
 #include "formats/Aedat4Packets.h"
 #include "network/EventPacketDecoder.h"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace orvane::network {
 
 using Buffer = std::shared_ptr<const std::vector<uint8_t>>;
@@ -352,9 +348,7 @@ void StreamServer::stop()
     clientsChanged.notify_all();
     if (listener.valid()) {
         listener.close();
-#ifndef _WIN32
-        if (!options.unixPath.empty()) ::unlink(options.unixPath.c_str());
-#endif
+        if (!options.unixPath.empty()) Socket::removeSocketFile(options.unixPath);
     }
 }
 
