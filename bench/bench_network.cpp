@@ -5,7 +5,10 @@
 // (parsed, decompressed, decoded, counted; no file written), per
 // compression. Items per second are events per second end to end: from the
 // first slice handed to the server to the last event the client decoded.
-// "read" also reads the slices from the raw file, as serve does.
+// "source" 0 sends the slices from memory; 1 reads them from the raw file,
+// as serve does; 2 serves an AEDAT 4 file of the street mix compressed as the
+// stream is, whose packets serve passes on as they are (10 ms of them at a
+// time).
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -34,6 +37,8 @@ const bench::Slices& streetSlices()
     return slices;
 }
 
+enum class Source { Memory = 0, RawFile = 1, StoredPackets = 2 };
+
 // Counts what a client receives; waits for the stream's end.
 struct Counter {
     std::mutex m;
@@ -43,10 +48,12 @@ struct Counter {
     std::atomic<uint64_t> events{0};
 };
 
-void serveToClient(benchmark::State& state, Aedat4Compression compression, bool readFile)
+void serveToClient(benchmark::State& state, Aedat4Compression compression, Source source)
 {
     const bench::Slices& s = streetSlices();
-    if (s.events.empty()) {
+    const std::string stored =
+        source == Source::StoredPackets ? bench::aedat4Copy(s, compression) : std::string();
+    if (s.events.empty() || (source == Source::StoredPackets && stored.empty())) {
         state.SkipWithError("cannot write the street mix recording");
         return;
     }
@@ -74,7 +81,13 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, bool 
             return;
         }
         uint64_t sent = 0;
-        if (readFile) {
+        if (source == Source::StoredPackets) {
+            sent = bench::forwardStoredPackets(server, stored, kSliceUs, error, [] {});
+            if (!sent) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        } else if (source == Source::RawFile) {
             auto reader = orvane::DvsFileReader::createFileReader(s.path);
             reader->loadFile();
             while (auto slice = reader->readNextSlice(kSliceUs)) {
@@ -96,7 +109,7 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, bool 
             counter.ended.wait(g, [&] { return counter.done; });
         }
         client.stop();
-        if (counter.error || counter.events.load() != sent) {
+        if (counter.error || counter.events.load() != sent || sent != s.events.size()) {
             state.SkipWithError("the client did not receive every event");
             return;
         }
@@ -107,17 +120,19 @@ void serveToClient(benchmark::State& state, Aedat4Compression compression, bool 
 
 void BM_ServeReceive(benchmark::State& state)
 {
-    serveToClient(state, Aedat4Compression(state.range(0)), state.range(1) != 0);
+    serveToClient(state, Aedat4Compression(state.range(0)), Source(state.range(1)));
 }
 
 }  // namespace
 
 BENCHMARK(BM_ServeReceive)
-    ->ArgNames({"compression", "read"})
-    ->Args({int(Aedat4Compression::Lz4), 0})
-    ->Args({int(Aedat4Compression::Lz4), 1})
-    ->Args({int(Aedat4Compression::Zstd), 0})
-    ->Args({int(Aedat4Compression::None), 0})
+    ->ArgNames({"compression", "source"})
+    ->Args({int(Aedat4Compression::Lz4), int(Source::Memory)})
+    ->Args({int(Aedat4Compression::Lz4), int(Source::RawFile)})
+    ->Args({int(Aedat4Compression::Lz4), int(Source::StoredPackets)})
+    ->Args({int(Aedat4Compression::Zstd), int(Source::Memory)})
+    ->Args({int(Aedat4Compression::Zstd), int(Source::StoredPackets)})
+    ->Args({int(Aedat4Compression::None), int(Source::Memory)})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->MinTime(2.0);

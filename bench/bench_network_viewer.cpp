@@ -1,6 +1,8 @@
 // The viewer's side of a network stream: the street mix (10 Mev/s for 2 s,
 // EVT 3.0 words of a real street recording) served unpaced on the loopback
-// address (LZ4) to the viewer's NetworkStreamController, which decodes,
+// address (LZ4) to the viewer's NetworkStreamController (its slices encoded
+// from memory by the server, "source" 0, or the packets of an AEDAT 4 LZ4
+// file of it passed on as they are, as serve does, "source" 1), which decodes,
 // draws through the source filters into the canvas and hands a frame off
 // every 33 ms on the GUI thread (this program's event loop). Items per second
 // are the events the controller received per second; "skipped" is the share
@@ -64,9 +66,24 @@ void BM_ViewerReceives(benchmark::State& state)
         return;
     }
     uint64_t total = 0;
+    const bool stored = state.range(0) != 0;
+    const std::string aedat4 =
+        stored ? bench::aedat4Copy(s, orvane::formats::Aedat4Compression::Lz4) : std::string();
+    if (stored && aedat4.empty()) {
+        state.SkipWithError("cannot write the street mix as an AEDAT 4 file");
+        return;
+    }
     for (auto _ : state) {
         const uint64_t before = controller.eventsReceived();
-        for (size_t i = 0; i + 1 < s.starts.size(); ++i) {
+        if (stored) {
+            // The frame timer's hand-offs go on between the calls.
+            if (!bench::forwardStoredPackets(server, aedat4, kSliceUs, error,
+                                             [] { QCoreApplication::processEvents(); })) {
+                state.SkipWithError(error.c_str());
+                return;
+            }
+        }
+        for (size_t i = 0; !stored && i + 1 < s.starts.size(); ++i) {
             const Event2D* first = s.events.data() + s.starts[i];
             const Event2D* last = s.events.data() + s.starts[i + 1];
             if (first != last) server.send(first, last, error);
@@ -87,7 +104,13 @@ void BM_ViewerReceives(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_ViewerReceives)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
+BENCHMARK(BM_ViewerReceives)
+    ->ArgName("source")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
 
 int main(int argc, char** argv)
 {

@@ -366,6 +366,14 @@ void Aedat4Reader::cachePacket(size_t k)
     }
 }
 
+std::vector<Aedat4Reader::StoredPacket> Aedat4Reader::storedPackets() const
+{
+    std::vector<StoredPacket> out;
+    out.reserve(packets.size());
+    for (const Packet& p : packets) out.push_back({file.data() + p.payload, p.size, p.firstTime, p.lastTime});
+    return out;
+}
+
 uint64_t Aedat4Reader::lowerBound(uint64_t t)
 {
     // The first packet that reaches t, then the first of its events at t or later.

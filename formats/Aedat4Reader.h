@@ -23,6 +23,20 @@ public:
     // stream: the event stream's id, -1 for the first event stream of the header.
     Aedat4Reader(std::string path, int stream = -1);
 
+    // One packet of the event stream as the file holds it: its payload,
+    // compressed as packetCompression() says, and its times as the index
+    // gives them. For passing packets on unchanged (a network stream of the
+    // same compression); valid while the reader lives.
+    struct StoredPacket {
+        const uint8_t* payload = nullptr;
+        uint32_t size = 0;
+        uint64_t firstTime = 0;
+        uint64_t lastTime = 0;  // largest time in it
+    };
+    Aedat4Compression packetCompression() const { return compression; }
+    // The event stream's packets in file order (empty before the file is loaded).
+    std::vector<StoredPacket> storedPackets() const;
+
 protected:
     bool load(std::string& error) override;
     size_t decode(uint64_t& index, size_t n, Event2D* out) override;

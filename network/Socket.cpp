@@ -5,9 +5,18 @@
 #include <cstring>
 
 #ifdef _WIN32
-#include <afunix.h>
+#ifndef NOMINMAX
+#define NOMINMAX  // std::min and std::max, not the macros of windows.h
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+// winsock2.h first: the other two use its types.
 #include <winsock2.h>
+
 #include <ws2tcpip.h>
+
+#include <afunix.h>
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -58,6 +67,59 @@ constexpr int kSendFlags = 0;
 #endif
 #endif
 
+// Non-blocking while connecting, so that the wait can be cancelled.
+bool setBlocking(SocketHandle h, bool blocking)
+{
+#ifdef _WIN32
+    u_long nonBlocking = blocking ? 0 : 1;
+    return ioctlsocket(h, FIONBIO, &nonBlocking) == 0;
+#else
+    const int flags = fcntl(h, F_GETFL, 0);
+    return flags >= 0 && fcntl(h, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK) == 0;
+#endif
+}
+
+// Whether the connect() that just failed goes on in the background.
+bool connectInProgress()
+{
+#ifdef _WIN32
+    return WSAGetLastError() == WSAEWOULDBLOCK;
+#else
+    return errno == EINPROGRESS;
+#endif
+}
+
+// Makes lastError() tell this error (a socket error code, or a time-out).
+void setLastError(int code, bool timedOut = false)
+{
+#ifdef _WIN32
+    WSASetLastError(timedOut ? WSAETIMEDOUT : code);
+#else
+    errno = timedOut ? ETIMEDOUT : code;
+#endif
+}
+
+// poll() of one socket: > 0 when ready, 0 at the time-out, < 0 on error.
+int pollOne(SocketHandle h, short events, int timeoutMs)
+{
+#ifdef _WIN32
+    WSAPOLLFD p{h, events, 0};
+    return WSAPoll(&p, 1, timeoutMs);
+#else
+    pollfd p{h, events, 0};
+    return ::poll(&p, 1, timeoutMs);
+#endif
+}
+
+bool interruptedCall()
+{
+#ifdef _WIN32
+    return false;
+#else
+    return errno == EINTR;
+#endif
+}
+
 void noSigPipe([[maybe_unused]] SocketHandle h)
 {
 #ifdef SO_NOSIGPIPE
@@ -95,7 +157,7 @@ Socket::~Socket()
     close();
 }
 
-Socket::Socket(Socket&& other) noexcept : handle(other.handle)
+Socket::Socket(Socket&& other) noexcept : handle(other.handle), shutDown(other.shutDown.load())
 {
     other.handle = invalidHandle();
 }
@@ -105,6 +167,7 @@ Socket& Socket::operator=(Socket&& other) noexcept
     if (this != &other) {
         close();
         handle = other.handle;
+        shutDown = other.shutDown.load();
         other.handle = invalidHandle();
     }
     return *this;
@@ -118,7 +181,12 @@ bool Socket::valid() const
 std::string Socket::lastError()
 {
 #ifdef _WIN32
-    return "socket error " + std::to_string(WSAGetLastError());
+    const int code = WSAGetLastError();
+    char text[256] = "";
+    DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, DWORD(code),
+                             0, text, sizeof text, nullptr);
+    while (n > 0 && (text[n - 1] == '\r' || text[n - 1] == '\n' || text[n - 1] == '.')) --n;
+    return (n ? std::string(text, n) : std::string("socket error")) + " (" + std::to_string(code) + ")";
 #else
     return std::strerror(errno);
 #endif
@@ -143,17 +211,9 @@ Socket Socket::connectTcp(const std::string& host, uint16_t port, int timeoutMs,
         Socket s(SocketHandle(::socket(a->ai_family, a->ai_socktype, a->ai_protocol)));
         if (!s.valid()) continue;
         noSigPipe(s.handle);
-#ifdef _WIN32
-        if (::connect(s.handle, a->ai_addr, int(a->ai_addrlen)) == 0)
-            result = std::move(s);
-        else
-            error += ": " + lastError();
-#else
-        // Non-blocking while connecting, so that the wait can be cancelled.
-        const int flags = fcntl(s.handle, F_GETFL, 0);
-        fcntl(s.handle, F_SETFL, flags | O_NONBLOCK);
-        int rc = ::connect(s.handle, a->ai_addr, a->ai_addrlen);
-        if (rc != 0 && errno == EINPROGRESS) {
+        setBlocking(s.handle, false);
+        int rc = ::connect(s.handle, a->ai_addr, socklen_t(a->ai_addrlen));
+        if (rc != 0 && connectInProgress()) {
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
             for (;;) {
                 if (cancel && cancel->load()) {
@@ -161,30 +221,27 @@ Socket Socket::connectTcp(const std::string& host, uint16_t port, int timeoutMs,
                     freeaddrinfo(found);
                     return Socket();
                 }
-                pollfd p{s.handle, POLLOUT, 0};
-                const int n = ::poll(&p, 1, 50);
+                const int n = pollOne(s.handle, POLLOUT, 50);
                 if (n > 0) {
                     int soError = 0;
                     socklen_t len = sizeof soError;
-                    getsockopt(s.handle, SOL_SOCKET, SO_ERROR, &soError, &len);
+                    getsockopt(s.handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&soError), &len);
                     rc = soError ? -1 : 0;
-                    errno = soError;
+                    setLastError(soError);
                     break;
                 }
-                if (n < 0 && errno != EINTR) break;
+                if (n < 0 && !interruptedCall()) break;
                 if (std::chrono::steady_clock::now() > deadline) {
-                    errno = ETIMEDOUT;
+                    setLastError(0, true);
                     break;
                 }
             }
         }
-        if (rc == 0) {
-            fcntl(s.handle, F_SETFL, flags);
+        if (rc == 0 && setBlocking(s.handle, true)) {
             result = std::move(s);
         } else {
             error = "cannot connect to " + host + ":" + std::to_string(port) + ": " + lastError();
         }
-#endif
     }
     freeaddrinfo(found);
     if (result.valid()) {
@@ -242,11 +299,8 @@ Socket Socket::listenUnix(const std::string& path, std::string& error)
     startSockets();
     sockaddr_un address;
     if (!fillUnixAddress(path, address, error)) return Socket();
-#ifndef _WIN32
     // A socket left by an earlier server goes; any other file stays (and the bind fails).
-    struct stat st;
-    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
-#endif
+    removeSocketFile(path);
     Socket s(SocketHandle(::socket(AF_UNIX, SOCK_STREAM, 0)));
     if (!s.valid() || ::bind(s.handle, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(s.handle, 16) != 0) {
@@ -261,6 +315,7 @@ Socket Socket::accept(std::string& peer)
     sockaddr_storage address{};
     socklen_t len = sizeof address;
     for (;;) {
+        if (!waitReady(POLLIN)) return Socket();
         const SocketHandle h = SocketHandle(::accept(handle, reinterpret_cast<sockaddr*>(&address), &len));
         if (h == invalidHandle()) {
 #ifndef _WIN32
@@ -300,11 +355,10 @@ bool Socket::sendAll(const void* data, size_t n)
     const char* p = static_cast<const char*>(data);
     while (n > 0) {
         const int chunk = int(std::min<size_t>(n, size_t(1) << 30));
+        if (!waitReady(POLLOUT)) return false;
         const auto sent = ::send(handle, p, chunk, kSendFlags);
         if (sent < 0) {
-#ifndef _WIN32
-            if (errno == EINTR) continue;
-#endif
+            if (interruptedCall()) continue;
             return false;
         }
         if (sent == 0) return false;
@@ -318,17 +372,54 @@ long Socket::receive(void* data, size_t n)
 {
     for (;;) {
         const int chunk = int(std::min<size_t>(n, size_t(1) << 30));
+        if (!waitReady(POLLIN)) return -1;
         const auto got = ::recv(handle, static_cast<char*>(data), chunk, 0);
-#ifndef _WIN32
-        if (got < 0 && errno == EINTR) continue;
-#endif
+        if (got < 0 && interruptedCall()) continue;
         return long(got);
     }
+}
+
+bool Socket::waitReady([[maybe_unused]] short events)
+{
+#ifdef _WIN32
+    for (;;) {
+        if (shutDown) return false;
+        const int n = pollOne(handle, events, 50);
+        if (n != 0) return true;  // ready, or an error the call itself then reports
+    }
+#else
+    return true;  // shutdown() ends the blocking calls by itself
+#endif
+}
+
+void Socket::removeSocketFile(const std::string& path)
+{
+#ifdef _WIN32
+    // A Unix socket is a reparse point of its own tag.
+    WIN32_FIND_DATAA found;
+    const HANDLE h = FindFirstFileA(path.c_str(), &found);
+    if (h == INVALID_HANDLE_VALUE) return;
+    FindClose(h);
+#ifdef IO_REPARSE_TAG_AF_UNIX
+    if ((found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) &&
+        found.dwReserved0 == IO_REPARSE_TAG_AF_UNIX)
+        DeleteFileA(path.c_str());
+#endif
+#else
+    struct stat st;
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+#endif
+}
+
+bool Socket::readable() const
+{
+    return pollOne(handle, POLLIN, 0) > 0;
 }
 
 void Socket::shutdown()
 {
     if (!valid()) return;
+    shutDown = true;
 #ifdef _WIN32
     ::shutdown(handle, SD_BOTH);
 #else

@@ -1,7 +1,9 @@
 // A small portable wrapper of stream sockets (TCP and Unix domain): connect,
 // listen, accept, send everything, receive some. POSIX sockets; the Winsock
 // pieces sit behind _WIN32. Blocking calls of one thread are ended from
-// another through shutdown(), which makes them return at once.
+// another through shutdown(), which makes them return at once (with
+// Winsock, whose shutdown() does not end a blocked accept(), the calls wait
+// in steps of 50 ms and look whether shutdown() came).
 #pragma once
 
 #include <atomic>
@@ -49,16 +51,25 @@ public:
     bool sendAll(const void* data, size_t n);
     // Receives up to n bytes: the count, 0 at the end of the stream, -1 on error.
     long receive(void* data, size_t n);
+    // Whether receive() would return at once (bytes, the end or an error are there).
+    bool readable() const;
     // Ends the blocking calls of other threads on this socket, and the connection.
     void shutdown();
     void close();
+
+    // Removes the Unix socket at path; any other file there stays.
+    static void removeSocketFile(const std::string& path);
 
     // The last socket error as text.
     static std::string lastError();
 
 private:
     explicit Socket(SocketHandle h) : handle(h) {}
+    // Winsock: whether the blocking calls have room to go on (see waitReady).
+    bool waitReady(short events);
+
     SocketHandle handle = invalidHandle();
+    std::atomic<bool> shutDown{false};  // shutdown() was called
     static SocketHandle invalidHandle();
 };
 

@@ -1,6 +1,8 @@
 // A client of an AEDAT 4 network stream: connects to a TCP host:port or a
 // Unix socket on its own reader thread, parses what arrives and delivers the
-// header and the event runs through callbacks, on that thread. The end of the
+// header and the event runs through callbacks, on that thread (the event
+// packets are decompressed and decoded meanwhile on worker threads, one per
+// core up to four, and handed back in order). The end of the
 // stream (the server closed it, an error, a hostile peer) is reported once;
 // stop() ends it from any thread, the callbacks' own included (a client is
 // not destroyed by its own callbacks).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "formats/Aedat4Packets.h"
+#include "network/EventPacketDecoder.h"
 
 namespace orvane::network {
 namespace {
@@ -27,7 +28,10 @@ std::string megabytes(size_t bytes)
 }  // namespace
 
 StreamParser::StreamParser(HeaderHandler onHeader_, EventsHandler onEvents_, StreamLimits limits_)
-    : onHeader(std::move(onHeader_)), onEvents(std::move(onEvents_)), limits(limits_)
+    : onHeader(std::move(onHeader_)),
+      onEvents(std::move(onEvents_)),
+      limits(limits_),
+      decoder(std::make_unique<EventPacketDecoder>(limits_))
 {
 }
 
@@ -177,25 +181,16 @@ bool StreamParser::onPacketHead(const uint8_t* unit)
 
 bool StreamParser::onPayload(const uint8_t* unit)
 {
-    size_t produced = 0;
-    std::string why;
-    if (!decompressor.decompress(streamHeader.compression, unit, need, inflated, produced,
-                                 limits.maxInflatedBytes, why))
-        return fail("bad event packet: " + why);
-    size_t count = 0;
-    const uint8_t* records = formats::aedat4PacketEvents(inflated.data(), produced, count, why);
-    if (!records) return fail("bad event packet: " + why);
-    decoded.resize(count);
-    formats::decodeAedat4Events(records, count, decoded.data());
-    if (streamHeader.width && streamHeader.height) {
-        const uint16_t w = streamHeader.width, h = streamHeader.height;
-        auto outside = [w, h](const Event2D& e) { return e.x >= w || e.y >= h; };
-        if (std::any_of(decoded.begin(), decoded.end(), outside)) {
-            const auto kept = std::remove_if(decoded.begin(), decoded.end(), outside);
-            clippedCount += uint64_t(decoded.end() - kept);
-            decoded.erase(kept, decoded.end());
-        }
+    const size_t size = need;
+    if (onPayloadBytes) {
+        ++packetCount;
+        state = State::PacketHead;
+        need = 8;
+        onPayloadBytes(unit, size);
+        return true;
     }
+    std::string why;
+    if (!decoder->decode(streamHeader, unit, size, decoded, clippedCount, why)) return fail(why);
     ++packetCount;
     eventCount += decoded.size();
     state = State::PacketHead;

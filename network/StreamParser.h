@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ struct StreamLimits {
     size_t maxInflatedBytes = size_t(64) << 20;
 };
 
+class EventPacketDecoder;
+
 class StreamParser {
 public:
     using HeaderHandler = std::function<void(const StreamHeader&)>;
@@ -41,6 +44,13 @@ public:
     ~StreamParser();
     StreamParser(const StreamParser&) = delete;
     StreamParser& operator=(const StreamParser&) = delete;
+
+    // The event stream's packets as they came (their sizes checked, not
+    // decompressed), valid during the call.
+    using PayloadHandler = std::function<void(const uint8_t* payload, size_t size)>;
+    // From now on the event packets go to the handler as they are, instead
+    // of being decoded here (for decoding them on other threads).
+    void handOnPayloads(PayloadHandler handler) { onPayloadBytes = std::move(handler); }
 
     // Takes the next n bytes of the stream; false (error() says why) when
     // they do not continue a valid stream.
@@ -53,7 +63,8 @@ public:
     const StreamHeader& header() const { return streamHeader; }
     uint64_t events() const { return eventCount; }
     uint64_t packets() const { return packetCount; }
-    // Events left out because they lie outside the header's geometry.
+    // Events left out because they lie outside the header's geometry (of
+    // the packets decoded here).
     uint64_t clipped() const { return clippedCount; }
 
 private:
@@ -82,8 +93,8 @@ private:
     uint64_t packetCount = 0;
     uint64_t clippedCount = 0;
 
-    formats::Aedat4Decompressor decompressor;
-    std::vector<uint8_t> inflated;
+    PayloadHandler onPayloadBytes;
+    std::unique_ptr<EventPacketDecoder> decoder;
     std::vector<Event2D> decoded;
 };
 

@@ -6,10 +6,7 @@
 #include <cstring>
 
 #include "formats/Aedat4Packets.h"
-
-#ifndef _WIN32
-#include <unistd.h>
-#endif
+#include "network/EventPacketDecoder.h"
 
 namespace orvane::network {
 
@@ -28,7 +25,10 @@ struct StreamServer::Client {
     std::thread sender;
 };
 
-StreamServer::StreamServer(ServerOptions options_) : options(std::move(options_)) {}
+StreamServer::StreamServer(ServerOptions options_)
+    : options(std::move(options_)), pool(std::make_shared<BufferPool>())
+{
+}
 
 StreamServer::~StreamServer()
 {
@@ -126,6 +126,51 @@ void StreamServer::reap()
     }
 }
 
+namespace {
+
+// Runs work(i) for every i below n on up to `workers` threads, this one among them.
+template <class Work>
+void onCores(size_t n, size_t workers, Work work)
+{
+    workers = std::max<size_t>(1, std::min(workers, n));
+    std::vector<std::thread> helpers;
+    for (size_t w = 1; w < workers; ++w)
+        helpers.emplace_back([&, w] {
+            for (size_t i = w; i < n; i += workers) work(i);
+        });
+    for (size_t i = 0; i < n; i += workers) work(i);
+    for (std::thread& t : helpers) t.join();
+}
+
+size_t cores()
+{
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// The packets, each under the stream's id (0), in one buffer.
+template <class Payload>
+void joinPackets(const std::vector<Payload>& payloads, std::vector<uint8_t>& bytes)
+{
+    size_t size = 0;
+    for (const Payload& p : payloads) size += p.size ? 8 + p.size : 0;
+    bytes.resize(size);
+    uint8_t* at = bytes.data();
+    for (const Payload& p : payloads) {
+        if (!p.size) continue;
+        const int32_t head[2] = {0, int32_t(p.size)};
+        std::memcpy(at, head, 8);
+        std::memcpy(at + 8, p.data, p.size);
+        at += 8 + p.size;
+    }
+}
+
+struct PayloadView {
+    const uint8_t* data = nullptr;
+    size_t size = 0;  // 0: left out
+};
+
+}  // namespace
+
 bool StreamServer::send(const Event2D* first, const Event2D* last, std::string& error)
 {
     if (first == last) return true;
@@ -140,37 +185,87 @@ bool StreamServer::send(const Event2D* first, const Event2D* last, std::string& 
     const size_t packets = (size_t(last - first) + k - 1) / k;
     std::vector<std::vector<uint8_t>> payloads(packets);
     std::vector<std::string> errors(packets);
-    auto encode = [&](size_t i) {
+    onCores(packets, options.compression == formats::Aedat4Compression::None ? 1 : cores(), [&](size_t i) {
         const Event2D* p = first + i * k;
         const size_t n = std::min<size_t>(size_t(last - p), k);
         formats::encodeAedat4EventPacket(options.compression, p, n, payloads[i], errors[i]);
-    };
-    const size_t workers = options.compression == formats::Aedat4Compression::None
-                               ? 1
-                               : std::min<size_t>(packets, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    for (size_t w = 1; w < workers; ++w)
-        helpers.emplace_back([&, w] {
-            for (size_t i = w; i < packets; i += workers) encode(i);
-        });
-    for (size_t i = 0; i < packets; i += workers) encode(i);
-    for (std::thread& t : helpers) t.join();
-    size_t size = 0;
+    });
+    std::vector<PayloadView> views(packets);
     for (size_t i = 0; i < packets; ++i) {
         if (!errors[i].empty()) {
             error = errors[i];
             return false;
         }
-        size += 8 + payloads[i].size();
+        views[i] = {payloads[i].data(), payloads[i].size()};
     }
-    auto bytes = std::make_shared<std::vector<uint8_t>>(size);
-    uint8_t* at = bytes->data();
-    for (const std::vector<uint8_t>& payload : payloads) {
-        const int32_t head[2] = {0, int32_t(payload.size())};
-        std::memcpy(at, head, 8);
-        std::memcpy(at + 8, payload.data(), payload.size());
-        at += 8 + payload.size();
+    share(joined(views));
+    return true;
+}
+
+uint64_t StreamServer::forward(const StoredPayload* first, const StoredPayload* last, uint64_t& refused)
+{
+    {
+        std::lock_guard<std::mutex> guard(lock);
+        reap();
     }
+    // Each packet is checked on every core, decompressed into a buffer of
+    // the thread's own, as the clients' parser reads it.
+    const size_t n = size_t(last - first);
+    const StreamLimits limits;
+    std::vector<PayloadView> views(n);
+    std::vector<uint64_t> counts(n, 0);
+    onCores(n, cores(), [&](size_t i) {
+        thread_local EventPacketDecoder decoder;
+        const StoredPayload& p = first[i];
+        size_t count = 0;
+        std::string why;
+        if (p.size == 0 || p.size > limits.maxPacketBytes ||
+            !decoder.inflate(options.compression, p.bytes, p.size, count, why))
+            return;
+        views[i] = {p.bytes, p.size};
+        counts[i] = count;
+    });
+    uint64_t events = 0;
+    for (size_t i = 0; i < n; ++i) {
+        refused += views[i].size ? 0 : 1;
+        events += counts[i];
+    }
+    share(joined(views));  // counted even when no client takes them, as send() counts what it is given
+    return events;
+}
+
+// Buffers of joined packets that no client holds any more, kept for the next
+// ones: a fresh buffer of some MB each time costs its pages' faults.
+struct StreamServer::BufferPool {
+    std::mutex m;
+    std::vector<std::unique_ptr<std::vector<uint8_t>>> free;
+};
+
+template <class Payload>
+std::shared_ptr<const std::vector<uint8_t>> StreamServer::joined(const std::vector<Payload>& payloads)
+{
+    std::unique_ptr<std::vector<uint8_t>> buffer;
+    {
+        std::lock_guard<std::mutex> guard(pool->m);
+        if (!pool->free.empty()) {
+            buffer = std::move(pool->free.back());
+            pool->free.pop_back();
+        }
+    }
+    if (!buffer) buffer = std::make_unique<std::vector<uint8_t>>();
+    joinPackets(payloads, *buffer);
+    // Back to the pool when the last client is done with it (a few are kept).
+    std::shared_ptr<BufferPool> keep = pool;
+    return std::shared_ptr<std::vector<uint8_t>>(buffer.release(), [keep](std::vector<uint8_t>* b) {
+        std::unique_ptr<std::vector<uint8_t>> owned(b);
+        std::lock_guard<std::mutex> guard(keep->m);
+        if (keep->free.size() < 16) keep->free.push_back(std::move(owned));
+    });
+}
+
+void StreamServer::share(std::shared_ptr<const std::vector<uint8_t>> bytes)
+{
+    if (bytes->empty()) return;
     const Buffer shared = std::move(bytes);
     std::lock_guard<std::mutex> guard(lock);
     for (auto& c : clients_) {
@@ -188,7 +283,6 @@ bool StreamServer::send(const Event2D* first, const Event2D* last, std::string& 
         }
         c->wake.notify_one();
     }
-    return true;
 }
 
 size_t StreamServer::clients() const
@@ -254,9 +348,7 @@ void StreamServer::stop()
     clientsChanged.notify_all();
     if (listener.valid()) {
         listener.close();
-#ifndef _WIN32
-        if (!options.unixPath.empty()) ::unlink(options.unixPath.c_str());
-#endif
+        if (!options.unixPath.empty()) Socket::removeSocketFile(options.unixPath);
     }
 }
 

@@ -51,6 +51,19 @@ public:
     // cannot be encoded.
     bool send(const Event2D* first, const Event2D* last, std::string& error);
 
+    // A packet's payload as an AEDAT 4 file holds it.
+    struct StoredPayload {
+        const uint8_t* bytes = nullptr;
+        size_t size = 0;
+    };
+    // Sends packets whose payloads are already compressed as the stream's
+    // header says (those of an AEDAT 4 file of that compression) as they
+    // are, under the stream's id: nothing is decoded or encoded again. Each
+    // is first checked as a client reads it (decompressed, an event packet):
+    // one a client would refuse is left out and counted in `refused`. The
+    // events of the packets sent.
+    uint64_t forward(const StoredPayload* first, const StoredPayload* last, uint64_t& refused);
+
     // Clients connected now, and since the start.
     size_t clients() const;
     uint64_t clientsAccepted() const { return accepted.load(); }
@@ -69,12 +82,19 @@ private:
     void acceptLoop();
     void sendLoop(Client& c);
     void reap();
+    struct BufferPool;
+    // The packets joined in a buffer of the pool.
+    template <class Payload>
+    std::shared_ptr<const std::vector<uint8_t>> joined(const std::vector<Payload>& payloads);
+    // Queues the bytes for every client (dropping those too far behind).
+    void share(std::shared_ptr<const std::vector<uint8_t>> bytes);
     void log(const std::string& line) const;
 
     ServerOptions options;
     Socket listener;
     uint16_t boundPort = 0;
     std::vector<uint8_t> header;
+    std::shared_ptr<BufferPool> pool;
     std::thread acceptor;
     std::atomic<bool> stopping{false};
     std::atomic<uint64_t> accepted{0};

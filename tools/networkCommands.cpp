@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "formats/Aedat4Reader.h"
 #include "formats/EventWriter.h"
 #include "network/StreamClient.h"
 #include "network/StreamServer.h"
@@ -124,6 +125,51 @@ int serveCamera(orvane::network::ServerOptions o)
     return 0;
 }
 
+// Whether packets compressed as `stored` read as the stream's `sent` (the
+// levels of a codec decode alike).
+bool sameCodec(orvane::formats::Aedat4Compression stored, orvane::formats::Aedat4Compression sent)
+{
+    auto codec = [](orvane::formats::Aedat4Compression c) {
+        using C = orvane::formats::Aedat4Compression;
+        return c == C::Lz4High ? C::Lz4 : c == C::ZstdHigh ? C::Zstd : c;
+    };
+    return codec(stored) == codec(sent);
+}
+
+// One pass over an AEDAT 4 recording whose packets are compressed as the
+// stream's: its packets go out as they are, paced as the slices of the
+// other recordings (at most sliceUs of recording time, and 4 MB, at once).
+// False when a stop signal came.
+bool forwardPackets(const orvane::formats::Aedat4Reader& reader, orvane::network::StreamServer& server,
+                    uint64_t start, double speed, uint64_t sliceUs, Clock::time_point wallStart,
+                    uint64_t& sent, uint64_t& refused)
+{
+    using Stored = orvane::formats::Aedat4Reader::StoredPacket;
+    const std::vector<Stored> packets = reader.storedPackets();
+    std::vector<orvane::network::StreamServer::StoredPayload> group;
+    size_t groupBytes = 0;
+    uint64_t groupFirst = 0, groupLast = 0;
+    for (size_t i = 0; i <= packets.size(); ++i) {
+        const bool end = i == packets.size();
+        if (!group.empty() &&
+            (end || packets[i].lastTime >= groupFirst + sliceUs || groupBytes >= (size_t(4) << 20))) {
+            const uint64_t position = std::max(groupLast, start);
+            if (!sleepUntil(wallStart +
+                            std::chrono::microseconds(uint64_t(double(position - start) / speed))))
+                return false;
+            sent += server.forward(group.data(), group.data() + group.size(), refused);
+            group.clear();
+            groupBytes = 0;
+        }
+        if (end) break;
+        if (group.empty()) groupFirst = packets[i].firstTime;
+        groupLast = std::max(group.empty() ? 0 : groupLast, packets[i].lastTime);
+        group.push_back({packets[i].payload, packets[i].size});
+        groupBytes += packets[i].size;
+    }
+    return !interrupted;
+}
+
 int serveRecording(const std::string& path, orvane::network::ServerOptions o, double speed, bool loop,
                    const ReaderOpener& open)
 {
@@ -134,48 +180,61 @@ int serveRecording(const std::string& path, orvane::network::ServerOptions o, do
     uint64_t start = 0, end = 0;
     reader->getStartTimestamp(start);
     reader->getEndTimestamp(end);
+    // An AEDAT 4 recording compressed as the stream is passed on packet by
+    // packet, unchanged (its first pass: later loops shift the times).
+    const auto* stored = dynamic_cast<const orvane::formats::Aedat4Reader*>(reader.get());
+    const bool forwarding = stored && sameCodec(stored->packetCompression(), o.compression);
     orvane::network::StreamServer server(o);
     std::string error;
     if (!server.start(error)) {
         std::fprintf(stderr, "orvane-raw: %s\n", error.c_str());
         return 1;
     }
-    std::fprintf(
-        stderr, "orvane-raw: serving %s (%ux%u, %s) on %s; it starts when the first client connects\n",
-        path.c_str(), unsigned(o.width), unsigned(o.height),
-        orvane::formats::aedat4CompressionName(o.compression), whereServed(o, server.port()).c_str());
+    std::fprintf(stderr,
+                 "orvane-raw: serving %s (%ux%u, %s%s) on %s; it starts when the first client connects\n",
+                 path.c_str(), unsigned(o.width), unsigned(o.height),
+                 orvane::formats::aedat4CompressionName(o.compression),
+                 forwarding ? ", the file's packets" : "", whereServed(o, server.port()).c_str());
     while (!interrupted && !server.waitForClients(1, 100)) {
     }
     // Slices of 10 ms of the recording at 1x, longer when faster (at most 1 s).
     const uint64_t sliceUs = uint64_t(std::min(1e6, std::max(1e4, 1e4 * speed)));
     uint64_t sent = 0, offset = 0;  // offset: added to the times of each loop, so that time goes on
+    uint64_t refused = 0;           // packets of the file left out
     Clock::time_point wallStart = Clock::now();
     std::vector<orvane::Event2D> shifted;
     while (!interrupted) {
-        auto slice = reader->readNextSlice(sliceUs);
-        if (!slice) {
-            if (!loop || reader->getEventCount() == 0 || !reader->seekTime(start)) break;
-            offset += end - start + 1;
-            wallStart = Clock::now();
-            continue;
+        bool passEnded = true;
+        if (forwarding && offset == 0) {
+            forwardPackets(*stored, server, start, speed, sliceUs, wallStart, sent, refused);
+        } else if (auto slice = reader->readNextSlice(sliceUs)) {
+            passEnded = false;
+            const uint64_t position = std::max(reader->getCurrentTimestamp(), start);
+            if (!sleepUntil(wallStart +
+                            std::chrono::microseconds(uint64_t(double(position - start) / speed))))
+                break;
+            if (slice->empty()) continue;
+            const orvane::Event2D* first = slice->data();
+            if (offset) {
+                shifted.assign(slice->begin(), slice->end());
+                for (orvane::Event2D& e : shifted) e.timestamp += offset;
+                first = shifted.data();
+            }
+            if (!server.send(first, first + slice->size(), error)) {
+                std::fprintf(stderr, "orvane-raw: cannot send %s: %s\n", path.c_str(), error.c_str());
+                server.stop();
+                return 1;
+            }
+            sent += slice->size();
         }
-        const uint64_t position = std::max(reader->getCurrentTimestamp(), start);
-        if (!sleepUntil(wallStart + std::chrono::microseconds(uint64_t(double(position - start) / speed))))
-            break;
-        if (slice->empty()) continue;
-        const orvane::Event2D* first = slice->data();
-        if (offset) {
-            shifted.assign(slice->begin(), slice->end());
-            for (orvane::Event2D& e : shifted) e.timestamp += offset;
-            first = shifted.data();
-        }
-        if (!server.send(first, first + slice->size(), error)) {
-            std::fprintf(stderr, "orvane-raw: cannot send %s: %s\n", path.c_str(), error.c_str());
-            server.stop();
-            return 1;
-        }
-        sent += slice->size();
+        if (!passEnded) continue;
+        if (interrupted || !loop || reader->getEventCount() == 0 || !reader->seekTime(start)) break;
+        offset += end - start + 1;
+        wallStart = Clock::now();
     }
+    if (refused)
+        std::fprintf(stderr, "orvane-raw: %" PRIu64 " packets of %s could not be read and were left out\n",
+                     refused, path.c_str());
     if (interrupted)
         server.stop();
     else

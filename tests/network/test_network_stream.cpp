@@ -262,6 +262,61 @@ TEST(StreamServer, AClientThatStopsReadingIsDroppedWhileTheOthersGetEverything)
     }
 }
 
+TEST(StreamServer, ForwardsStoredPacketsAsTheyAreAndLeavesOutThoseAClientWouldRefuse)
+{
+    const std::vector<Event2D> events = formats_test::makeEvents(60000, 1000, 640, 480, 23);
+    const Aedat4Compression compressions[] = {Aedat4Compression::Lz4, Aedat4Compression::Zstd,
+                                              Aedat4Compression::None};
+    for (const Aedat4Compression c : compressions) {
+        SCOPED_TRACE(orvane::formats::aedat4CompressionName(c));
+        // Payloads as a file of this compression holds them: six good
+        // packets, with a truncated one, an empty one and one that is no
+        // event packet among them.
+        std::vector<std::vector<uint8_t>> payloads;
+        std::string error;
+        for (size_t i = 0; i < events.size(); i += 10000) {
+            payloads.emplace_back();
+            ASSERT_TRUE(
+                orvane::formats::encodeAedat4EventPacket(c, events.data() + i, 10000, payloads.back(), error))
+                << error;
+        }
+        std::vector<uint8_t> truncated = payloads[1];
+        truncated.resize(truncated.size() - 9);
+        std::vector<uint8_t> notEvents;
+        const std::vector<uint8_t> header = orvane::formats::aedat4HeaderBuffer(c, 640, 480);
+        ASSERT_TRUE(orvane::formats::aedat4Compress(c, header.data(), header.size(), notEvents));
+        const std::vector<uint8_t> empty;
+        std::vector<const std::vector<uint8_t>*> stored;
+        for (size_t i = 0; i < payloads.size(); ++i) {
+            stored.push_back(&payloads[i]);
+            if (i == 1) stored.push_back(&truncated);
+            if (i == 2) stored.push_back(&empty);
+            if (i == 4) stored.push_back(&notEvents);
+        }
+        std::vector<StreamServer::StoredPayload> views;
+        for (const auto* p : stored) views.push_back({p->data(), p->size()});
+
+        StreamServer server(serverOptions(c));
+        ASSERT_TRUE(server.start(error)) << error;
+        Receiver a(loopback(server.port())), b(loopback(server.port()));
+        ASSERT_TRUE(server.waitForClients(2, 120000));
+        uint64_t refused = 0;
+        // In two calls, the second of one packet.
+        uint64_t forwarded = server.forward(views.data(), views.data() + views.size() - 1, refused);
+        forwarded += server.forward(views.data() + views.size() - 1, views.data() + views.size(), refused);
+        server.finish(120000);
+        EXPECT_EQ(refused, 3u);
+        EXPECT_EQ(forwarded, events.size());
+        for (Receiver* r : {&a, &b}) {
+            ASSERT_TRUE(r->waitEnded());
+            EXPECT_FALSE(r->endedWithError) << r->endedWhy;
+            EXPECT_EQ(r->header.compression, c);
+            EXPECT_EQ(r->events.size(), events.size());
+            EXPECT_TRUE(r->events == events);
+        }
+    }
+}
+
 namespace {
 
 // A server of our own making that sends each client `bytes`, then (endless)
@@ -301,6 +356,8 @@ TEST(StreamClient, ReportsHowTheStreamEnded)
 {
     const std::vector<Event2D> events = formats_test::makeEvents(5000);
     const std::string good = streamBytes(events, Aedat4Compression::Lz4, 640, 480);
+    const std::string morePackets =
+        good.substr(orvane::formats::aedat4HeaderBuffer(Aedat4Compression::Lz4, 640, 480).size());
     struct Case {
         const char* name;
         std::string bytes;
@@ -322,6 +379,13 @@ TEST(StreamClient, ReportsHowTheStreamEnded)
          "middle of a packet",
          events.size() - 1000},
         {"closed before a header", "", {}, true, "before sending a stream header", 0},
+        // The packets before it are handed on, none after it.
+        {"a packet that does not decompress",
+         good + packetBytes(0, std::string(64, 'x')) + morePackets,
+         {},
+         true,
+         "bad event packet",
+         events.size()},
         {"closed between packets", good, {}, false, "closed the connection", events.size()},
     };
     for (const Case& c : cases) {

@@ -14,6 +14,7 @@
 #include "network/Socket.h"
 
 using formats_test::ScratchDir;
+using orvane::formats::Aedat4Compression;
 using namespace std::chrono_literals;
 
 namespace {
@@ -146,22 +147,32 @@ TEST(NetworkTool, ServedRecordingIsReceivedExactly)
     const std::vector<orvane::Event2D> events = formats_test::makeEvents(120000, 1000, 640, 480, 5);
     const std::string source = dir.path("source.aedat4");
     formats_test::writeAs(source, formats_test::OutputFormat::Aedat4, events);
+    const std::string zstdSource = dir.path("source-zstd.aedat4");
+    formats_test::writeAs(zstdSource, formats_test::OutputFormat::Aedat4, events, 640, 480,
+                          Aedat4Compression::Zstd);
+    // A source compressed as the stream has its packets passed on as they
+    // are; any other is decoded and encoded again.
     struct Case {
+        const std::string& source;
         bool unixSocket;
         const char* compression;
         const char* output;
+        bool forwarded;
     };
-    const Case cases[] = {
-        {false, "lz4", "out.raw"}, {true, "zstd", "out.aedat4"}, {false, "none", "out.npy"}};
+    const Case cases[] = {{source, false, "lz4", "out.raw", true},
+                          {source, true, "zstd", "out.aedat4", false},
+                          {source, false, "none", "out.npy", false},
+                          {zstdSource, true, "zstd", "out-zstd.raw", true},
+                          {zstdSource, false, "lz4", "out-lz4.raw", false}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.compression) + " to " + c.output);
+        SCOPED_TRACE(c.source + " as " + c.compression + " to " + c.output);
         const std::string where =
             c.unixSocket ? dir.path("s.sock") : "127.0.0.1:" + std::to_string(freePort());
         const std::string listen =
             c.unixSocket ? "--unix " + where : "--port " + where.substr(where.rfind(':') + 1);
         const std::string serveLog = dir.path("serve.txt");
         Child server(
-            "serve " + source + " " + listen + " --speed 20 --compression " + std::string(c.compression),
+            "serve " + c.source + " " + listen + " --speed 20 --compression " + std::string(c.compression),
             serveLog);
         ASSERT_TRUE(waitForText(serveLog, "serving")) << formats_test::fileBytes(serveLog);
         const std::string out = dir.path(c.output);
@@ -173,8 +184,9 @@ TEST(NetworkTool, ServedRecordingIsReceivedExactly)
         const std::vector<orvane::Event2D> got = eventsOf(out);
         EXPECT_EQ(got.size(), events.size());
         EXPECT_TRUE(got == events);
-        EXPECT_NE(formats_test::fileBytes(serveLog).find(std::to_string(events.size()) + " events served"),
-                  std::string::npos);
+        const std::string served = formats_test::fileBytes(serveLog);
+        EXPECT_NE(served.find(std::to_string(events.size()) + " events served"), std::string::npos) << served;
+        EXPECT_EQ(served.find("the file's packets") != std::string::npos, c.forwarded) << served;
     }
 }
 
