@@ -1,6 +1,9 @@
 // The event filters on the street mix at 1280 x 720: each stage alone at its
 // default settings and the whole chain, in events per second on one core
 // (items_per_second), with the share of events each passes (pass_share).
+// BM_WholeChain_TwoBands: the whole chain with the sensor in two bands of
+// rows, one thread each; items_per_second there is per second of wall-clock
+// time.
 //
 // The hot-pixel mask is the one learned from the first second plus one
 // pixel in a thousand (the synthetic stream has no hot pixels of its own).
@@ -63,7 +66,8 @@ const Slices& streetSlices()
     return slices;
 }
 
-void runChain(benchmark::State& state, const filters::FilterSettings& settings)
+void runChain(benchmark::State& state, const filters::FilterSettings& settings, int bands = 1,
+              size_t threadedFrom = filters::FilterChain::kThreadedFrom)
 {
     const Slices& s = streetSlices();
     if (s.events.empty()) {
@@ -71,6 +75,7 @@ void runChain(benchmark::State& state, const filters::FilterSettings& settings)
         return;
     }
     filters::FilterChain chain(1280, 720);
+    chain.setBands(bands, threadedFrom);
     filters::FilterSettings withMask = settings;
     withMask.hotPixels = s.hotPixels;
     chain.setSettings(withMask);
@@ -131,7 +136,7 @@ void BM_BackgroundActivity(benchmark::State& state)
     runChain(state, s);
 }
 
-void BM_WholeChain(benchmark::State& state)
+filters::FilterSettings wholeChain()
 {
     filters::FilterSettings s;
     s.regionOn = true;
@@ -140,7 +145,17 @@ void BM_WholeChain(benchmark::State& state)
     s.hotPixelsOn = true;
     s.refractoryOn = true;
     s.activityOn = true;
-    runChain(state, s);
+    return s;
+}
+
+void BM_WholeChain(benchmark::State& state)
+{
+    runChain(state, wholeChain());
+}
+
+void BM_WholeChain_TwoBands(benchmark::State& state)
+{
+    runChain(state, wholeChain(), 2);
 }
 
 BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMillisecond);
@@ -150,6 +165,12 @@ BENCHMARK(BM_HotPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refractory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeChain_TwoBands)->Unit(benchmark::kMillisecond)->UseRealTime();
+void BM_WholeChain_TwoBandsOneThread(benchmark::State& state)
+{
+    runChain(state, wholeChain(), 2, SIZE_MAX);
+}
+BENCHMARK(BM_WholeChain_TwoBandsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "filters/FilterChain.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "filters/BandThreads.h"
 #include "filters/FlipFilter.h"
 #include "filters/RegionFilter.h"
 
@@ -19,8 +21,24 @@ bool sameSettings(const FilterSettings& a, const FilterSettings& b)
 
 }  // namespace
 
-FilterChain::FilterChain(int width, int height) : width_(width), height_(height)
+FilterChain::FilterChain(int width, int height) : width_(width), height_(height), bandCount(defaultBands())
 {
+    configure();
+}
+
+FilterChain::~FilterChain() = default;
+
+int FilterChain::defaultBands()
+{
+    return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
+}
+
+void FilterChain::setBands(int count, size_t threadedFromEvents)
+{
+    threadedFrom = threadedFromEvents;
+    count = std::max(count, 1);
+    if (count == bandCount) return;
+    bandCount = count;
     configure();
 }
 
@@ -41,8 +59,10 @@ void FilterChain::setSettings(const FilterSettings& settings)
 
 void FilterChain::reset()
 {
-    if (current.refractoryOn) refractory.reset();
-    if (current.activityOn) activity.reset();
+    for (Band& band : bandStates) {
+        if (current.refractoryOn) band.refractory.reset();
+        if (current.activityOn) band.activity.reset();
+    }
 }
 
 void FilterChain::configure()
@@ -50,12 +70,72 @@ void FilterChain::configure()
     static const HotPixelMask kNoMask;
     const HotPixelMask& mask = current.hotPixelsOn && current.hotPixels ? *current.hotPixels : kNoMask;
     hotPixels.setMask(mask, current.flipX, current.flipY, width_, height_);
-    // The pixels' times take memory only while their stage is on.
-    refractory.resize(current.refractoryOn ? width_ : 0, current.refractoryOn ? height_ : 0);
-    refractory.setPeriod(current.refractoryUs);
-    activity.resize(current.activityOn ? width_ : 0, current.activityOn ? height_ : 0);
-    activity.setWindow(current.activityUs);
-    activity.setNeighbours(current.activityNeighbours);
+    // At most one band per row; the pixels' times take memory only while
+    // their stage is on.
+    const unsigned rows = unsigned(std::max(height_, 0));
+    const unsigned count = std::max(1u, std::min(unsigned(bandCount), rows));
+    bandStates.clear();
+    bandStates.resize(count);
+    for (unsigned b = 0; b < count; ++b) {
+        Band& band = bandStates[b];
+        band.rowFrom = unsigned(uint64_t(rows) * b / count);
+        band.rowTo = unsigned(uint64_t(rows) * (b + 1) / count);
+        band.haloFrom = band.rowFrom > 0 ? band.rowFrom - 1 : 0;
+        band.haloTo = std::min(rows, band.rowTo + 1);
+        const int tableRows = int(band.haloTo - band.haloFrom);
+        band.refractory.resize(current.refractoryOn ? width_ : 0, current.refractoryOn ? tableRows : 0);
+        band.refractory.setPeriod(current.refractoryUs);
+        band.activity.resize(current.activityOn ? width_ : 0, current.activityOn ? tableRows : 0);
+        band.activity.setWindow(current.activityUs);
+        band.activity.setNeighbours(current.activityNeighbours);
+    }
+}
+
+orvane::Event2D* FilterChain::keepFirstStages(orvane::Event2D* block, orvane::Event2D* blockEnd,
+                                              orvane::Event2D* kept, FirstCounts& counts) const
+{
+    // Without branches: the events inside the region and the sensor and
+    // not hot are kept, flipped. With the region and the hot pixels both
+    // on, one loop does the three stages (one pass over the events instead
+    // of three); otherwise each stage's own loop is the faster.
+    const bool hotOn = current.hotPixelsOn && hotPixels.anyHot();
+    if (current.regionOn && hotOn) {
+        orvane::Event2D* const from = kept;
+        uint64_t inRegionCount = 0, insideCount = 0;
+        const Region r = current.region;
+        const Flip f(current.flipX, current.flipY, width_, height_);
+        const HotPixelFilter::Lookup mask = hotPixels.lookup();
+        orvane::Event2D* k = kept;
+        for (orvane::Event2D* e = block; e != blockEnd; ++e) {
+            const unsigned sx = e->x, sy = e->y;
+            const bool in = inRegion(r, sx, sy);
+            const bool inside = in & f.inside(sx, sy);
+            // Outside the sensor the coordinates become those of a pixel
+            // inside it, for the look-up (the event is dropped).
+            const unsigned zero = 0u - unsigned(inside);
+            const unsigned x = f.x(sx) & zero, y = f.y(sy) & zero;
+            inRegionCount += in;
+            insideCount += inside;
+            orvane::Event2D flipped = *e;
+            flipped.x = uint16_t(x);
+            flipped.y = uint16_t(y);
+            *k = flipped;
+            k += inside & !mask.isHot(x, y);
+        }
+        counts.afterRegion += inRegionCount;
+        counts.afterFlip += insideCount;
+        counts.afterHotPixels += uint64_t(k - from);
+        return k;
+    }
+    orvane::Event2D* end = blockEnd;
+    if (current.regionOn) end = keepRegion(current.region, block, end);
+    counts.afterRegion += uint64_t(end - block);
+    end = flipEvents(current.flipX, current.flipY, width_, height_, block, end);
+    counts.afterFlip += uint64_t(end - block);
+    if (hotOn) end = hotPixels.apply(block, end);
+    counts.afterHotPixels += uint64_t(end - block);
+    // Nothing dropped before: the events are in place already.
+    return kept == block ? end : std::copy(block, end, kept);
 }
 
 orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* last)
@@ -70,18 +150,18 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
         counted.afterActivity += in;
         return last;
     }
-    // Blocks of events small enough to stay in the first-level cache: a
-    // first pass, without branches, keeps the events inside the region and
-    // the sensor and not hot, and flips them; a second pass, trailing it,
-    // runs the refractory and background-activity stages on what the first
-    // kept, asking for the cells of the events a few places ahead.
-    const bool regionOn = current.regionOn;
-    const Region region = current.region;
-    const bool hotOn = current.hotPixelsOn && hotPixels.anyHot();
-    const bool refractoryOn = current.refractoryOn && refractory.sized();
-    const bool activityOn = current.activityOn && activity.sized();
+    Band& whole = bandStates.front();
+    const bool refractoryOn = current.refractoryOn && whole.refractory.sized();
+    const bool activityOn = current.activityOn && whole.activity.sized();
     const bool secondPass = refractoryOn || activityOn;
-    uint64_t afterRegion = 0, afterFlip = 0, afterHotPixels = 0, afterRefractory = 0;
+    if (secondPass && bandStates.size() > 1) return applyInBands(first, last, refractoryOn, activityOn);
+    // One band: blocks of events small enough to stay in the first-level
+    // cache: a first pass keeps the events inside the region and the sensor
+    // and not hot, and flips them; a second pass, trailing it, runs the
+    // refractory and background-activity stages on what the first kept,
+    // asking for the cells of the events a few places ahead.
+    FirstCounts firstCounts;
+    uint64_t afterRefractory = 0;
     constexpr ptrdiff_t kBlock = 256;
     constexpr ptrdiff_t kAhead = 32;
     orvane::Event2D* out = first;      // the end of the events passed
@@ -92,8 +172,8 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
     // the loops: the compiler keeps them in registers, where it would assume
     // the events' stores change the captured ones.)
     const auto runSecondPass = [&](orvane::Event2D* stop, orvane::Event2D* known) {
-        RefractoryFilter::Run refractoryRun(refractory);
-        BackgroundActivityFilter::Run activityRun(activity);
+        RefractoryFilter::Run refractoryRun(whole.refractory);
+        BackgroundActivityFilter::Run activityRun(whole.activity);
         const bool withRefractory = refractoryOn, withActivity = activityOn;
         orvane::Event2D* o = out;
         uint64_t passedRefractory = 0;
@@ -116,50 +196,7 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
     };
     for (orvane::Event2D* block = first; block != last;) {
         orvane::Event2D* const blockEnd = last - block > kBlock ? block + kBlock : last;
-        // The first pass: the stages that need no pixel's past, over the
-        // block while it is in cache, what they keep moved down to the end of
-        // what the first pass kept before. With the region and the hot
-        // pixels both on, one loop does the three stages (one pass over the
-        // events instead of three); otherwise each stage's own loop is the
-        // faster.
-        if (regionOn && hotOn) {
-            orvane::Event2D* const from = kept;
-            uint64_t inRegionCount = 0, insideCount = 0;
-            const Region r = region;
-            const Flip f(current.flipX, current.flipY, width_, height_);
-            const HotPixelFilter::Lookup mask = hotPixels.lookup();
-            orvane::Event2D* k = kept;
-            for (orvane::Event2D* e = block; e != blockEnd; ++e) {
-                const unsigned sx = e->x, sy = e->y;
-                const bool in = inRegion(r, sx, sy);
-                const bool inside = in & f.inside(sx, sy);
-                // Outside the sensor the coordinates become those of a pixel
-                // inside it, for the look-up (the event is dropped).
-                const unsigned zero = 0u - unsigned(inside);
-                const unsigned x = f.x(sx) & zero, y = f.y(sy) & zero;
-                inRegionCount += in;
-                insideCount += inside;
-                orvane::Event2D flipped = *e;
-                flipped.x = uint16_t(x);
-                flipped.y = uint16_t(y);
-                *k = flipped;
-                k += inside & !mask.isHot(x, y);
-            }
-            kept = k;
-            afterRegion += inRegionCount;
-            afterFlip += insideCount;
-            afterHotPixels += uint64_t(kept - from);
-        } else {
-            orvane::Event2D* end = blockEnd;
-            if (regionOn) end = keepRegion(region, block, end);
-            afterRegion += uint64_t(end - block);
-            end = flipEvents(current.flipX, current.flipY, width_, height_, block, end);
-            afterFlip += uint64_t(end - block);
-            if (hotOn) end = hotPixels.apply(block, end);
-            afterHotPixels += uint64_t(end - block);
-            // Nothing dropped before: the events are in place already.
-            kept = kept == block ? end : std::copy(block, end, kept);
-        }
+        kept = keepFirstStages(block, blockEnd, kept, firstCounts);
         block = blockEnd;
         // The second pass stays kAhead events behind the first, so that it
         // can look that far ahead; the first pass writes only over events
@@ -170,14 +207,122 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
         runSecondPass(kept, kept);
     } else {
         out = kept;
+        afterRefractory = firstCounts.afterHotPixels;
     }
-    if (!refractoryOn && !activityOn) afterRefractory = afterHotPixels;
-    counted.afterRegion += afterRegion;
-    counted.afterFlip += afterFlip;
-    counted.afterHotPixels += afterHotPixels;
+    counted.afterRegion += firstCounts.afterRegion;
+    counted.afterFlip += firstCounts.afterFlip;
+    counted.afterHotPixels += firstCounts.afterHotPixels;
     counted.afterRefractory += afterRefractory;
     counted.afterActivity += uint64_t(out - first);
     return out;
+}
+
+orvane::Event2D* FilterChain::applyInBands(orvane::Event2D* first, orvane::Event2D* last, bool withRefractory,
+                                           bool withActivity)
+{
+    // Three steps: the first stages over parts of the run; each band over
+    // every event kept, marking those of its rows that pass; the events
+    // passed moved down in their order. Threaded, each part and each band
+    // has a thread.
+    const size_t count = size_t(last - first);
+    const bool threaded = count >= threadedFrom;
+    const int bandsUsed = int(bandStates.size());
+    const int parts = threaded ? bandsUsed : 1;
+    if (threaded && (!threads || threads->count() != bandsUsed)) {
+        threads.reset();
+        threads = std::make_unique<BandThreads>(bandsUsed);
+    }
+    segments.assign(size_t(parts), Segment{first, first});
+    segmentCounts.assign(size_t(parts), FirstCounts{});
+    const auto firstStages = [&](int part) {
+        constexpr size_t kBlock = 256;
+        orvane::Event2D* const from = first + count * size_t(part) / size_t(parts);
+        orvane::Event2D* const to = first + count * size_t(part + 1) / size_t(parts);
+        orvane::Event2D* kept = from;
+        FirstCounts c;
+        for (orvane::Event2D* block = from; block != to;) {
+            orvane::Event2D* const blockEnd = size_t(to - block) > kBlock ? block + kBlock : to;
+            kept = keepFirstStages(block, blockEnd, kept, c);
+            block = blockEnd;
+        }
+        segments[size_t(part)] = {from, kept};
+        segmentCounts[size_t(part)] = c;
+    };
+    passMarks.resize(count);
+    uint8_t* const marks = passMarks.data();
+    const auto band = [&](int b) {
+        filterBand(bandStates[size_t(b)], first, marks, withRefractory, withActivity);
+    };
+    if (threaded) {
+        threads->run(firstStages);
+        threads->run(band);
+    } else {
+        firstStages(0);
+        for (int b = 0; b < bandsUsed; ++b) band(b);
+    }
+    orvane::Event2D* out = first;
+    for (const Segment& s : segments) {
+        const uint8_t* m = marks + (s.first - first);
+        for (orvane::Event2D* e = s.first; e != s.last; ++e, ++m) {
+            *out = *e;
+            out += *m;
+        }
+    }
+    for (const FirstCounts& c : segmentCounts) {
+        counted.afterRegion += c.afterRegion;
+        counted.afterFlip += c.afterFlip;
+        counted.afterHotPixels += c.afterHotPixels;
+    }
+    for (const Band& b : bandStates) counted.afterRefractory += b.passedRefractory;
+    counted.afterActivity += uint64_t(out - first);
+    return out;
+}
+
+void FilterChain::filterBand(Band& band, const orvane::Event2D* first, uint8_t* passes, bool withRefractory,
+                             bool withActivity)
+{
+    // Block by block, the events in the band's tables' rows are picked
+    // first (without branches), then filtered in order, the cells of the
+    // event kAhead picks ahead asked for early.
+    constexpr size_t kBlock = 2048;
+    constexpr size_t kAhead = 32;
+    band.picked.resize(kBlock);
+    uint32_t* const picked = band.picked.data();
+    RefractoryFilter::Run refractoryRun(band.refractory);
+    BackgroundActivityFilter::Run activityRun(band.activity);
+    const unsigned from = band.haloFrom, rows = band.haloTo - band.haloFrom;
+    const unsigned ownFrom = band.rowFrom - band.haloFrom, ownRows = band.rowTo - band.rowFrom;
+    uint64_t passedRefractory = 0;
+    uint8_t elsewhere = 0;  // where the marks of the other bands' rows go
+    for (const Segment& s : segments) {
+        for (const orvane::Event2D* block = s.first; block != s.last;) {
+            const orvane::Event2D* const blockEnd = size_t(s.last - block) > kBlock ? block + kBlock : s.last;
+            size_t n = 0;
+            for (const orvane::Event2D* e = block; e != blockEnd; ++e) {
+                picked[n] = uint32_t(e - block);
+                n += unsigned(e->y) - from < rows;
+            }
+            uint8_t* const blockPasses = passes + (block - first);
+            for (size_t i = 0; i < n; ++i) {
+                if (i + kAhead < n) {
+                    const orvane::Event2D& a = block[picked[i + kAhead]];
+                    if (withRefractory) refractoryRun.fetchAhead(a.x, a.y - from);
+                    if (withActivity) activityRun.fetchAhead(a.x, a.y - from);
+                }
+                const orvane::Event2D& e = block[picked[i]];
+                const unsigned x = e.x, y = e.y - from;
+                const uint64_t t = e.timestamp;
+                const bool own = y - ownFrom < ownRows;
+                uint8_t* const mark = own ? blockPasses + picked[i] : &elsewhere;
+                bool passed = !withRefractory || refractoryRun.passes(x, y, t);
+                passedRefractory += own & passed;
+                if (passed && withActivity) passed = activityRun.passes(x, y, t);
+                *mark = uint8_t(passed);
+            }
+            block = blockEnd;
+        }
+    }
+    band.passedRefractory = passedRefractory;
 }
 
 void FilterChain::apply(std::vector<orvane::Event2D>& events)

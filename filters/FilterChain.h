@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "filters/BackgroundActivityFilter.h"
@@ -10,6 +12,8 @@
 #include "orvane/driver.h"
 
 namespace filters {
+
+class BandThreads;
 
 // Events into the chain and out of each stage, summed over the runs applied
 // since the counts were last cleared. A stage that is off passes what it
@@ -34,10 +38,34 @@ struct ChainCounts {
 // With any stage on, events outside the sensor are dropped. With every stage
 // off the events pass untouched.
 //
-// Not thread-safe: one chain per thread of events.
+// The refractory and background-activity stages may split the sensor into
+// bands of rows, each filtered on a thread of its own (setBands()): a band
+// keeps the times of its own rows and of one row above and below, whose
+// times follow the same events as in a single table (a pixel's time never
+// depends on its neighbours' outcome), and passes or drops the events of its
+// own rows. The events passed, and their counts, are the same whatever the
+// bands.
+//
+// Not thread-safe: one chain per thread of events (the bands' threads are
+// the chain's own).
 class FilterChain {
 public:
+    // Runs shorter than this stay on the calling thread.
+    static constexpr size_t kThreadedFrom = 4096;
+
     explicit FilterChain(int width = 1280, int height = 720);
+    ~FilterChain();
+    FilterChain(const FilterChain&) = delete;
+    FilterChain& operator=(const FilterChain&) = delete;
+
+    // Two bands on a machine with two cores or more, one otherwise.
+    static int defaultBands();
+    // Splits the sensor into `count` bands of rows (at most one per row), one
+    // thread each for runs of at least `threadedFrom` events (shorter runs:
+    // the bands one after another on the calling thread). Forgets the
+    // pixels' times when the count changes.
+    void setBands(int count, size_t threadedFrom = kThreadedFrom);
+    int bands() const { return bandCount; }
 
     // The sensor's size; forgets the pixels' times when it changes.
     void setSensorSize(int width, int height);
@@ -64,14 +92,53 @@ public:
     void clearCounts() { counted = {}; }
 
 private:
+    // The rows whose events a band passes or drops, and its stages' tables.
+    struct Band {
+        unsigned rowFrom = 0;  // its rows: [rowFrom, rowTo)
+        unsigned rowTo = 0;
+        unsigned haloFrom = 0;  // the rows of its tables: [haloFrom, haloTo),
+        unsigned haloTo = 0;    // one more above and below where there is one
+        RefractoryFilter refractory;
+        BackgroundActivityFilter activity;
+        std::vector<uint32_t> picked;   // the events of a block in its tables' rows
+        uint64_t passedRefractory = 0;  // of its own rows, in the run
+    };
+    // Events kept by the first stages of a run (before and after the flips).
+    struct FirstCounts {
+        uint64_t afterRegion = 0;
+        uint64_t afterFlip = 0;
+        uint64_t afterHotPixels = 0;
+    };
+    // Kept events of a part of a run, [first, last).
+    struct Segment {
+        orvane::Event2D* first;
+        orvane::Event2D* last;
+    };
+
     void configure();
+    // Region, flips and hot pixels over [block, blockEnd), the events kept
+    // moved down to `kept` (at most block); returns the end of those kept.
+    orvane::Event2D* keepFirstStages(orvane::Event2D* block, orvane::Event2D* blockEnd, orvane::Event2D* kept,
+                                     FirstCounts& counts) const;
+    // The whole chain with several bands.
+    orvane::Event2D* applyInBands(orvane::Event2D* first, orvane::Event2D* last, bool withRefractory,
+                                  bool withActivity);
+    // One band over the segments: marks in passes[e - first] whether each
+    // event of its own rows passes.
+    void filterBand(Band& band, const orvane::Event2D* first, uint8_t* passes, bool withRefractory,
+                    bool withActivity);
 
     int width_;
     int height_;
     FilterSettings current;
     HotPixelFilter hotPixels;
-    RefractoryFilter refractory;
-    BackgroundActivityFilter activity;
+    int bandCount;
+    size_t threadedFrom = kThreadedFrom;
+    std::vector<Band> bandStates;
+    std::unique_ptr<BandThreads> threads;  // made for the first threaded run
+    std::vector<Segment> segments;         // of the run being filtered
+    std::vector<FirstCounts> segmentCounts;
+    std::vector<uint8_t> passMarks;  // per event of the run being filtered
     ChainCounts counted;
 };
 
