@@ -1,9 +1,9 @@
 // The event filters on the street mix at 1280 x 720: each stage alone at its
 // default settings and the whole chain, in events per second on one core
 // (items_per_second), with the share of events each passes (pass_share).
-// BM_WholeChain_TwoBands: the whole chain with the sensor in two bands of
-// rows, one thread each; items_per_second there is per second of wall-clock
-// time.
+// BM_WholeChain_TwoThreads: the whole chain with the sensor in two bands of
+// rows, one thread each; its items_per_second is per second of wall-clock
+// time, and its CPU time that of the calling thread only.
 //
 // The hot-pixel mask is the one learned from the first second plus one
 // pixel in a thousand (the synthetic stream has no hot pixels of its own).
@@ -66,8 +66,8 @@ const Slices& streetSlices()
     return slices;
 }
 
-void runChain(benchmark::State& state, const filters::FilterSettings& settings, int bands = 1,
-              size_t threadedFrom = filters::FilterChain::kThreadedFrom)
+void runChain(benchmark::State& state, const filters::FilterSettings& settings, int threads = 1,
+              int bands = 1)
 {
     const Slices& s = streetSlices();
     if (s.events.empty()) {
@@ -75,7 +75,8 @@ void runChain(benchmark::State& state, const filters::FilterSettings& settings, 
         return;
     }
     filters::FilterChain chain(1280, 720);
-    chain.setBands(bands, threadedFrom);
+    chain.setThreads(threads);
+    chain.setBands(bands);
     filters::FilterSettings withMask = settings;
     withMask.hotPixels = s.hotPixels;
     chain.setSettings(withMask);
@@ -153,9 +154,9 @@ void BM_WholeChain(benchmark::State& state)
     runChain(state, wholeChain());
 }
 
-void BM_WholeChain_TwoBands(benchmark::State& state)
+void BM_WholeChain_TwoThreads(benchmark::State& state)
 {
-    runChain(state, wholeChain(), 2);
+    runChain(state, wholeChain(), 2, 2);
 }
 
 BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMillisecond);
@@ -165,12 +166,7 @@ BENCHMARK(BM_HotPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refractory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeChain_TwoBands)->Unit(benchmark::kMillisecond)->UseRealTime();
-void BM_WholeChain_TwoBandsOneThread(benchmark::State& state)
-{
-    runChain(state, wholeChain(), 2, SIZE_MAX);
-}
-BENCHMARK(BM_WholeChain_TwoBandsOneThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeChain_TwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -28,8 +28,8 @@ private:
     void work(int index);
 
     std::mutex mutex;
-    std::condition_variable wake;  // a new task, or the end
-    std::condition_variable done;  // the last index of a task finished
+    std::condition_variable wake;                    // a new task, or the end
+    std::condition_variable done;                    // the last index of a task finished
     const std::function<void(int)>* task = nullptr;  // guarded by mutex
     uint64_t generation = 0;                         // guarded: counts the tasks handed out
     int running = 0;                                 // guarded: indices of the task not yet done

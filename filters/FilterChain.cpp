@@ -11,6 +11,10 @@ namespace filters {
 
 namespace {
 
+constexpr uint32_t kBandOfRow = 0xffff;
+constexpr uint32_t kAlsoAbove = uint32_t(1) << 16;  // the row is in the band above's tables too
+constexpr uint32_t kAlsoBelow = uint32_t(1) << 17;  // and in the band below's
+
 bool sameSettings(const FilterSettings& a, const FilterSettings& b)
 {
     return a.regionOn == b.regionOn && a.region == b.region && a.flipX == b.flipX && a.flipY == b.flipY &&
@@ -21,24 +25,33 @@ bool sameSettings(const FilterSettings& a, const FilterSettings& b)
 
 }  // namespace
 
-FilterChain::FilterChain(int width, int height) : width_(width), height_(height), bandCount(defaultBands())
+FilterChain::FilterChain(int width, int height)
+    : width_(width), height_(height), threadCount(defaultThreads())
 {
     configure();
 }
 
 FilterChain::~FilterChain() = default;
 
-int FilterChain::defaultBands()
+int FilterChain::defaultThreads()
 {
     return std::thread::hardware_concurrency() >= 2 ? 2 : 1;
 }
 
-void FilterChain::setBands(int count, size_t threadedFromEvents)
+void FilterChain::setThreads(int count, size_t threadedFromEvents)
 {
     threadedFrom = threadedFromEvents;
     count = std::max(count, 1);
-    if (count == bandCount) return;
-    bandCount = count;
+    if (count == threadCount) return;
+    threadCount = count;
+    if (bandsAsked == 0) configure();
+}
+
+void FilterChain::setBands(int count)
+{
+    count = std::max(count, 0);
+    if (count == bandsAsked) return;
+    bandsAsked = count;
     configure();
 }
 
@@ -70,12 +83,13 @@ void FilterChain::configure()
     static const HotPixelMask kNoMask;
     const HotPixelMask& mask = current.hotPixelsOn && current.hotPixels ? *current.hotPixels : kNoMask;
     hotPixels.setMask(mask, current.flipX, current.flipY, width_, height_);
-    // At most one band per row; the pixels' times take memory only while
-    // their stage is on.
-    const unsigned rows = unsigned(std::max(height_, 0));
-    const unsigned count = std::max(1u, std::min(unsigned(bandCount), rows));
+    // One band per thread unless asked otherwise, at most one per row.
+    const unsigned rows = unsigned(std::min(std::max(height_, 0), 65535));
+    const int wanted = bandsAsked > 0 ? bandsAsked : threadCount;
+    const unsigned count = std::max(1u, std::min(unsigned(wanted), rows));
     bandStates.clear();
     bandStates.resize(count);
+    rowBands.assign(rows, 0);
     for (unsigned b = 0; b < count; ++b) {
         Band& band = bandStates[b];
         band.rowFrom = unsigned(uint64_t(rows) * b / count);
@@ -88,6 +102,10 @@ void FilterChain::configure()
         band.activity.resize(current.activityOn ? width_ : 0, current.activityOn ? tableRows : 0);
         band.activity.setWindow(current.activityUs);
         band.activity.setNeighbours(current.activityNeighbours);
+        for (unsigned y = band.rowFrom; y < band.rowTo; ++y) {
+            rowBands[y] = b | (y == band.rowFrom && b > 0 ? kAlsoAbove : 0u) |
+                          (y + 1 == band.rowTo && b + 1 < count ? kAlsoBelow : 0u);
+        }
     }
 }
 
@@ -154,7 +172,18 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
     const bool refractoryOn = current.refractoryOn && whole.refractory.sized();
     const bool activityOn = current.activityOn && whole.activity.sized();
     const bool secondPass = refractoryOn || activityOn;
-    if (secondPass && bandStates.size() > 1) return applyInBands(first, last, refractoryOn, activityOn);
+    if (secondPass && bandStates.size() > 1) {
+        // The places of events in a run are kept in 32 bits.
+        constexpr size_t kLongest = size_t(1) << 31;
+        orvane::Event2D* out = first;
+        for (orvane::Event2D* piece = first; piece != last;) {
+            orvane::Event2D* const pieceEnd = size_t(last - piece) > kLongest ? piece + kLongest : last;
+            orvane::Event2D* const end = applyInBands(piece, pieceEnd, refractoryOn, activityOn);
+            out = out == piece ? end : std::copy(piece, end, out);
+            piece = pieceEnd;
+        }
+        return out;
+    }
     // One band: blocks of events small enough to stay in the first-level
     // cache: a first pass keeps the events inside the region and the sensor
     // and not hot, and flips them; a second pass, trailing it, runs the
@@ -220,45 +249,35 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
 orvane::Event2D* FilterChain::applyInBands(orvane::Event2D* first, orvane::Event2D* last, bool withRefractory,
                                            bool withActivity)
 {
-    // Three steps: the first stages over parts of the run; each band over
-    // every event kept, marking those of its rows that pass; the events
-    // passed moved down in their order. Threaded, each part and each band
-    // has a thread.
+    // Three steps: the first stages over parts of the run, each event kept
+    // picked for the bands that keep its row; each band over the events
+    // picked for it, marking those of its own rows that pass; the events
+    // passed moved down in their order. Threaded, each thread takes a part
+    // and every threads-th band.
     const size_t count = size_t(last - first);
-    const bool threaded = count >= threadedFrom;
+    const bool threaded = threadCount > 1 && count >= threadedFrom;
+    const int parts = threaded ? threadCount : 1;
     const int bandsUsed = int(bandStates.size());
-    const int parts = threaded ? bandsUsed : 1;
-    if (threaded && (!threads || threads->count() != bandsUsed)) {
-        threads.reset();
-        threads = std::make_unique<BandThreads>(bandsUsed);
+    if (threaded && (!pool || pool->count() != threadCount)) {
+        pool.reset();
+        pool = std::make_unique<BandThreads>(threadCount);
     }
     segments.assign(size_t(parts), Segment{first, first});
     segmentCounts.assign(size_t(parts), FirstCounts{});
-    const auto firstStages = [&](int part) {
-        constexpr size_t kBlock = 256;
-        orvane::Event2D* const from = first + count * size_t(part) / size_t(parts);
-        orvane::Event2D* const to = first + count * size_t(part + 1) / size_t(parts);
-        orvane::Event2D* kept = from;
-        FirstCounts c;
-        for (orvane::Event2D* block = from; block != to;) {
-            orvane::Event2D* const blockEnd = size_t(to - block) > kBlock ? block + kBlock : to;
-            kept = keepFirstStages(block, blockEnd, kept, c);
-            block = blockEnd;
-        }
-        segments[size_t(part)] = {from, kept};
-        segmentCounts[size_t(part)] = c;
-    };
+    if (picks.size() < size_t(parts) * size_t(bandsUsed)) picks.resize(size_t(parts) * size_t(bandsUsed));
     passMarks.resize(count);
     uint8_t* const marks = passMarks.data();
-    const auto band = [&](int b) {
-        filterBand(bandStates[size_t(b)], first, marks, withRefractory, withActivity);
+    const auto firstStages = [&](int part) { firstStagesOfPart(first, count, part, parts); };
+    const auto bandsOfThread = [&](int thread) {
+        for (int b = thread; b < bandsUsed; b += parts)
+            filterBand(b, parts, marks, withRefractory, withActivity);
     };
     if (threaded) {
-        threads->run(firstStages);
-        threads->run(band);
+        pool->run(firstStages);
+        pool->run(bandsOfThread);
     } else {
         firstStages(0);
-        for (int b = 0; b < bandsUsed; ++b) band(b);
+        bandsOfThread(0);
     }
     orvane::Event2D* out = first;
     for (const Segment& s : segments) {
@@ -278,48 +297,83 @@ orvane::Event2D* FilterChain::applyInBands(orvane::Event2D* first, orvane::Event
     return out;
 }
 
-void FilterChain::filterBand(Band& band, const orvane::Event2D* first, uint8_t* passes, bool withRefractory,
-                             bool withActivity)
+void FilterChain::firstStagesOfPart(orvane::Event2D* first, size_t count, int part, int parts)
 {
-    // Block by block, the events in the band's tables' rows are picked
-    // first (without branches), then filtered in order, the cells of the
+    constexpr size_t kBlock = 256;
+    orvane::Event2D* const from = first + count * size_t(part) / size_t(parts);
+    orvane::Event2D* const to = first + count * size_t(part + 1) / size_t(parts);
+    const size_t bandsUsed = bandStates.size();
+    Picks* const lists = picks.data() + size_t(part) * bandsUsed;
+    for (size_t b = 0; b < bandsUsed; ++b) lists[b].count = 0;
+    const uint32_t* const rowBand = rowBands.data();
+    orvane::Event2D* kept = from;
+    FirstCounts c;
+    for (orvane::Event2D* block = from; block != to;) {
+        orvane::Event2D* const blockEnd = size_t(to - block) > kBlock ? block + kBlock : to;
+        orvane::Event2D* const keptEnd = keepFirstStages(block, blockEnd, kept, c);
+        // Room for the block in every band's picks: an event is picked at
+        // most once for each band.
+        for (size_t b = 0; b < bandsUsed; ++b) {
+            Picks& p = lists[b];
+            if (p.events.size() < p.count + kBlock)
+                p.events.resize(std::max(p.events.size() * 2, p.count + kBlock));
+        }
+        for (const orvane::Event2D* e = kept; e != keptEnd; ++e) {
+            const Pick pick{uint32_t(e - first), e->x, e->y, e->timestamp};
+            const uint32_t row = rowBand[pick.y];
+            const uint32_t band = row & kBandOfRow;
+            Picks& own = lists[band];
+            own.events[own.count++] = pick;
+            // The rows beside a border (rare: a branch).
+            if (row & (kAlsoAbove | kAlsoBelow)) {
+                if (row & kAlsoAbove) {
+                    Picks& above = lists[band - 1];
+                    above.events[above.count++] = pick;
+                }
+                if (row & kAlsoBelow) {
+                    Picks& below = lists[band + 1];
+                    below.events[below.count++] = pick;
+                }
+            }
+        }
+        kept = keptEnd;
+        block = blockEnd;
+    }
+    segments[size_t(part)] = {from, kept};
+    segmentCounts[size_t(part)] = c;
+}
+
+void FilterChain::filterBand(int b, int parts, uint8_t* passes, bool withRefractory, bool withActivity)
+{
+    // The events picked from each part in turn, in order, the cells of the
     // event kAhead picks ahead asked for early.
-    constexpr size_t kBlock = 2048;
     constexpr size_t kAhead = 32;
-    band.picked.resize(kBlock);
-    uint32_t* const picked = band.picked.data();
+    Band& band = bandStates[size_t(b)];
     RefractoryFilter::Run refractoryRun(band.refractory);
     BackgroundActivityFilter::Run activityRun(band.activity);
-    const unsigned from = band.haloFrom, rows = band.haloTo - band.haloFrom;
+    const unsigned from = band.haloFrom;
     const unsigned ownFrom = band.rowFrom - band.haloFrom, ownRows = band.rowTo - band.rowFrom;
     uint64_t passedRefractory = 0;
     uint8_t elsewhere = 0;  // where the marks of the other bands' rows go
-    for (const Segment& s : segments) {
-        for (const orvane::Event2D* block = s.first; block != s.last;) {
-            const orvane::Event2D* const blockEnd = size_t(s.last - block) > kBlock ? block + kBlock : s.last;
-            size_t n = 0;
-            for (const orvane::Event2D* e = block; e != blockEnd; ++e) {
-                picked[n] = uint32_t(e - block);
-                n += unsigned(e->y) - from < rows;
+    for (int part = 0; part < parts; ++part) {
+        const Picks& p = picks[size_t(part) * bandStates.size() + size_t(b)];
+        const Pick* const events = p.events.data();
+        const size_t n = p.count;
+        for (size_t i = 0; i < n; ++i) {
+            if (i + kAhead < n) {
+                const Pick& a = events[i + kAhead];
+                if (withRefractory) refractoryRun.fetchAhead(a.x, a.y - from);
+                if (withActivity) activityRun.fetchAhead(a.x, a.y - from);
             }
-            uint8_t* const blockPasses = passes + (block - first);
-            for (size_t i = 0; i < n; ++i) {
-                if (i + kAhead < n) {
-                    const orvane::Event2D& a = block[picked[i + kAhead]];
-                    if (withRefractory) refractoryRun.fetchAhead(a.x, a.y - from);
-                    if (withActivity) activityRun.fetchAhead(a.x, a.y - from);
-                }
-                const orvane::Event2D& e = block[picked[i]];
-                const unsigned x = e.x, y = e.y - from;
-                const uint64_t t = e.timestamp;
-                const bool own = y - ownFrom < ownRows;
-                uint8_t* const mark = own ? blockPasses + picked[i] : &elsewhere;
-                bool passed = !withRefractory || refractoryRun.passes(x, y, t);
-                passedRefractory += own & passed;
-                if (passed && withActivity) passed = activityRun.passes(x, y, t);
-                *mark = uint8_t(passed);
-            }
-            block = blockEnd;
+            const Pick& e = events[i];
+            const unsigned x = e.x, y = e.y - from;
+            const uint64_t t = e.t;
+            const bool own = y - ownFrom < ownRows;
+            uint8_t* const mark = own ? passes + e.at : &elsewhere;
+            bool passed = !withRefractory || refractoryRun.passes(x, y, t);
+            passedRefractory += own & passed;
+            if (passed && withActivity) passed = activityRun.passes(x, y, t);
+            *mark = uint8_t(passed);
         }
     }
     band.passedRefractory = passedRefractory;

@@ -38,16 +38,16 @@ struct ChainCounts {
 // With any stage on, events outside the sensor are dropped. With every stage
 // off the events pass untouched.
 //
-// The refractory and background-activity stages may split the sensor into
-// bands of rows, each filtered on a thread of its own (setBands()): a band
-// keeps the times of its own rows and of one row above and below, whose
-// times follow the same events as in a single table (a pixel's time never
-// depends on its neighbours' outcome), and passes or drops the events of its
-// own rows. The events passed, and their counts, are the same whatever the
-// bands.
+// With several threads, the refractory and background-activity stages split
+// the sensor into bands of rows, one per thread: a band keeps the times of
+// its own rows and of one row above and below (their times follow the same
+// events as in one table, since a pixel's time never depends on its
+// neighbours' outcome), and passes or drops the events of its own rows. The
+// events passed, and their counts, are the same whatever the bands and
+// threads.
 //
-// Not thread-safe: one chain per thread of events (the bands' threads are
-// the chain's own).
+// Not thread-safe: one chain per thread of events (the threads that share
+// the bands are the chain's own).
 class FilterChain {
 public:
     // Runs shorter than this stay on the calling thread.
@@ -58,14 +58,17 @@ public:
     FilterChain(const FilterChain&) = delete;
     FilterChain& operator=(const FilterChain&) = delete;
 
-    // Two bands on a machine with two cores or more, one otherwise.
-    static int defaultBands();
-    // Splits the sensor into `count` bands of rows (at most one per row), one
-    // thread each for runs of at least `threadedFrom` events (shorter runs:
-    // the bands one after another on the calling thread). Forgets the
-    // pixels' times when the count changes.
-    void setBands(int count, size_t threadedFrom = kThreadedFrom);
-    int bands() const { return bandCount; }
+    // Two threads on a machine with two cores or more, one otherwise.
+    static int defaultThreads();
+    // Filters runs of at least `threadedFrom` events on `count` threads (the
+    // calling one and count - 1 of the chain's own).
+    void setThreads(int count, size_t threadedFrom = kThreadedFrom);
+    int threads() const { return threadCount; }
+    // Splits the sensor into `count` bands of rows (at most one per row),
+    // shared out between the threads; 0, the default: one per thread.
+    // Forgets the pixels' times when the bands change.
+    void setBands(int count);
+    int bands() const { return int(bandStates.size()); }
 
     // The sensor's size; forgets the pixels' times when it changes.
     void setSensorSize(int width, int height);
@@ -100,7 +103,6 @@ private:
         unsigned haloTo = 0;    // one more above and below where there is one
         RefractoryFilter refractory;
         BackgroundActivityFilter activity;
-        std::vector<uint32_t> picked;   // the events of a block in its tables' rows
         uint64_t passedRefractory = 0;  // of its own rows, in the run
     };
     // Events kept by the first stages of a run (before and after the flips).
@@ -114,31 +116,54 @@ private:
         orvane::Event2D* first;
         orvane::Event2D* last;
     };
+    // An event a band filters: its place in the run, pixel and time.
+    struct Pick {
+        uint32_t at;
+        uint16_t x;
+        uint16_t y;
+        uint64_t t;
+    };
+    // The events a band filters from one part of the run, in order (read
+    // in one sweep, where their places in the run are far apart).
+    struct Picks {
+        std::vector<Pick> events;
+        size_t count = 0;
+    };
 
     void configure();
     // Region, flips and hot pixels over [block, blockEnd), the events kept
     // moved down to `kept` (at most block); returns the end of those kept.
     orvane::Event2D* keepFirstStages(orvane::Event2D* block, orvane::Event2D* blockEnd, orvane::Event2D* kept,
                                      FirstCounts& counts) const;
-    // The whole chain with several bands.
+    // The whole chain in bands, on runs of less than 2^32 events.
     orvane::Event2D* applyInBands(orvane::Event2D* first, orvane::Event2D* last, bool withRefractory,
                                   bool withActivity);
-    // One band over the segments: marks in passes[e - first] whether each
-    // event of its own rows passes.
-    void filterBand(Band& band, const orvane::Event2D* first, uint8_t* passes, bool withRefractory,
-                    bool withActivity);
+    // The first stages over one part of the run [first, first + count) of
+    // `parts`, and the events kept picked for the bands.
+    void firstStagesOfPart(orvane::Event2D* first, size_t count, int part, int parts);
+    // One band over the events picked for it: marks in passes[i] whether
+    // the event first + i of its own rows passes.
+    void filterBand(int band, int parts, uint8_t* passes, bool withRefractory, bool withActivity);
 
     int width_;
     int height_;
     FilterSettings current;
     HotPixelFilter hotPixels;
-    int bandCount;
+    int threadCount;
     size_t threadedFrom = kThreadedFrom;
+    int bandsAsked = 0;  // 0: chosen from the tables' size
     std::vector<Band> bandStates;
-    std::unique_ptr<BandThreads> threads;  // made for the first threaded run
-    std::vector<Segment> segments;         // of the run being filtered
+    // Per row: its band (low 16 bits), whether the band above (bit 16) and
+    // the band below (bit 17) keep it too.
+    std::vector<uint32_t> rowBands;
+    std::unique_ptr<BandThreads> pool;  // made for the first threaded run
+    // Of the run being filtered: its parts' kept events and counts, the
+    // events picked for each band from each part (part * bands + band), and
+    // whether each passes.
+    std::vector<Segment> segments;
     std::vector<FirstCounts> segmentCounts;
-    std::vector<uint8_t> passMarks;  // per event of the run being filtered
+    std::vector<Picks> picks;
+    std::vector<uint8_t> passMarks;
     ChainCounts counted;
 };
 

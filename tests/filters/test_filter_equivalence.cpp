@@ -322,9 +322,9 @@ TEST(FilterEquivalence, RefractoryMatchesItsDefinition)
 namespace {
 
 // Every combination of the stages over a width x height sensor, in runs of
-// random lengths, on a chain of `bands` bands threaded from runs of 64
-// events on (shorter runs: the bands one after another).
-void compareWholeChain(int width, int height, int bands, size_t eventsPerStream, uint64_t seed)
+// random lengths, on a chain of `bands` bands shared by `threads` threads
+// from runs of 64 events on (shorter runs: all on the calling thread).
+void compareWholeChain(int width, int height, int bands, int threads, size_t eventsPerStream, uint64_t seed)
 {
     auto mask = std::make_shared<filters::HotPixelMask>(width, height);
     uint64_t rng = 77;
@@ -353,7 +353,8 @@ void compareWholeChain(int width, int height, int bands, size_t eventsPerStream,
                          std::to_string(bands) + " bands");
             const std::vector<Event2D> events = stream(steps, width, height, eventsPerStream, ++seed);
             filters::FilterChain chain(width, height);
-            chain.setBands(bands, 64);
+            chain.setThreads(threads, 64);
+            chain.setBands(bands);
             chain.setSettings(s);
             compareInRuns(events, seed, chain, [&] { return PlainChain(width, height, s); });
         }
@@ -364,28 +365,32 @@ void compareWholeChain(int width, int height, int bands, size_t eventsPerStream,
 
 TEST(FilterEquivalence, WholeChainMatchesTheStagesInTurn)
 {
-    compareWholeChain(kWidth, kHeight, 1, kEvents / 32, 1000);
+    compareWholeChain(kWidth, kHeight, 1, 1, kEvents / 32, 1000);
 }
 
-// The sensor split into bands of rows, each on a thread of its own: every
-// row is a band's border or next to one on these small sensors, and the
-// events of the rows beside a border reach both bands' tables.
+// The sensor split into bands of rows, shared by threads: every row is a
+// band's border or next to one on these small sensors, and the events of the
+// rows beside a border reach both bands' tables.
 TEST(FilterEquivalence, WholeChainInBandsMatchesTheStagesInTurn)
 {
     struct Sensor {
         int width;
         int height;
         int bands;
+        int threads;
     };
     const std::vector<Sensor> sensors = {
-        {kWidth, kHeight, 2},
-        {kWidth, kHeight, 3},
-        {9, 3, 3},  // one row per band
-        {7, 2, 3},  // fewer rows than bands: one band per row
+        {kWidth, kHeight, 2, 2},
+        {kWidth, kHeight, 3, 3},
+        {kWidth, kHeight, 3, 2},
+        {kWidth, kHeight, 5, 1},  // bands on the calling thread only
+        {kWidth, kHeight, 0, 2},  // as many as the tables' size asks
+        {9, 3, 3, 2},             // one row per band
+        {7, 2, 3, 2},             // fewer rows than bands: one band per row
     };
     uint64_t seed = 5000;
     for (const Sensor& sensor : sensors) {
-        compareWholeChain(sensor.width, sensor.height, sensor.bands, kEvents / 32, seed);
+        compareWholeChain(sensor.width, sensor.height, sensor.bands, sensor.threads, kEvents / 32, seed);
         seed += 1000;
     }
 }
@@ -430,7 +435,8 @@ TEST(FilterEquivalence, ChainCountsEachStageOnALongStream)
         for (size_t runLength : {events.size(), size_t(1000)}) {
             SCOPED_TRACE(std::to_string(bands) + " bands, runs of " + std::to_string(runLength));
             filters::FilterChain chain(kWidth, kHeight);
-            chain.setBands(bands, 2000);
+            chain.setThreads(2, 2000);
+            chain.setBands(bands);
             chain.setSettings(s);
             uint64_t out = 0;
             for (size_t at = 0; at < events.size(); at += runLength) {
