@@ -3,7 +3,7 @@
 // (items_per_second), with the share of events each passes (pass_share).
 // BM_WholeChain_TwoThreads: the whole chain with the sensor in two bands of
 // rows, one thread each; its items_per_second is per second of wall-clock
-// time, and its CPU time that of the calling thread only.
+// time, and its CPU time that of both threads.
 //
 // The hot-pixel mask is the one learned from the first second plus one
 // pixel in a thousand (the synthetic stream has no hot pixels of its own).
@@ -166,7 +166,7 @@ BENCHMARK(BM_HotPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refractory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WholeChain_TwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_WholeChain_TwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 
