@@ -172,6 +172,10 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
     const bool refractoryOn = current.refractoryOn && whole.refractory.sized();
     const bool activityOn = current.activityOn && whole.activity.sized();
     const bool secondPass = refractoryOn || activityOn;
+    if (secondPass && bandStates.size() == 1 && onlyStatefulStages()) {
+        counted.in -= in;  // counted again there
+        return applyStatefulStages(first, last, first);
+    }
     if (secondPass && bandStates.size() > 1) {
         // The places of events in a run are kept in 32 bits.
         constexpr size_t kLongest = size_t(1) << 31;
@@ -388,8 +392,90 @@ void FilterChain::apply(std::vector<orvane::Event2D>& events)
 void FilterChain::applyCopy(const orvane::Event2D* first, const orvane::Event2D* last,
                             std::vector<orvane::Event2D>& out)
 {
+    const Band& whole = bandStates.front();
+    if (bandStates.size() == 1 && onlyStatefulStages() &&
+        ((current.refractoryOn && whole.refractory.sized()) ||
+         (current.activityOn && whole.activity.sized()))) {
+        // The events are copied as they are filtered: one pass over them.
+        out.resize(size_t(last - first));
+        out.resize(size_t(applyStatefulStages(first, last, out.data()) - out.data()));
+        return;
+    }
     out.assign(first, last);
     apply(out);
+}
+
+bool FilterChain::onlyStatefulStages() const
+{
+    return !current.regionOn && !current.flipX && !current.flipY &&
+           !(current.hotPixelsOn && hotPixels.anyHot());
+}
+
+namespace {
+
+// The refractory and background-activity stages (either may be off) of one
+// table over [first, last), the events passed written from `out` on (at or
+// before the event read); events outside the sensor are dropped. Adds the
+// events inside the sensor and those passed by the refractory stage.
+template <bool withRefractory, bool withActivity>
+orvane::Event2D* keepPassingBoth(RefractoryFilter& refractory, BackgroundActivityFilter& activity,
+                                 unsigned width, unsigned height, const orvane::Event2D* first,
+                                 const orvane::Event2D* last, orvane::Event2D* out, uint64_t& inside,
+                                 uint64_t& passedRefractory)
+{
+    constexpr ptrdiff_t kAhead = 32;
+    RefractoryFilter::Run refractoryRun(refractory);
+    BackgroundActivityFilter::Run activityRun(activity);
+    uint64_t in = 0, passed = 0;
+    for (const orvane::Event2D* e = first; e != last; ++e) {
+        if (last - e > kAhead) {
+            if (withRefractory) refractoryRun.fetchAhead(e[kAhead].x, e[kAhead].y);
+            if (withActivity) activityRun.fetchAhead(e[kAhead].x, e[kAhead].y);
+        }
+        const unsigned x = e->x, y = e->y;
+        const uint64_t t = e->timestamp;
+        if ((x >= width) | (y >= height)) continue;
+        ++in;
+        if (withRefractory && !refractoryRun.passes(x, y, t)) continue;
+        ++passed;
+        const bool passes = !withActivity || activityRun.passes(x, y, t);
+        *out = *e;
+        out += passes;
+    }
+    inside += in;
+    passedRefractory += passed;
+    return out;
+}
+
+}  // namespace
+
+orvane::Event2D* FilterChain::applyStatefulStages(const orvane::Event2D* first, const orvane::Event2D* last,
+                                                  orvane::Event2D* out)
+{
+    Band& whole = bandStates.front();
+    const bool refractoryOn = current.refractoryOn && whole.refractory.sized();
+    const bool activityOn = current.activityOn && whole.activity.sized();
+    const unsigned w = unsigned(std::max(width_, 0)), h = unsigned(std::max(height_, 0));
+    uint64_t inside = 0, passedRefractory = 0;
+    orvane::Event2D* end = out;
+    if (refractoryOn && activityOn) {
+        end = keepPassingBoth<true, true>(whole.refractory, whole.activity, w, h, first, last, out, inside,
+                                          passedRefractory);
+    } else if (refractoryOn) {
+        end = keepPassingBoth<true, false>(whole.refractory, whole.activity, w, h, first, last, out, inside,
+                                           passedRefractory);
+    } else {
+        end = keepPassingBoth<false, true>(whole.refractory, whole.activity, w, h, first, last, out, inside,
+                                           passedRefractory);
+    }
+    const uint64_t in = uint64_t(last - first);
+    counted.in += in;
+    counted.afterRegion += in;
+    counted.afterFlip += inside;
+    counted.afterHotPixels += inside;
+    counted.afterRefractory += passedRefractory;
+    counted.afterActivity += uint64_t(end - out);
+    return end;
 }
 
 }  // namespace filters

@@ -131,6 +131,14 @@ private:
     };
 
     void configure();
+    // No stage but the refractory and background-activity ones changes the
+    // events inside the sensor.
+    bool onlyStatefulStages() const;
+    // Those two stages alone, with one band, in one pass over [first, last),
+    // the events passed written from `out` on (`first` itself, or another
+    // buffer); returns their end.
+    orvane::Event2D* applyStatefulStages(const orvane::Event2D* first, const orvane::Event2D* last,
+                                         orvane::Event2D* out);
     // Region, flips and hot pixels over [block, blockEnd), the events kept
     // moved down to `kept` (at most block); returns the end of those kept.
     orvane::Event2D* keepFirstStages(orvane::Event2D* block, orvane::Event2D* blockEnd, orvane::Event2D* kept,

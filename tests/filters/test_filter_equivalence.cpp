@@ -321,9 +321,29 @@ TEST(FilterEquivalence, RefractoryMatchesItsDefinition)
 
 namespace {
 
+// A chain that filters every other run in place, the others into a copy.
+struct InPlaceOrCopy {
+    filters::FilterChain& chain;
+    std::vector<Event2D> copy;
+    bool copying = false;
+    void apply(std::vector<Event2D>& e)
+    {
+        copying = !copying;
+        if (!copying) {
+            chain.apply(e);
+            return;
+        }
+        const std::vector<Event2D> in = e;
+        chain.applyCopy(in.data(), in.data() + in.size(), copy);
+        e = copy;
+    }
+    void reset() { chain.reset(); }
+};
+
 // Every combination of the stages over a width x height sensor, in runs of
-// random lengths, on a chain of `bands` bands shared by `threads` threads
-// from runs of 64 events on (shorter runs: all on the calling thread).
+// random lengths, in place and into a copy, on a chain of `bands` bands
+// shared by `threads` threads from runs of 64 events on (shorter runs: all
+// on the calling thread).
 void compareWholeChain(int width, int height, int bands, int threads, size_t eventsPerStream, uint64_t seed)
 {
     auto mask = std::make_shared<filters::HotPixelMask>(width, height);
@@ -356,7 +376,8 @@ void compareWholeChain(int width, int height, int bands, int threads, size_t eve
             chain.setThreads(threads, 64);
             chain.setBands(bands);
             chain.setSettings(s);
-            compareInRuns(events, seed, chain, [&] { return PlainChain(width, height, s); });
+            compareInRuns(events, seed, InPlaceOrCopy{chain, {}, false},
+                          [&] { return PlainChain(width, height, s); });
         }
     }
 }
