@@ -4,10 +4,21 @@ namespace filters {
 
 BandThreads::BandThreads(int count)
 {
-    for (int i = 1; i < count; ++i) workers.emplace_back([this, i] { work(i); });
+    try {
+        for (int i = 1; i < count; ++i) workers.emplace_back([this, i] { work(i); });
+    } catch (...) {
+        // No thread to be had: those started end before the error goes on.
+        stop();
+        throw;
+    }
 }
 
 BandThreads::~BandThreads()
+{
+    stop();
+}
+
+void BandThreads::stop()
 {
     {
         std::lock_guard<std::mutex> lock(mutex);
@@ -15,6 +26,7 @@ BandThreads::~BandThreads()
     }
     wake.notify_all();
     for (std::thread& t : workers) t.join();
+    workers.clear();
 }
 
 void BandThreads::run(const std::function<void(int)>& job)

@@ -16,6 +16,7 @@ namespace filters {
 // run's tasks).
 class BandThreads {
 public:
+    // Throws std::system_error when a thread cannot be started.
     explicit BandThreads(int count);
     ~BandThreads();
     BandThreads(const BandThreads&) = delete;
@@ -26,6 +27,7 @@ public:
 
 private:
     void work(int index);
+    void stop();
 
     std::mutex mutex;
     std::condition_variable wake;                    // a new task, or the end

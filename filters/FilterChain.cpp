@@ -1,6 +1,7 @@
 #include "filters/FilterChain.h"
 
 #include <algorithm>
+#include <system_error>
 #include <thread>
 
 #include "filters/BandThreads.h"
@@ -259,13 +260,17 @@ orvane::Event2D* FilterChain::applyInBands(orvane::Event2D* first, orvane::Event
     // passed moved down in their order. Threaded, each thread takes a part
     // and every threads-th band.
     const size_t count = size_t(last - first);
-    const bool threaded = threadCount > 1 && count >= threadedFrom;
-    const int parts = threaded ? threadCount : 1;
-    const int bandsUsed = int(bandStates.size());
+    bool threaded = threadCount > 1 && count >= threadedFrom;
     if (threaded && (!pool || pool->count() != threadCount)) {
         pool.reset();
-        pool = std::make_unique<BandThreads>(threadCount);
+        try {
+            pool = std::make_unique<BandThreads>(threadCount);
+        } catch (const std::system_error&) {
+            threaded = false;  // no thread to be had: the bands in turn, here
+        }
     }
+    const int parts = threaded ? threadCount : 1;
+    const int bandsUsed = int(bandStates.size());
     segments.assign(size_t(parts), Segment{first, first});
     segmentCounts.assign(size_t(parts), FirstCounts{});
     if (picks.size() < size_t(parts) * size_t(bandsUsed)) picks.resize(size_t(parts) * size_t(bandsUsed));
