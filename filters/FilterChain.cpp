@@ -177,18 +177,7 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
         counted.in -= in;  // counted again there
         return applyStatefulStages(first, last, first);
     }
-    if (secondPass && bandStates.size() > 1) {
-        // The places of events in a run are kept in 32 bits.
-        constexpr size_t kLongest = size_t(1) << 31;
-        orvane::Event2D* out = first;
-        for (orvane::Event2D* piece = first; piece != last;) {
-            orvane::Event2D* const pieceEnd = size_t(last - piece) > kLongest ? piece + kLongest : last;
-            orvane::Event2D* const end = applyInBands(piece, pieceEnd, refractoryOn, activityOn);
-            out = out == piece ? end : std::copy(piece, end, out);
-            piece = pieceEnd;
-        }
-        return out;
-    }
+    if (secondPass && bandStates.size() > 1) return applyInBands(first, first, last);
     // One band: blocks of events small enough to stay in the first-level
     // cache: a first pass keeps the events inside the region and the sensor
     // and not hot, and flips them; a second pass, trailing it, runs the
@@ -251,8 +240,26 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
     return out;
 }
 
-orvane::Event2D* FilterChain::applyInBands(orvane::Event2D* first, orvane::Event2D* last, bool withRefractory,
-                                           bool withActivity)
+orvane::Event2D* FilterChain::applyInBands(const orvane::Event2D* source, orvane::Event2D* first,
+                                           orvane::Event2D* last)
+{
+    // The places of events in a run are kept in 32 bits.
+    constexpr size_t kLongest = size_t(1) << 31;
+    const bool withRefractory = current.refractoryOn && bandStates.front().refractory.sized();
+    const bool withActivity = current.activityOn && bandStates.front().activity.sized();
+    orvane::Event2D* out = first;
+    for (orvane::Event2D* piece = first; piece != last;) {
+        orvane::Event2D* const pieceEnd = size_t(last - piece) > kLongest ? piece + kLongest : last;
+        orvane::Event2D* const end =
+            applyPieceInBands(source + (piece - first), piece, pieceEnd, withRefractory, withActivity);
+        out = out == piece ? end : std::copy(piece, end, out);
+        piece = pieceEnd;
+    }
+    return out;
+}
+
+orvane::Event2D* FilterChain::applyPieceInBands(const orvane::Event2D* source, orvane::Event2D* first,
+                                                orvane::Event2D* last, bool withRefractory, bool withActivity)
 {
     // Three steps: the first stages over parts of the run, each event kept
     // picked for the bands that keep its row; each band over the events
@@ -276,7 +283,7 @@ orvane::Event2D* FilterChain::applyInBands(orvane::Event2D* first, orvane::Event
     if (picks.size() < size_t(parts) * size_t(bandsUsed)) picks.resize(size_t(parts) * size_t(bandsUsed));
     passMarks.resize(count);
     uint8_t* const marks = passMarks.data();
-    const auto firstStages = [&](int part) { firstStagesOfPart(first, count, part, parts); };
+    const auto firstStages = [&](int part) { firstStagesOfPart(source, first, count, part, parts); };
     const auto bandsOfThread = [&](int thread) {
         for (int b = thread; b < bandsUsed; b += parts)
             filterBand(b, parts, marks, withRefractory, withActivity);
@@ -306,7 +313,8 @@ orvane::Event2D* FilterChain::applyInBands(orvane::Event2D* first, orvane::Event
     return out;
 }
 
-void FilterChain::firstStagesOfPart(orvane::Event2D* first, size_t count, int part, int parts)
+void FilterChain::firstStagesOfPart(const orvane::Event2D* source, orvane::Event2D* first, size_t count,
+                                    int part, int parts)
 {
     constexpr size_t kBlock = 256;
     orvane::Event2D* const from = first + count * size_t(part) / size_t(parts);
@@ -319,6 +327,8 @@ void FilterChain::firstStagesOfPart(orvane::Event2D* first, size_t count, int pa
     FirstCounts c;
     for (orvane::Event2D* block = from; block != to;) {
         orvane::Event2D* const blockEnd = size_t(to - block) > kBlock ? block + kBlock : to;
+        // Copied here (when filtering into a copy), the block is in cache.
+        if (source != first) std::copy(source + (block - first), source + (blockEnd - first), block);
         orvane::Event2D* const keptEnd = keepFirstStages(block, blockEnd, kept, c);
         // Room for the block in every band's picks: an event is picked at
         // most once for each band.
@@ -398,12 +408,22 @@ void FilterChain::applyCopy(const orvane::Event2D* first, const orvane::Event2D*
                             std::vector<orvane::Event2D>& out)
 {
     const Band& whole = bandStates.front();
-    if (bandStates.size() == 1 && onlyStatefulStages() &&
-        ((current.refractoryOn && whole.refractory.sized()) ||
-         (current.activityOn && whole.activity.sized()))) {
+    const bool secondPass = current.anyOn() && ((current.refractoryOn && whole.refractory.sized()) ||
+                                                (current.activityOn && whole.activity.sized()));
+    if (secondPass && bandStates.size() == 1 && onlyStatefulStages()) {
         // The events are copied as they are filtered: one pass over them.
         out.resize(size_t(last - first));
         out.resize(size_t(applyStatefulStages(first, last, out.data()) - out.data()));
+        return;
+    }
+    if (secondPass && bandStates.size() > 1) {
+        // Each part of the run is copied block by block by the thread that
+        // filters it. (The buffer keeps about the size of the last run
+        // passed: little of it is cleared first.)
+        const size_t count = size_t(last - first);
+        out.resize(count);
+        counted.in += count;
+        out.resize(size_t(applyInBands(first, out.data(), out.data() + count) - out.data()));
         return;
     }
     out.assign(first, last);

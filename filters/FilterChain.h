@@ -143,12 +143,20 @@ private:
     // moved down to `kept` (at most block); returns the end of those kept.
     orvane::Event2D* keepFirstStages(orvane::Event2D* block, orvane::Event2D* blockEnd, orvane::Event2D* kept,
                                      FirstCounts& counts) const;
-    // The whole chain in bands, on runs of less than 2^32 events.
-    orvane::Event2D* applyInBands(orvane::Event2D* first, orvane::Event2D* last, bool withRefractory,
-                                  bool withActivity);
+    // The whole chain in bands (the refractory or background-activity stage
+    // on) over [first, last), in place, or over a copy of the run at
+    // `source` into [first, last); returns the end of the events passed.
+    // The counts but `in` are added.
+    orvane::Event2D* applyInBands(const orvane::Event2D* source, orvane::Event2D* first,
+                                  orvane::Event2D* last);
+    // The same on runs of less than 2^32 events.
+    orvane::Event2D* applyPieceInBands(const orvane::Event2D* source, orvane::Event2D* first,
+                                       orvane::Event2D* last, bool withRefractory, bool withActivity);
     // The first stages over one part of the run [first, first + count) of
-    // `parts`, and the events kept picked for the bands.
-    void firstStagesOfPart(orvane::Event2D* first, size_t count, int part, int parts);
+    // `parts` (copied from `source` first when it is not `first`), and the
+    // events kept picked for the bands.
+    void firstStagesOfPart(const orvane::Event2D* source, orvane::Event2D* first, size_t count, int part,
+                           int parts);
     // One band over the events picked for it: marks in passes[i] whether
     // the event first + i of its own rows passes.
     void filterBand(int band, int parts, uint8_t* passes, bool withRefractory, bool withActivity);
