@@ -11,8 +11,8 @@
 // The input is one second of the street mix at 10 M events/s
 // (/tmp/orvane-bench-evt3-street-10M-1s.raw), decoded once into memory and
 // filtered frame by frame (33,333 us slices, as playback draws them). Each
-// slice is copied into a reused buffer and filtered there in place;
-// BM_CopyOnly is that copy alone.
+// slice is filtered into a reused buffer (FilterChain::applyCopy, as the
+// viewer does); BM_CopyOnly is the copy alone (no stage on).
 #include <benchmark/benchmark.h>
 
 #include <memory>
