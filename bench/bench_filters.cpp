@@ -1,6 +1,9 @@
 // The event filters on the street mix at 1280 x 720: each stage alone at its
 // default settings and the whole chain, in events per second on one core
 // (items_per_second), with the share of events each passes (pass_share).
+// BM_WholeChain_TwoThreads: the whole chain with the sensor in two bands of
+// rows, one thread each; its items_per_second is per second of wall-clock
+// time, and its CPU time that of both threads.
 //
 // The hot-pixel mask is the one learned from the first second plus one
 // pixel in a thousand (the synthetic stream has no hot pixels of its own).
@@ -8,8 +11,8 @@
 // The input is one second of the street mix at 10 M events/s
 // (/tmp/orvane-bench-evt3-street-10M-1s.raw), decoded once into memory and
 // filtered frame by frame (33,333 us slices, as playback draws them). Each
-// slice is copied into a reused buffer and filtered there in place;
-// BM_CopyOnly is that copy alone.
+// slice is filtered into a reused buffer (FilterChain::applyCopy, as the
+// viewer does); BM_CopyOnly is the copy alone (no stage on).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -63,7 +66,8 @@ const Slices& streetSlices()
     return slices;
 }
 
-void runChain(benchmark::State& state, const filters::FilterSettings& settings)
+void runChain(benchmark::State& state, const filters::FilterSettings& settings, int threads = 1,
+              int bands = 1)
 {
     const Slices& s = streetSlices();
     if (s.events.empty()) {
@@ -71,6 +75,8 @@ void runChain(benchmark::State& state, const filters::FilterSettings& settings)
         return;
     }
     filters::FilterChain chain(1280, 720);
+    chain.setThreads(threads);
+    chain.setBands(bands);
     filters::FilterSettings withMask = settings;
     withMask.hotPixels = s.hotPixels;
     chain.setSettings(withMask);
@@ -131,7 +137,7 @@ void BM_BackgroundActivity(benchmark::State& state)
     runChain(state, s);
 }
 
-void BM_WholeChain(benchmark::State& state)
+filters::FilterSettings wholeChain()
 {
     filters::FilterSettings s;
     s.regionOn = true;
@@ -140,7 +146,17 @@ void BM_WholeChain(benchmark::State& state)
     s.hotPixelsOn = true;
     s.refractoryOn = true;
     s.activityOn = true;
-    runChain(state, s);
+    return s;
+}
+
+void BM_WholeChain(benchmark::State& state)
+{
+    runChain(state, wholeChain());
+}
+
+void BM_WholeChain_TwoThreads(benchmark::State& state)
+{
+    runChain(state, wholeChain(), 2, 2);
 }
 
 BENCHMARK(BM_CopyOnly)->Unit(benchmark::kMillisecond);
@@ -150,6 +166,7 @@ BENCHMARK(BM_HotPixels)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Refractory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundActivity)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeChain_TwoThreads)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 }  // namespace
 

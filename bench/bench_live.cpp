@@ -6,8 +6,12 @@
 // does. BM_LiveCallback_WholeChain: the same with every filter on (the
 // region the whole sensor, both flips, refractory and background activity at
 // their defaults); items_per_second is the highest camera rate it keeps up
-// with on one core. The runs repeat every 100 ms of stream: the filters then
-// see their times go back and start afresh, as after a seek.
+// with, from the callback thread's CPU time: the chain filters runs of 1 ms
+// on two threads where the machine has two cores, and the second thread's
+// time is not counted there, as if it had a core of its own. The
+// /process_time case counts the CPU time of every thread instead (the work
+// of both filter threads). The runs repeat every 100 ms of stream: the
+// filters then see their times go back and start afresh, as after a seek.
 //
 // BM_LiveStream_VirtualCamera: a scripted virtual camera opened through the
 // viewer's own open path, fed 1 ms runs in real time at 50 Mev/s, with the
@@ -195,6 +199,7 @@ void BM_LiveStream_VirtualCamera(benchmark::State& state)
 
 BENCHMARK(BM_LiveCallback)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LiveCallback_WholeChain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LiveCallback_WholeChain)->Unit(benchmark::kMicrosecond)->MeasureProcessCPUTime();
 BENCHMARK(BM_LiveStream_VirtualCamera)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 int main(int argc, char** argv)

@@ -19,7 +19,9 @@
 // (or under a lock that orders its calls). The chain forgets the pixels'
 // history when asked to restart, when its settings or the sensor's size
 // change, and when a run starts before the last event it filtered (a seek
-// back, or frames whose windows overlap).
+// back, or frames whose windows overlap). Long runs are filtered on two
+// threads where the machine has two cores (the chain's own threads, done
+// when filter() returns), with the same result as on one.
 class SourceFilters {
 public:
     void setSettings(const filters::FilterSettings& settings);

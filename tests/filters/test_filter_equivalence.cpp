@@ -1,7 +1,8 @@
 // The filters against plain implementations of their definitions, on long
 // random streams: the stages keep their pixels' times in 32 bits relative to
 // a base that moves, lay them out and fetch them as speed asks, and run the
-// whole chain in one pass; none of that may change which events pass. The
+// whole chain in one pass or in bands of rows on threads of their own; none
+// of that may change which events pass. The
 // streams cross the points where the base moves, go back in time (a little,
 // and further than the table reaches), start at 0, near 2^32, near 2^63 and
 // near the largest 64-bit time, and come in runs of every length.
@@ -318,16 +319,42 @@ TEST(FilterEquivalence, RefractoryMatchesItsDefinition)
     }
 }
 
-TEST(FilterEquivalence, WholeChainMatchesTheStagesInTurn)
+namespace {
+
+// A chain that filters every other run in place, the others into a copy.
+struct InPlaceOrCopy {
+    filters::FilterChain& chain;
+    std::vector<Event2D> copy;
+    bool copying = false;
+    void apply(std::vector<Event2D>& e)
+    {
+        copying = !copying;
+        if (!copying) {
+            chain.apply(e);
+            return;
+        }
+        const std::vector<Event2D> in = e;
+        chain.applyCopy(in.data(), in.data() + in.size(), copy);
+        e = copy;
+    }
+    void reset() { chain.reset(); }
+};
+
+// Every combination of the stages over a width x height sensor, in runs of
+// random lengths, in place and into a copy, on a chain of `bands` bands
+// shared by `threads` threads from runs of 64 events on (shorter runs: all
+// on the calling thread).
+void compareWholeChain(int width, int height, int bands, int threads, size_t eventsPerStream, uint64_t seed)
 {
-    auto mask = std::make_shared<filters::HotPixelMask>(kWidth, kHeight);
+    auto mask = std::make_shared<filters::HotPixelMask>(width, height);
     uint64_t rng = 77;
-    for (int i = 0; i < 20; ++i) mask->setHot(int(next(rng) % kWidth), int(next(rng) % kHeight), true);
+    for (int i = 0; i < 20; ++i)
+        mask->setHot(int(next(rng) % uint64_t(width)), int(next(rng) % uint64_t(height)), true);
     std::vector<filters::FilterSettings> settings;
     for (int combination = 0; combination < 64; ++combination) {
         filters::FilterSettings s;
         s.regionOn = combination & 1;
-        s.region = {2, 1, 19, 14};
+        s.region = {2, 1, uint16_t(width - 4), uint16_t(std::max(height - 3, 1))};
         s.flipX = combination & 2;
         s.flipY = combination & 4;
         s.hotPixelsOn = combination & 8;
@@ -339,15 +366,53 @@ TEST(FilterEquivalence, WholeChainMatchesTheStagesInTurn)
         s.activityNeighbours = 1 + uint32_t(combination % 3);
         settings.push_back(s);
     }
-    uint64_t seed = 1000;
     for (const TimeSteps& steps : timeSteps()) {
         for (const filters::FilterSettings& s : settings) {
-            SCOPED_TRACE(std::string(steps.name) + ", stages " + std::to_string(&s - settings.data()));
-            const std::vector<Event2D> events = stream(steps, kWidth, kHeight, kEvents / 32, ++seed);
-            filters::FilterChain chain(kWidth, kHeight);
+            SCOPED_TRACE(std::string(steps.name) + ", stages " + std::to_string(&s - settings.data()) + ", " +
+                         std::to_string(width) + " x " + std::to_string(height) + ", " +
+                         std::to_string(bands) + " bands");
+            const std::vector<Event2D> events = stream(steps, width, height, eventsPerStream, ++seed);
+            filters::FilterChain chain(width, height);
+            chain.setThreads(threads, 64);
+            chain.setBands(bands);
             chain.setSettings(s);
-            compareInRuns(events, seed, chain, [&] { return PlainChain(kWidth, kHeight, s); });
+            compareInRuns(events, seed, InPlaceOrCopy{chain, {}, false},
+                          [&] { return PlainChain(width, height, s); });
         }
+    }
+}
+
+}  // namespace
+
+TEST(FilterEquivalence, WholeChainMatchesTheStagesInTurn)
+{
+    compareWholeChain(kWidth, kHeight, 1, 1, kEvents / 32, 1000);
+}
+
+// The sensor split into bands of rows, shared by threads: every row is a
+// band's border or next to one on these small sensors, and the events of the
+// rows beside a border reach both bands' tables.
+TEST(FilterEquivalence, WholeChainInBandsMatchesTheStagesInTurn)
+{
+    struct Sensor {
+        int width;
+        int height;
+        int bands;
+        int threads;
+    };
+    const std::vector<Sensor> sensors = {
+        {kWidth, kHeight, 2, 2},
+        {kWidth, kHeight, 3, 3},
+        {kWidth, kHeight, 3, 2},
+        {kWidth, kHeight, 5, 1},  // bands on the calling thread only
+        {kWidth, kHeight, 0, 2},  // as many as the tables' size asks
+        {9, 3, 3, 2},             // one row per band
+        {7, 2, 3, 2},             // fewer rows than bands: one band per row
+    };
+    uint64_t seed = 5000;
+    for (const Sensor& sensor : sensors) {
+        compareWholeChain(sensor.width, sensor.height, sensor.bands, sensor.threads, kEvents / 32, seed);
+        seed += 1000;
     }
 }
 
@@ -368,10 +433,6 @@ TEST(FilterEquivalence, ChainCountsEachStageOnALongStream)
     s.activityOn = true;
     s.activityUs = 4000;
     const std::vector<Event2D> events = stream(timeSteps()[1], kWidth, kHeight, kEvents, 5);
-    filters::FilterChain chain(kWidth, kHeight);
-    chain.setSettings(s);
-    std::vector<Event2D> all = events;
-    chain.apply(all);
     // The stages one at a time on a copy, counting after each.
     std::vector<uint64_t> expected;
     for (int stages = 1; stages <= 5; ++stages) {
@@ -390,14 +451,31 @@ TEST(FilterEquivalence, ChainCountsEachStageOnALongStream)
         }
         expected.push_back(PlainChain(kWidth, kHeight, partial).apply(events).size());
     }
-    const filters::ChainCounts& c = chain.counts();
-    EXPECT_EQ(c.in, events.size());
-    EXPECT_EQ(c.afterRegion, expected[0]);
-    EXPECT_EQ(c.afterFlip, expected[1]);
-    EXPECT_EQ(c.afterHotPixels, expected[2]);
-    EXPECT_EQ(c.afterRefractory, expected[3]);
-    EXPECT_EQ(c.afterActivity, expected[4]);
-    EXPECT_EQ(c.out(), all.size());
+    // In one run (threaded with bands) and in runs of 1,000 events.
+    for (int bands = 1; bands <= 3; ++bands) {
+        for (size_t runLength : {events.size(), size_t(1000)}) {
+            SCOPED_TRACE(std::to_string(bands) + " bands, runs of " + std::to_string(runLength));
+            filters::FilterChain chain(kWidth, kHeight);
+            chain.setThreads(2, 2000);
+            chain.setBands(bands);
+            chain.setSettings(s);
+            uint64_t out = 0;
+            for (size_t at = 0; at < events.size(); at += runLength) {
+                std::vector<Event2D> run(events.begin() + ptrdiff_t(at),
+                                         events.begin() + ptrdiff_t(std::min(events.size(), at + runLength)));
+                chain.apply(run);
+                out += run.size();
+            }
+            const filters::ChainCounts& c = chain.counts();
+            EXPECT_EQ(c.in, events.size());
+            EXPECT_EQ(c.afterRegion, expected[0]);
+            EXPECT_EQ(c.afterFlip, expected[1]);
+            EXPECT_EQ(c.afterHotPixels, expected[2]);
+            EXPECT_EQ(c.afterRefractory, expected[3]);
+            EXPECT_EQ(c.afterActivity, expected[4]);
+            EXPECT_EQ(c.out(), out);
+        }
+    }
 }
 
 TEST(PixelTimes, MovesItsBaseAndTurnsWideOnlyWhenItMust)

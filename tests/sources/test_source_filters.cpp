@@ -1,12 +1,14 @@
 // A source's filters: settings handed over from another thread, the pixels'
-// history ended by a restart or a run that goes back in time, and a
-// hot-pixel mask learned from the stream's next span.
+// history ended by a restart or a run that goes back in time, a
+// hot-pixel mask learned from the stream's next span, and long runs
+// filtered on the chain's threads.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <thread>
 #include <vector>
 
+#include "filters/FilterChain.h"
 #include "sources/SourceFilters.h"
 
 using orvane::Event2D;
@@ -108,4 +110,45 @@ TEST(SourceFilters, SettingsFromAnotherThreadWhileFiltering)
     done = true;
     events.join();
     EXPECT_GE(f.eventsIn(), f.eventsOut());
+}
+
+TEST(SourceFilters, LongRunsPassWhatOneThreadPasses)
+{
+    // Runs long enough for the chain's threads (where the machine has two
+    // cores), dense around the middle row, where the sensor is split in two
+    // bands: the same events pass as through a chain on one thread.
+    filters::FilterSettings s;
+    s.flipY = true;
+    s.refractoryOn = true;
+    s.refractoryUs = 300;
+    s.activityOn = true;
+    s.activityUs = 2000;
+    SourceFilters f;
+    f.setSettings(s);
+    filters::FilterChain oneThread(1280, 720);
+    oneThread.setThreads(1);
+    oneThread.setSettings(s);
+    uint64_t rng = 3;
+    uint64_t t = 0;
+    std::vector<Event2D> run;
+    for (int r = 0; r < 6; ++r) {
+        run.clear();
+        for (int i = 0; i < 20000; ++i) {
+            rng = rng * 6364136223846793005u + 1442695040888963407u;
+            t += (rng >> 60) % 3;
+            run.emplace_back(uint16_t(600 + (rng >> 20) % 40), uint16_t(340 + (rng >> 40) % 40),
+                             uint8_t((rng >> 35) & 1), t);
+        }
+        const SourceFilters::Run got = f.filter(run.data(), run.data() + run.size());
+        std::vector<Event2D> expected = run;
+        oneThread.apply(expected);
+        ASSERT_EQ(size_t(got.last - got.first), expected.size()) << "run " << r;
+        for (size_t i = 0; i < expected.size(); ++i) {
+            const Event2D& e = got.first[i];
+            ASSERT_TRUE(e.x == expected[i].x && e.y == expected[i].y && e.timestamp == expected[i].timestamp)
+                << "run " << r << ", event passed " << i;
+        }
+        EXPECT_GT(expected.size(), 0u);
+        EXPECT_LT(expected.size(), run.size());
+    }
 }
