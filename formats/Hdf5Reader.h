@@ -67,6 +67,9 @@ private:
     bool openLayout(std::string& error);
     // One pass over the events.
     bool scanEvents(Scan& scan, std::string& error);
+    // decode() through the library, and from the chunks the reader inflates itself.
+    size_t decodeByLibrary(uint64_t& index, size_t n, Event2D* out);
+    size_t decodeChunks(uint64_t& index, size_t n, Event2D* out);
     // What the pass found, into info.
     void takeScan(const Scan& scan);
     // openLayout and scanEvents in a child process: the outcome to hand back.
