@@ -114,8 +114,9 @@ Kind kindOf(hid_t dataset)
     }
 }
 
-// The largest chunk read without the library: 64 MB of elements.
-constexpr uint64_t kMaxChunkBytes = uint64_t(64) << 20;
+// The largest chunk inflated here: 4 MB of elements (a dozen chunks are
+// read ahead; larger ones, rare, go through the library).
+constexpr uint64_t kMaxChunkBytes = uint64_t(4) << 20;
 
 // How a dataset's chunks are stored, when the reader can inflate them
 // itself: a 1-D dataset of little-endian integers in chunks, with the
