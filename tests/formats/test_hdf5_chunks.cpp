@@ -28,8 +28,10 @@ struct Column {
 };
 
 // Writes /events/{t,x,y,p}: chunked and deflated (after the shuffle filter
-// when asked), or contiguous when deflate is false.
-bool writeColumns(const std::string& path, const std::vector<Column>& columns, bool deflate, bool shuffle)
+// when asked), or contiguous when deflate is false. The second chunk of the
+// column named `gap` is never written (the library reads it as zeros).
+bool writeColumns(const std::string& path, const std::vector<Column>& columns, bool deflate, bool shuffle,
+                  const char* gap = "")
 {
     H5Eset_auto2(H5E_DEFAULT, nullptr, nullptr);
     const hid_t file = H5Fcreate(path.c_str(), H5F_ACC_TRUNC, H5P_DEFAULT, H5P_DEFAULT);
@@ -46,8 +48,20 @@ bool writeColumns(const std::string& path, const std::vector<Column>& columns, b
             H5Pset_deflate(dcpl, 4);
         }
         const hid_t set = H5Dcreate2(group, c.name, c.type, space, H5P_DEFAULT, dcpl, H5P_DEFAULT);
-        ok = ok && set >= 0 &&
-             H5Dwrite(set, H5T_NATIVE_INT64, H5S_ALL, H5S_ALL, H5P_DEFAULT, c.values.data()) >= 0;
+        if (std::strcmp(c.name, gap) == 0) {
+            // Elements before and after the second chunk.
+            for (hsize_t from : {hsize_t(0), 2 * c.chunk}) {
+                const hsize_t count = from ? n - from : c.chunk;
+                const hid_t mem = H5Screate_simple(1, &count, nullptr);
+                ok = ok && set >= 0 &&
+                     H5Sselect_hyperslab(space, H5S_SELECT_SET, &from, nullptr, &count, nullptr) >= 0 &&
+                     H5Dwrite(set, H5T_NATIVE_INT64, mem, space, H5P_DEFAULT, c.values.data() + from) >= 0;
+                H5Sclose(mem);
+            }
+        } else {
+            ok = ok && set >= 0 &&
+                 H5Dwrite(set, H5T_NATIVE_INT64, H5S_ALL, H5S_ALL, H5P_DEFAULT, c.values.data()) >= 0;
+        }
         if (set >= 0) H5Dclose(set);
         H5Pclose(dcpl);
         H5Sclose(space);
@@ -172,10 +186,10 @@ TEST(Hdf5OwnInflation, SameEventsAsTheLibraryForEveryChunkLayout)
 }
 
 // A chunk stored without the deflate filter (its mask says the filter was
-// skipped, as the library does when deflate cannot shrink it) is read by
-// the library, the others inflated here; a chunk whose bytes are not a
-// deflate stream refuses the file with the record it stops at.
-TEST(Hdf5OwnInflation, SkippedFilterChunksGoThroughTheLibraryCorruptOnesAreRefused)
+// skipped, as the library does when deflate cannot shrink it) or never
+// written is read by the library, the others inflated here; a chunk whose
+// bytes are not a deflate stream refuses the file as the library does.
+TEST(Hdf5OwnInflation, SkippedFilterAndUnwrittenChunksGoThroughTheLibraryCorruptOnesAreRefused)
 {
     const hsize_t chunks[4] = {1000, 1000, 1000, 1000};
     const hid_t types[4] = {H5T_STD_I64LE, H5T_STD_U16LE, H5T_STD_U16LE, H5T_STD_I8LE};
@@ -210,6 +224,21 @@ TEST(Hdf5OwnInflation, SkippedFilterChunksGoThroughTheLibraryCorruptOnesAreRefus
     ASSERT_TRUE(b.open()) << b.error();
     EXPECT_EQ(a.getFormat().header.count("deflate"), 1u);
     EXPECT_EQ(readAll(a), readAll(b));
+
+    // y's second chunk never written: zeros there, from the library.
+    const std::string gap = dir.path("gap.h5"), zeros = dir.path("zeros.h5");
+    std::vector<Column> zeroed = columns;
+    std::fill(zeroed[2].values.begin() + 1000, zeroed[2].values.begin() + 2000, 0);
+    ASSERT_TRUE(writeColumns(gap, columns, true, true, "y"));
+    ASSERT_TRUE(writeColumns(zeros, zeroed, false, false));
+    Hdf5Reader c(gap, Hdf5Reader::Isolation::InProcess), d(zeros, Hdf5Reader::Isolation::InProcess);
+    ASSERT_TRUE(c.open()) << c.error();
+    ASSERT_TRUE(d.open()) << d.error();
+    EXPECT_EQ(c.getFormat().header.count("deflate"), 1u);
+    const std::vector<Event2D> withZeros = readAll(d);
+    EXPECT_GT(std::count_if(withZeros.begin(), withZeros.end(), [](const Event2D& e) { return e.y == 0; }),
+              900);
+    EXPECT_EQ(readAll(c), withZeros);
 
     for (auto isolation : {Hdf5Reader::Isolation::InProcess, Hdf5Reader::Isolation::ChildProcess}) {
         Hdf5Reader r(corrupt, isolation);
