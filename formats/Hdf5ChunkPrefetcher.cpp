@@ -10,8 +10,8 @@ Hdf5ChunkPrefetcher::Hdf5ChunkPrefetcher(std::vector<Column> columns_, uint64_t 
       count(count_),
       timeOffset(timeOffset_),
       readRaw(std::move(readRaw_)),
-      ahead(columns.size() * (std::max(1u, workers_) + 1)),
-      workerCount(std::max(1u, workers_)),
+      ahead(columns.size() * (workers_ + 1)),
+      workerCount(workers_),
       nextChunk(columns.size(), 0)
 {
 }
@@ -78,8 +78,34 @@ void Hdf5ChunkPrefetcher::recycle(std::vector<uint8_t>&& buffer)
     spare.push_back(std::move(buffer));
 }
 
+Hdf5ChunkPrefetcher::Chunk Hdf5ChunkPrefetcher::decodeHere()
+{
+    Chunk c;
+    size_t column = 0;
+    uint64_t index = 0;
+    if (!nextJob(column, index)) return c;
+    ++nextChunk[column];
+    const Column& format = columns[column];
+    c.column = column;
+    c.first = index * format.format.chunkElements;
+    c.elements = size_t(std::min(format.format.chunkElements, count - c.first));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        c.values = takeBuffer();
+    }
+    size_t size = 0;
+    if (readRaw(column, index, raw, size)) {
+        const size_t bytes = c.elements * hdf5FieldSize(format.field);
+        if (c.values.size() < bytes) c.values.resize(bytes);
+        c.decoded = decoder.decode(raw.data(), size, format.format, c.elements, format.field, timeOffset,
+                                   c.values.data(), c.error);
+    }
+    return c;
+}
+
 Hdf5ChunkPrefetcher::Chunk Hdf5ChunkPrefetcher::next()
 {
+    if (workerCount == 0) return decodeHere();
     std::unique_lock<std::mutex> lock(mutex);
     if (workers.empty())
         for (unsigned i = 0; i < workerCount; ++i) workers.emplace_back([this] { run(); });

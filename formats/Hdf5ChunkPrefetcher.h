@@ -43,8 +43,9 @@ public:
     using RawReader =
         std::function<bool(size_t column, uint64_t index, std::vector<uint8_t>& raw, size_t& size)>;
 
-    // count: the elements of every column read. workers: decoding threads
-    // (at least one).
+    // count: the elements of every column read. workers: decoding threads;
+    // none decodes each chunk on the thread that asks for it (in a child
+    // process forked from a threaded one, which should start no thread).
     Hdf5ChunkPrefetcher(std::vector<Column> columns, uint64_t count, int64_t timeOffset, RawReader readRaw,
                         unsigned workers);
     ~Hdf5ChunkPrefetcher();
@@ -73,6 +74,9 @@ private:
     std::vector<uint8_t> takeBuffer();
     void run();
 
+    // The next chunk decoded on this thread (no workers).
+    Chunk decodeHere();
+
     const std::vector<Column> columns;
     const uint64_t count;
     const int64_t timeOffset;
@@ -92,6 +96,8 @@ private:
     uint64_t generation = 0;
     bool stopping = false;
     std::vector<std::thread> workers;
+    Hdf5DeflateChunk decoder;  // with no workers
+    std::vector<uint8_t> raw;  // with no workers
 };
 
 }  // namespace orvane::formats

@@ -453,6 +453,7 @@ bool Hdf5Reader::load(std::string& error)
 std::string Hdf5Reader::loadInChild()
 {
     renewHdf5MutexInChild();
+    inChild = true;
     std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     std::string error;
     Scan scan;
@@ -604,7 +605,7 @@ bool Hdf5Reader::openLayout(std::string& error)
                 [&l](size_t c, uint64_t index, std::vector<uint8_t>& raw, size_t& size) {
                     return l.readRawChunk(c, index, raw, size);
                 },
-                std::max(1u, std::min(std::thread::hardware_concurrency(), 4u)));
+                inChild ? 0u : std::max(1u, std::min(std::thread::hardware_concurrency(), 4u)));
             info.header["deflate"] = "inflated by the reader";
         }
     }

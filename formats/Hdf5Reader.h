@@ -77,6 +77,7 @@ private:
 
     std::string path;
     Isolation isolation;
+    bool inChild = false;  // loading in the checking child: no threads started there
     std::unique_ptr<Layout> layout;
     std::vector<uint64_t> msToIdx;  // first event at or after each millisecond (relative times)
 };
