@@ -8,6 +8,9 @@
 //   /davis/left/events   an N x 4 matrix of x, y, t (seconds), p
 // Element types come from the file. A dataset whose filter is not available
 // (a plugin that is not installed) is refused with the filter's name and id.
+// Deflated integer columns are inflated here rather than by the library, on
+// threads of the reader's own (Hdf5ChunkPrefetcher.h); every other dataset,
+// and any chunk that cannot be inflated here, is read by the library.
 //
 // The HDF5 library is not hardened against hostile files (some crash it), so
 // by default a file is first read in a child process (runInChildProcess.h):
