@@ -1,5 +1,6 @@
 #include "formats/Hdf5Reader.h"
 
+#include "formats/Hdf5ChunkPrefetcher.h"
 #include "formats/hdf5Lock.h"
 #include "formats/packedEvent.h"
 #include "formats/runInChildProcess.h"
@@ -9,8 +10,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace orvane::formats {
 namespace {
@@ -111,6 +114,58 @@ Kind kindOf(hid_t dataset)
     }
 }
 
+// The largest chunk inflated here: 4 MB of elements (a dozen chunks are
+// read ahead; larger ones, rare, go through the library).
+constexpr uint64_t kMaxChunkBytes = uint64_t(4) << 20;
+
+// How a dataset's chunks are stored, when the reader can inflate them
+// itself: a 1-D dataset of little-endian integers in chunks, with the
+// deflate filter alone or after the shuffle filter. False for any other.
+bool inflatable(hid_t dataset, Hdf5ChunkFormat& format)
+{
+    Id dcpl(H5Dget_create_plist(dataset));
+    if (!dcpl.valid() || H5Pget_layout(dcpl) != H5D_CHUNKED) return false;
+    hsize_t chunk[2] = {0, 0};
+    if (H5Pget_chunk(dcpl, 2, chunk) != 1 || chunk[0] == 0) return false;
+    const int filters = H5Pget_nfilters(dcpl);
+    if (filters < 1 || filters > 2) return false;
+    for (int i = 0; i < filters; ++i) {
+        unsigned flags = 0;
+        size_t values = 0;
+        const H5Z_filter_t f =
+            H5Pget_filter2(dcpl, unsigned(i), &flags, &values, nullptr, 0, nullptr, nullptr);
+        // Written in this order: the shuffle first, the deflate last.
+        if (f != (i + 1 == filters ? H5Z_FILTER_DEFLATE : H5Z_FILTER_SHUFFLE)) return false;
+    }
+    Id type(H5Dget_type(dataset));
+    const size_t size = H5Tget_size(type);
+    if (H5Tget_class(type) != H5T_INTEGER || H5Tget_order(type) != H5T_ORDER_LE ||
+        !(size == 1 || size == 2 || size == 4 || size == 8) || chunk[0] > kMaxChunkBytes / size)
+        return false;
+    const H5T_sign_t sign = H5Tget_sign(type);
+    if (sign == H5T_SGN_ERROR) return false;
+    format.elementSize = uint32_t(size);
+    format.isSigned = sign == H5T_SGN_2;
+    format.shuffled = filters == 2;
+    format.chunkElements = chunk[0];
+    return true;
+}
+
+// The native integer type of a format's elements.
+hid_t nativeType(const Hdf5ChunkFormat& format)
+{
+    switch (format.elementSize) {
+        case 1:
+            return format.isSigned ? H5T_NATIVE_INT8 : H5T_NATIVE_UINT8;
+        case 2:
+            return format.isSigned ? H5T_NATIVE_INT16 : H5T_NATIVE_UINT16;
+        case 4:
+            return format.isSigned ? H5T_NATIVE_INT32 : H5T_NATIVE_UINT32;
+        default:
+            return format.isSigned ? H5T_NATIVE_INT64 : H5T_NATIVE_UINT64;
+    }
+}
+
 }  // namespace
 
 // Where the four fields are and how to read them.
@@ -132,6 +187,56 @@ struct Hdf5Reader::Layout {
     std::vector<uint16_t> xScratch, yScratch;
     std::vector<int32_t> pScratch;
     std::vector<uint8_t> rawScratch;
+
+    // Columns whose chunks this reader inflates itself (all four or none):
+    // their formats, the prefetcher, the chunks it handed out that hold
+    // the records from `chunksNext` on, and the record they end at.
+    Hdf5ChunkFormat formats[4];
+    std::unique_ptr<Hdf5ChunkPrefetcher> prefetcher;
+    std::deque<Hdf5ChunkPrefetcher::Chunk> held[4];
+    uint64_t chunksNext = ~uint64_t(0);
+
+    // Reads chunk `index` of column c as stored; false when it is not one
+    // to inflate here (a filter skipped for it, not written, too large).
+    bool readRawChunk(size_t c, uint64_t index, std::vector<uint8_t>& raw, size_t& size)
+    {
+        std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
+        const Hdf5ChunkFormat& f = formats[c];
+        const hsize_t offset = index * f.chunkElements;
+        hsize_t stored = 0;
+        if (H5Dget_chunk_storage_size(sets[c], &offset, &stored) < 0 || stored == 0 ||
+            stored > 2 * f.chunkElements * f.elementSize + 4096)
+            return false;
+        size = size_t(stored);
+        if (raw.size() < size) raw.resize(size);
+        uint32_t skipped = 0;
+        return H5Dread_chunk(sets[c], H5P_DEFAULT, &offset, &skipped, raw.data()) >= 0 && skipped == 0;
+    }
+
+    // Fills a chunk the prefetcher did not decode through the library.
+    bool readChunkByLibrary(Hdf5ChunkPrefetcher::Chunk& chunk, Hdf5Field field)
+    {
+        const Hdf5ChunkFormat& f = formats[chunk.column];
+        std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
+        rawScratch.resize(chunk.elements * f.elementSize);
+        if (!read(sets[chunk.column], nativeType(f), chunk.first, chunk.elements, 1, rawScratch.data()))
+            return false;
+        if (chunk.values.size() < chunk.elements * hdf5FieldSize(field))
+            chunk.values.resize(chunk.elements * hdf5FieldSize(field));
+        convertHdf5Elements(rawScratch.data(), chunk.elements, f, field, timeOffset, chunk.values.data());
+        chunk.decoded = true;
+        return true;
+    }
+
+    // Forgets the chunks handed out.
+    void dropChunks()
+    {
+        for (auto& column : held) {
+            for (auto& c : column) prefetcher->recycle(std::move(c.values));
+            column.clear();
+        }
+        chunksNext = ~uint64_t(0);
+    }
 
     // Reads elements [from, from + n) of a 1-D dataset (or rows of the matrix) as the memory type.
     bool read(hid_t set, hid_t memType, uint64_t from, uint64_t n, int columns, void* out)
@@ -348,6 +453,7 @@ bool Hdf5Reader::load(std::string& error)
 std::string Hdf5Reader::loadInChild()
 {
     renewHdf5MutexInChild();
+    inChild = true;
     std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     std::string error;
     Scan scan;
@@ -485,6 +591,23 @@ bool Hdf5Reader::openLayout(std::string& error)
                 if (msToIdx[i] > l.count || (i && msToIdx[i] < msToIdx[i - 1])) msToIdx.clear();
             if (!msToIdx.empty()) info.header["seek index"] = "ms_to_idx";
         }
+        // Deflated integer columns: inflated here, on every core, rather
+        // than by the library under its lock on one.
+        bool own = l.count > 0;
+        for (int i = 0; i < 4 && own; ++i) own = inflatable(l.sets[i], l.formats[i]);
+        if (own) {
+            const Hdf5Field fields[4] = {Hdf5Field::Time, Hdf5Field::Coordinate, Hdf5Field::Coordinate,
+                                         Hdf5Field::Polarity};
+            std::vector<Hdf5ChunkPrefetcher::Column> columns;
+            for (int i = 0; i < 4; ++i) columns.push_back({l.formats[i], fields[i]});
+            l.prefetcher = std::make_unique<Hdf5ChunkPrefetcher>(
+                std::move(columns), l.count, l.timeOffset,
+                [&l](size_t c, uint64_t index, std::vector<uint8_t>& raw, size_t& size) {
+                    return l.readRawChunk(c, index, raw, size);
+                },
+                inChild ? 0u : std::max(1u, std::min(std::thread::hardware_concurrency(), 4u)));
+            info.header["deflate"] = "inflated by the reader";
+        }
     }
     // Geometry from attributes of the file or of its event group.
     for (const char* where : {"/", "/events", "/CD"}) {
@@ -548,6 +671,64 @@ void Hdf5Reader::takeScan(const Scan& scan)
 
 size_t Hdf5Reader::decode(uint64_t& index, size_t n, Event2D* out)
 {
+    return layout->prefetcher ? decodeChunks(index, n, out) : decodeByLibrary(index, n, out);
+}
+
+size_t Hdf5Reader::decodeChunks(uint64_t& index, size_t n, Event2D* out)
+{
+    Layout& l = *layout;
+    if (index >= l.count) return 0;
+    n = size_t(std::min<uint64_t>(n, l.count - index));
+    if (index != l.chunksNext) {
+        l.dropChunks();
+        l.prefetcher->restart(index);
+    }
+    const uint64_t end = index + n;
+    static constexpr Hdf5Field kFields[4] = {Hdf5Field::Time, Hdf5Field::Coordinate, Hdf5Field::Coordinate,
+                                             Hdf5Field::Polarity};
+    // Chunks in the order they start, until each column's reach the end.
+    auto reached = [&] {
+        for (const auto& column : l.held)
+            if (column.empty() || column.back().first + column.back().elements < end) return false;
+        return true;
+    };
+    while (!reached()) {
+        Hdf5ChunkPrefetcher::Chunk c = l.prefetcher->next();
+        if (c.elements == 0 || (!c.decoded && !l.readChunkByLibrary(c, kFields[c.column]))) {
+            l.dropChunks();
+            return 0;
+        }
+        l.held[c.column].push_back(std::move(c));
+    }
+    // Runs of records that lie in one chunk of every column.
+    for (uint64_t at = index; at < end;) {
+        const uint8_t* values[4];
+        uint64_t runEnd = end;
+        for (size_t c = 0; c < 4; ++c) {
+            auto& column = l.held[c];
+            while (column.front().first + column.front().elements <= at) {
+                l.prefetcher->recycle(std::move(column.front().values));
+                column.pop_front();
+            }
+            const Hdf5ChunkPrefetcher::Chunk& chunk = column.front();
+            values[c] = chunk.values.data() + (at - chunk.first) * hdf5FieldSize(kFields[c]);
+            runEnd = std::min<uint64_t>(runEnd, chunk.first + chunk.elements);
+        }
+        const uint64_t* t = reinterpret_cast<const uint64_t*>(values[0]);
+        const uint16_t* x = reinterpret_cast<const uint16_t*>(values[1]);
+        const uint16_t* y = reinterpret_cast<const uint16_t*>(values[2]);
+        const uint8_t* p = values[3];
+        Event2D* to = out + (at - index);
+        for (size_t i = 0, run = size_t(runEnd - at); i < run; ++i)
+            storeEvent(to + i, x[i], y[i], p[i], t[i]);
+        at = runEnd;
+    }
+    index = l.chunksNext = end;
+    return n;
+}
+
+size_t Hdf5Reader::decodeByLibrary(uint64_t& index, size_t n, Event2D* out)
+{
     std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     Layout& l = *layout;
     if (index >= l.count) return 0;
@@ -603,7 +784,7 @@ uint64_t Hdf5Reader::timeAt(uint64_t index)
     std::lock_guard<std::recursive_mutex> lock(hdf5Mutex());
     Event2D e;
     uint64_t i = index;
-    return decode(i, 1, &e) == 1 ? e.timestamp : ~uint64_t(0);
+    return decodeByLibrary(i, 1, &e) == 1 ? e.timestamp : ~uint64_t(0);
 }
 
 uint64_t Hdf5Reader::lowerBound(uint64_t t)

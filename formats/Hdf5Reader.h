@@ -8,6 +8,9 @@
 //   /davis/left/events   an N x 4 matrix of x, y, t (seconds), p
 // Element types come from the file. A dataset whose filter is not available
 // (a plugin that is not installed) is refused with the filter's name and id.
+// Deflated integer columns are inflated here rather than by the library, on
+// threads of the reader's own (Hdf5ChunkPrefetcher.h); every other dataset,
+// and any chunk that cannot be inflated here, is read by the library.
 //
 // The HDF5 library is not hardened against hostile files (some crash it), so
 // by default a file is first read in a child process (runInChildProcess.h):
@@ -67,6 +70,9 @@ private:
     bool openLayout(std::string& error);
     // One pass over the events.
     bool scanEvents(Scan& scan, std::string& error);
+    // decode() through the library, and from the chunks the reader inflates itself.
+    size_t decodeByLibrary(uint64_t& index, size_t n, Event2D* out);
+    size_t decodeChunks(uint64_t& index, size_t n, Event2D* out);
     // What the pass found, into info.
     void takeScan(const Scan& scan);
     // openLayout and scanEvents in a child process: the outcome to hand back.
@@ -74,6 +80,7 @@ private:
 
     std::string path;
     Isolation isolation;
+    bool inChild = false;  // loading in the checking child: no threads started there
     std::unique_ptr<Layout> layout;
     std::vector<uint64_t> msToIdx;  // first event at or after each millisecond (relative times)
 };

@@ -15,7 +15,7 @@ PKGS=(
   xvfb xauth x11-apps python3 libx11-6 libxtst6
   libxcb1-dev libxcb-xfixes0-dev
   libflatbuffers-dev flatbuffers-compiler liblz4-dev libzstd-dev libpugixml-dev
-  libhdf5-dev hdf5-filter-plugin-blosc-serial
+  libhdf5-dev hdf5-filter-plugin-blosc-serial libdeflate-dev
   python3-numpy python3-h5py python3-lz4
   python3-dev pybind11-dev python3-pytest
   openbox picom wmctrl x11-utils x11-xserver-utils
