@@ -462,6 +462,10 @@ TEST(StreamClient, StopsFromAnyThreadWithNoCallbackAfterwards)
     const std::vector<Event2D> events = formats_test::makeEvents(100000);
     sendAll(server, events, 1000);
     server.finish(120000);
+    // The events reach the callback once the client has read and decoded a
+    // packet, which may be after the server is done sending.
+    const auto delivered = std::chrono::steady_clock::now() + kPatience;
+    while (runs.load() == 0 && std::chrono::steady_clock::now() < delivered) std::this_thread::sleep_for(1ms);
     client->stop();  // joins the reader (before the pointer its callback read changes)
     client.reset();
     EXPECT_EQ(runs.load(), 1);
