@@ -11,13 +11,22 @@ void BackgroundActivityFilter::resize(int width, int height)
     this->width = unsigned(width > 0 && height > 0 ? width : 0);
     this->height = unsigned(width > 0 && height > 0 ? height : 0);
     stride = size_t(this->width) + 2;
-    times.resize(this->width == 0 ? 0 : stride * (size_t(this->height) + 2));
+    const size_t cells = this->width == 0 ? 0 : stride * (size_t(this->height) + 2);
+    times.resize(cells);
     times.setReach(window);
+    coarse.resize(cells, window);
+    anySeen = false;
+    latest = 0;
+    updateFastPath();
 }
 
 void BackgroundActivityFilter::reset()
 {
     times.reset();
+    coarse.clear();
+    anySeen = false;
+    latest = 0;
+    updateFastPath();
 }
 
 void BackgroundActivityFilter::setWindow(uint64_t windowUs)
@@ -27,6 +36,56 @@ void BackgroundActivityFilter::setWindow(uint64_t windowUs)
     // 2^32 - 1 on them (and spans past the table's reach are measured in full).
     window32 = uint32_t(std::min<uint64_t>(windowUs, PixelTimes::kNone));
     times.setReach(window);
+    // The coarse times in epochs of the new window, from the full times.
+    coarse.resize(coarse.size(), window);
+    if (anySeen && !times.wide()) {
+        const uint64_t now = coarse.epoch(latest);
+        coarse.sweep(now, now);
+        const PixelTimes::Window w = times.window();
+        uint8_t* c = coarse.data();
+        for (size_t i = 0; i < coarse.size(); ++i) {
+            if (w.cells[i] != PixelTimes::kNone) c[i] = coarse.cellFor(coarse.epoch(w.base + w.cells[i]));
+        }
+    }
+    updateFastPath();
+}
+
+void BackgroundActivityFilter::updateFastPath()
+{
+    fastOn = false;
+    if (!anySeen || times.wide()) return;
+    const PixelTimes::Window w = times.window();
+    if (!w.covers(latest)) return;
+    const uint64_t highest = w.lowest + (w.span - 1);
+    // Events from the epoch of the next sweep on take the slow path.
+    fastLast = std::min(highest, coarse.sweepDueTime() - 1);
+    fastOn = true;
+}
+
+bool BackgroundActivityFilter::passesSlow(unsigned x, unsigned y, uint64_t t)
+{
+    if (!times.window().covers(t) && !times.prepare(t)) {
+        fastOn = false;
+        return passesWide(x, y, t);
+    }
+    const PixelTimes::Window w = times.window();
+    const size_t cell = (size_t(y) + 1) * stride + x + 1;
+    const uint32_t now = w.relative(t);
+    uint32_t* centre = w.cells + cell;
+    *centre = now;
+    const bool passed = fullSupport(centre, stride, now, window32) >= neighbours;
+    const uint64_t e = coarse.epoch(t);
+    if (!anySeen || t >= latest) {
+        if (!anySeen || e - coarse.sweptAt() >= CoarseTimes::kSweepEvery)
+            coarse.sweep(e, coarse.epoch(latest));
+        anySeen = true;
+        latest = t;
+        coarse.data()[cell] = uint8_t(e);
+    } else {
+        coarse.data()[cell] = coarse.cellFor(e);
+    }
+    updateFastPath();
+    return passed;
 }
 
 bool BackgroundActivityFilter::passesWide(unsigned x, unsigned y, uint64_t t)

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "filters/CoarseTimes.h"
 #include "filters/PixelTimes.h"
 #include "filters/prefetch.h"
 #include "orvane/driver.h"
@@ -15,6 +16,14 @@ namespace filters {
 // windowUs. Every event it sees, passed or not, then becomes its pixel's most
 // recent event. The pixels' times persist from one run of events to the next
 // until reset().
+//
+// Each pixel's time is kept twice: in full (32 bits from a moving base,
+// PixelTimes) and as a byte of coarse time (CoarseTimes), a table small
+// enough to stay in the core's own cache. An event no earlier than those
+// before it is judged by its neighbours' bytes; only the neighbours at the
+// edge of the window (a few in a hundred events) are read in full. Other
+// events (the first, those out of order, those that move the full times'
+// base or come after a long gap) take the full times.
 class BackgroundActivityFilter {
 public:
     // A width x height sensor without events.
@@ -31,40 +40,52 @@ public:
 
     // The filter one event at a time, for a loop that runs several stages
     // per event; made at the start of a run of events (it keeps the
-    // filter's settings and the table's window in registers).
+    // filter's settings and the tables' windows in registers). One Run at a
+    // time per filter: it hands the latest time back when it ends.
     class Run {
     public:
         explicit Run(BackgroundActivityFilter& filter)
             : f(filter),
-              times(filter.times.window()),
+              coarse(filter.coarse.data()),
               stride(filter.stride),
               width(filter.width),
               height(filter.height),
               window(filter.window32),
-              neighbours(filter.neighbours)
+              neighbours(filter.neighbours),
+              steps(filter.coarse.steps()),
+              shift(filter.coarse.shift())
         {
+            load();
         }
+        ~Run() { f.latest = latest; }
+        Run(const Run&) = delete;
+        Run& operator=(const Run&) = delete;
+
         // Whether an event at (x, y) inside the sensor at t passes; it
         // becomes its pixel's most recent event.
         bool passes(unsigned x, unsigned y, uint64_t t)
         {
-            if (!times.covers(t)) {
-                const bool narrow = f.times.prepare(t);
-                times = f.times.window();
-                if (!narrow) return f.passesWide(x, y, t);
+            if ((t >= fastFrom) & (t <= fastLast)) {
+                // No earlier than any event before it, covered by the full
+                // times and before the next sweep: the coarse times decide
+                // but for neighbours at the window's edge.
+                latest = t;
+                fastFrom = t;
+                const size_t cell = (size_t(y) + 1) * stride + x + 1;
+                const uint8_t e = uint8_t(t >> shift);
+                const CoarseTimes::Support support = CoarseTimes::support(coarse + cell, stride, e, steps);
+                coarse[cell] = e;
+                const uint32_t now = uint32_t(t - base);
+                uint32_t* centre = cells + cell;
+                *centre = now;
+                if (support.within >= neighbours) return true;
+                if (support.within + support.edge < neighbours) return false;
+                return fullSupport(centre, stride, now, window) >= neighbours;
             }
-            const uint32_t now = times.relative(t);
-            const uint32_t w = window;
-            uint32_t* centre = times.cells + (size_t(y) + 1) * stride + x + 1;
-            const uint32_t* above = centre - stride;
-            const uint32_t* below = centre + stride;
-            // t' <= t and t - t' <= w; kNone is later than every covered time.
-            auto recent = [now, w](uint32_t v) { return unsigned((v <= now) & (now - v <= w)); };
-            const unsigned support = recent(above[-1]) + recent(above[0]) + recent(above[1]) +
-                                     recent(centre[-1]) + recent(centre[1]) + recent(below[-1]) +
-                                     recent(below[0]) + recent(below[1]);
-            *centre = now;
-            return support >= neighbours;
+            f.latest = latest;
+            const bool passed = f.passesSlow(x, y, t);
+            load();
+            return passed;
         }
         // Asks for the cells an event at (x, y) reads, ahead of its turn (x
         // and y are brought inside the sensor).
@@ -72,25 +93,60 @@ public:
         {
             x = x < width ? x : width - 1;
             y = y < height ? y : height - 1;
-            const uint32_t* p = times.cells + (size_t(y) + 1) * stride + x + 1;
-            prefetch(p - stride);
-            prefetchForWrite(p);
-            prefetch(p + stride);
+            const size_t cell = (size_t(y) + 1) * stride + x + 1;
+            prefetch(coarse + cell - stride);
+            prefetchForWrite(coarse + cell);
+            prefetch(coarse + cell + stride);
+            prefetchForWrite(cells + cell);
         }
 
     private:
+        // The filter's state that the slow path may change.
+        void load()
+        {
+            latest = f.latest;
+            cells = f.times.window().cells;
+            base = f.times.window().base;
+            fastFrom = f.fastOn ? f.latest : UINT64_MAX;
+            fastLast = f.fastOn ? f.fastLast : 0;
+        }
+
         BackgroundActivityFilter& f;
-        PixelTimes::Window times;
+        uint8_t* coarse;
+        uint32_t* cells = nullptr;
+        uint64_t base = 0;
+        uint64_t latest = 0;
+        uint64_t fastFrom = UINT64_MAX;  // the fast path: fastFrom <= t <= fastLast
+        uint64_t fastLast = 0;
         size_t stride;
         unsigned width;
         unsigned height;
         uint32_t window;
         uint32_t neighbours;
+        uint32_t steps;
+        unsigned shift;
     };
     bool sized() const { return width != 0; }
 
 private:
+    // The neighbours within the window by their full times (relative, in
+    // the narrow table).
+    static uint32_t fullSupport(const uint32_t* centre, size_t stride, uint32_t now, uint32_t window)
+    {
+        const uint32_t* above = centre - stride;
+        const uint32_t* below = centre + stride;
+        // t' <= t and t - t' <= window; kNone is later than every covered time.
+        auto recent = [now, window](uint32_t v) { return uint32_t((v <= now) & (now - v <= window)); };
+        return recent(above[-1]) + recent(above[0]) + recent(above[1]) + recent(centre[-1]) +
+               recent(centre[1]) + recent(below[-1]) + recent(below[0]) + recent(below[1]);
+    }
+    // Any event the fast path does not take: the first, those earlier than
+    // one before them, those that need the full times moved or widened, or
+    // the coarse times swept.
+    bool passesSlow(unsigned x, unsigned y, uint64_t t);
     bool passesWide(unsigned x, unsigned y, uint64_t t);
+    // Where the fast path ends after a change of the tables.
+    void updateFastPath();
 
     unsigned width = 0;
     unsigned height = 0;
@@ -98,7 +154,12 @@ private:
     uint64_t window = 10000;
     uint32_t window32 = 10000;
     uint32_t neighbours = 1;
-    PixelTimes times;  // (width + 2) x (height + 2)
+    PixelTimes times;     // (width + 2) x (height + 2)
+    CoarseTimes coarse;   // the same cells
+    uint64_t latest = 0;  // the latest time taken, once anySeen
+    bool anySeen = false;
+    bool fastOn = false;  // fastLast holds
+    uint64_t fastLast = 0;
 };
 
 }  // namespace filters

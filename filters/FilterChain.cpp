@@ -453,6 +453,7 @@ orvane::Event2D* keepPassingBoth(RefractoryFilter& refractory, BackgroundActivit
     BackgroundActivityFilter::Run activityRun(activity);
     uint64_t in = 0, passed = 0;
     for (const orvane::Event2D* e = first; e != last; ++e) {
+        if (last - e > kStreamAhead) prefetch(e + kStreamAhead);
         if (last - e > kAhead) {
             if (withRefractory) refractoryRun.fetchAhead(e[kAhead].x, e[kAhead].y);
             if (withActivity) activityRun.fetchAhead(e[kAhead].x, e[kAhead].y);

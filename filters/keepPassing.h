@@ -2,6 +2,7 @@
 
 #include <cstddef>
 
+#include "filters/prefetch.h"
 #include "orvane/driver.h"
 
 namespace filters {
@@ -19,6 +20,7 @@ orvane::Event2D* keepPassing(Run& run, unsigned width, unsigned height, orvane::
     constexpr ptrdiff_t kAhead = 32;
     orvane::Event2D* out = first;
     for (orvane::Event2D* e = first; e != last; ++e) {
+        if (last - e > kStreamAhead) prefetch(e + kStreamAhead);
         if (last - e > kAhead) run.fetchAhead(e[kAhead].x, e[kAhead].y);
         const unsigned x = e->x, y = e->y;
         if ((x >= width) | (y >= height)) continue;

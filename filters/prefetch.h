@@ -7,7 +7,14 @@
 // from loops it if-converts (a prefetch behind a test such as "an event
 // this far ahead exists"), and without -mprfchw it drops write prefetches.
 // `p` must point into memory the caller owns (the "m" operand reads it).
+#include <cstddef>
+
 namespace filters {
+
+// How far ahead of a loop over a run of events the run itself is asked
+// for: the processor's own prefetching keeps up poorly with a sequential
+// read while the loop's other accesses land all over a table.
+constexpr ptrdiff_t kStreamAhead = 64;
 
 inline void prefetch(const void* p)
 {

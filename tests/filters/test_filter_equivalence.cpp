@@ -73,6 +73,7 @@ public:
         last[size_t(y) * size_t(width) + size_t(x)] = t;
         return support >= neighbours;
     }
+    void setWindow(uint64_t windowUs) { window = windowUs; }
 
 private:
     int width;
@@ -192,6 +193,12 @@ const std::vector<TimeSteps>& timeSteps()
         {"near 2^63", (uint64_t(1) << 63) - 7, 3000, 100, uint64_t(1) << 31, 32, 6000},
         {"up to the largest time", kMax - (uint64_t(1) << 34), 3000, 20, uint64_t(1) << 31, 64, 5000},
         {"equal times", 1000, 1, 0, 0, 0, 0},
+        // Many events within a window of each other: neighbours at every
+        // distance from its edge; gaps from a few to thousands of windows.
+        {"dense, in order", 0, 40, 0, 0, 0, 0},
+        {"dense, with gaps", 3, 40, 400, 3000000, 0, 0},
+        {"dense, a little out of order", 0, 40, 0, 0, 6, 400},
+        {"dense, with gaps and steps back", 3, 40, 400, 300000, 50, 40000},
     };
     return all;
 }
@@ -275,6 +282,14 @@ TEST(FilterEquivalence, BackgroundActivityMatchesItsDefinition)
         {25000, 3},
         {10000, 0},
         {10000, 9},
+        // Windows of a few microseconds to a tenth of a second: each a
+        // different number of steps of a different length.
+        {31, 1},
+        {32, 1},
+        {64, 2},
+        {1000, 1},
+        {16383, 1},
+        {100000, 3},
         // At the table's reach, past it, and far past it.
         {uint64_t(1) << 31, 1},
         {(uint64_t(1) << 31) + 1, 2},
@@ -296,6 +311,36 @@ TEST(FilterEquivalence, BackgroundActivityMatchesItsDefinition)
                     PlainBackgroundActivity(kWidth, kHeight, setting.window, setting.neighbours), kWidth,
                     kHeight};
             });
+        }
+    }
+}
+
+TEST(FilterEquivalence, BackgroundActivityKeepsItsTimesThroughChangesOfWindow)
+{
+    // The window changes between runs of one stream (the pixels' times are
+    // kept): every event after a change is judged by the new window.
+    const std::vector<uint64_t> windows = {10000, 300, 10000, 40, 100000, 1, 5000, uint64_t(1) << 32, 2000};
+    uint64_t seed = 300;
+    for (const TimeSteps& steps : timeSteps()) {
+        SCOPED_TRACE(steps.name);
+        const std::vector<Event2D> events = stream(steps, kWidth, kHeight, kEvents / 4, ++seed);
+        filters::BackgroundActivityFilter filter;
+        filter.resize(kWidth, kHeight);
+        filter.setWindow(windows[0]);
+        filter.setNeighbours(1);
+        PlainAlone<PlainBackgroundActivity> plain{PlainBackgroundActivity(kWidth, kHeight, windows[0], 1),
+                                                  kWidth, kHeight};
+        Alone<filters::BackgroundActivityFilter> alone{filter};
+        const size_t runs = windows.size() * 3;
+        for (size_t run = 0; run < runs; ++run) {
+            const uint64_t window = windows[run % windows.size()];
+            filter.setWindow(window);
+            plain.plain.setWindow(window);
+            const size_t from = events.size() * run / runs, to = events.size() * (run + 1) / runs;
+            const std::vector<Event2D> in(events.begin() + ptrdiff_t(from), events.begin() + ptrdiff_t(to));
+            std::vector<Event2D> got = in;
+            alone.apply(got);
+            ASSERT_EQ(describe(got), describe(plain.apply(in))) << "run " << run << ", T " << window;
         }
     }
 }
