@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // Asks the processor to fetch the cache line of `p` ahead of its use, to be
 // read or to be written; nothing where the compiler offers no such hint.
 //
@@ -24,6 +26,20 @@ inline void prefetch(const void* p)
     __builtin_prefetch(p);
 #else
     (void)p;
+#endif
+}
+
+// Asks for the cache line at address `a`, which may lie outside any memory
+// the caller owns (past the end of an array): a prefetch never faults, and
+// the address goes in a register, not as a memory operand.
+inline void prefetchAddress(uintptr_t a)
+{
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    asm volatile("prefetcht0 (%0)" : : "r"(a));
+#elif defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(reinterpret_cast<const void*>(a));
+#else
+    (void)a;
 #endif
 }
 

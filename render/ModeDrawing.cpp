@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "filters/prefetch.h"
 #include "render/colourMaps.h"
 #include "render/drawEvents.h"
 
@@ -17,6 +18,11 @@ constexpr size_t kSteps = 16 * 256;
 // The time surface's stamps hold times within kStampSpan us after their
 // base, which lies kStampSpan / 2 us before the frame's first event.
 constexpr uint64_t kStampSpan = uint64_t(1) << 31;
+// How far ahead the time surface asks for memory: the events it reads 2 KB
+// ahead (the processor's own fetching falls behind on a frame's events),
+// the pixels its stamps draw 32 stamps ahead (scattered over the image).
+constexpr size_t kEventsAhead = 128;
+constexpr size_t kStampsAhead = 32;
 
 void put(uint8_t* p, const PixelColour& c)
 {
@@ -177,10 +183,12 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
         size_t n = stampCount;
         uint64_t newest = latest;
         uint32_t earliest = earliestStamp;
+        const uint64_t from = base;
         for (const orvane::Event2D* e = first; e != last; ++e) {
+            filters::prefetchAddress(reinterpret_cast<uintptr_t>(e) + kEventsAhead * sizeof(orvane::Event2D));
             const unsigned x = e->x, y = e->y;
             if (x >= w || y >= h) continue;
-            const uint64_t time = e->timestamp - base;
+            const uint64_t time = e->timestamp - from;
             if (time >= kStampSpan) {
                 // Too far from the others for a stamp: this frame's events
                 // are kept in full.
@@ -344,10 +352,19 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
     const std::array<uint8_t, 4>* colours = byAge.data();
     if (rowStep == size_t(w) * 3) {
         // Rows one after the other: a pixel's bytes lie 3 x its index in.
-        for (size_t i = 0; i < count; ++i) {
+        const auto drawStamp = [s, image, doubledFrame, lastIndex, colours](size_t i) {
             const uint32_t index = std::min(doubledFrame - s[i].timeAndPolarity, lastIndex);
             std::memcpy(image + size_t(s[i].pixel) * 3, colours[index].data(), 3);
+        };
+        // The pixels are scattered over an image larger than the cache:
+        // each is asked for a few stamps before it is drawn.
+        const size_t ahead = count - std::min(count, kStampsAhead);
+        size_t i = 0;
+        for (; i < ahead; ++i) {
+            filters::prefetchForWrite(image + size_t(s[i + kStampsAhead].pixel) * 3);
+            drawStamp(i);
         }
+        for (; i < count; ++i) drawStamp(i);
         return;
     }
     for (size_t i = 0; i < count; ++i) {
