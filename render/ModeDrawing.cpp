@@ -18,9 +18,10 @@ constexpr size_t kSteps = 16 * 256;
 // The time surface's stamps hold times within kStampSpan us after their
 // base, which lies kStampSpan / 2 us before the frame's first event.
 constexpr uint64_t kStampSpan = uint64_t(1) << 31;
-// How far ahead the time surface asks for memory: the events it reads 2 KB
-// ahead (the processor's own fetching falls behind on a frame's events),
-// the pixels its stamps draw 32 stamps ahead (scattered over the image).
+// How far ahead the time surface and the counts ask for memory: the events
+// they read 2 KB ahead (the processor's own fetching falls behind on a
+// frame's events), the pixels the stamps draw 32 stamps ahead (scattered
+// over the image).
 constexpr size_t kEventsAhead = 128;
 constexpr size_t kStampsAhead = 32;
 
@@ -120,6 +121,7 @@ void ModeDrawing::setSettings(const DisplaySettings& settings)
     counts = {};
     beyondByte = {};
     beyondPixels = {};
+    byAgeTabled = 0;
     if (current.mode == DisplayMode::TimeSurface) {
         tauFixed = (uint64_t(256) << 32) / current.tauUs;
         const ColourTable& table = colourTable(current.colourMap, current.signedSurface);
@@ -209,6 +211,7 @@ void ModeDrawing::add(const orvane::Event2D* first, const orvane::Event2D* last)
         uint64_t newest = latest;
         uint8_t* c = counts.data();
         for (const orvane::Event2D* e = first; e != last; ++e) {
+            filters::prefetchAddress(reinterpret_cast<uintptr_t>(e) + kEventsAhead * sizeof(orvane::Event2D));
             const unsigned x = e->x, y = e->y;
             if (x >= w || y >= h) continue;
             const size_t pixel = size_t(y) * w + x;
@@ -341,12 +344,15 @@ void ModeDrawing::drawTimeSurface(uint8_t* image, size_t rowStep) const
     // The colours of the ages 0 to reach by polarity (beyond reach: the
     // colour of 0, reach being 16 tau then), indexed straight by the frame's
     // doubled time and the stamp: 2 x (frame - time) + (1 - polarity).
+    // The ages' colours depend on the settings only: the table is kept
+    // from frame to frame and grown to the frame's reach.
     if (byAge.size() < 2 * reach + 2) byAge.resize(2 * reach + 2);
-    for (uint64_t age = 0; age <= reach; ++age) {
+    for (uint64_t age = byAgeTabled; age <= reach; ++age) {
         const size_t k = step(age);
         std::memcpy(byAge[2 * age].data(), &onColours[k], 3);
         std::memcpy(byAge[2 * age + 1].data(), &offColours[k], 3);
     }
+    byAgeTabled = std::max(byAgeTabled, reach + 1);
     const uint32_t doubledFrame = 2 * frame + 1;
     const uint32_t lastIndex = uint32_t(2 * reach + 1);
     const std::array<uint8_t, 4>* colours = byAge.data();

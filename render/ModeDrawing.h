@@ -93,6 +93,7 @@ private:
     // The frame's colours by stamp age: index 2 x age for an on stamp,
     // 2 x age + 1 for an off one (4 bytes each, the fourth unused).
     mutable std::vector<std::array<uint8_t, 4>> byAge;
+    mutable uint64_t byAgeTabled = 0;  // the ages 0 to byAgeTabled - 1 are in byAge
     bool wide = false;
     std::vector<orvane::Event2D> events;
     // Counts: each pixel's count up to 255 and the largest of them (found

@@ -2,9 +2,20 @@
 
 #include <cstdint>
 
+#include "filters/prefetch.h"
 #include "render/eventColours.h"
 
 namespace render {
+
+namespace {
+
+// Frames larger than the cache: the events are asked for 2 KB ahead, the
+// pixels a few events before they are drawn (a prefetch never faults, even
+// for an event outside the frame).
+constexpr size_t kEventsAhead = 128;
+constexpr ptrdiff_t kPixelsAhead = 32;
+
+}  // namespace
 
 void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orvane::Event2D* first,
                 const orvane::Event2D* last)
@@ -12,6 +23,11 @@ void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orv
     // Indexed by (polarity != 0): a data-dependent load instead of a branch,
     // since polarities in real streams are close to random.
     for (const orvane::Event2D* e = first; e != last; ++e) {
+        filters::prefetchAddress(reinterpret_cast<uintptr_t>(e) + kEventsAhead * sizeof(orvane::Event2D));
+        if (last - e > kPixelsAhead) {
+            const orvane::Event2D& a = e[kPixelsAhead];
+            filters::prefetchAddress(reinterpret_cast<uintptr_t>(image) + a.y * rowStep + a.x * 3u);
+        }
         const unsigned x = e->x;
         const unsigned y = e->y;
         if (x >= unsigned(width) || y >= unsigned(height)) continue;

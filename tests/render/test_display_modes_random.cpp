@@ -343,11 +343,12 @@ TEST(DisplayModesAgainstPlainDrawing, EventModesMatchExactly)
 TEST(DisplayModesAgainstPlainDrawing, ColourMappedModesMatchFrameAfterFrame)
 {
     const std::vector<FrameCase> cases = frameCases();
+    // One drawing for all frames and settings, as the canvas and the
+    // renderer keep one: each frame starts from the last one's memory, and
+    // nothing kept for one setting may show in the next.
+    render::ModeDrawing drawing;
     for (const DisplaySettings& s : settingsToTry()) {
         SCOPED_TRACE(describe(s));
-        // One drawing for all frames of a size, as the canvas and the
-        // renderer keep one: each frame starts from the last one's memory.
-        render::ModeDrawing drawing;
         drawing.setSettings(s);
         for (const FrameCase& f : cases) {
             SCOPED_TRACE(f.name);
