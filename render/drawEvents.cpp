@@ -54,6 +54,11 @@ void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orv
     const PixelColour& c = kPolarityColours[on];
     uint8_t scratch[3];
     for (const orvane::Event2D* e = first; e != last; ++e) {
+        filters::prefetchAddress(reinterpret_cast<uintptr_t>(e) + kEventsAhead * sizeof(orvane::Event2D));
+        if (last - e > kPixelsAhead) {
+            const orvane::Event2D& a = e[kPixelsAhead];
+            filters::prefetchAddress(reinterpret_cast<uintptr_t>(image) + a.y * rowStep + a.x * 3u);
+        }
         const unsigned x = e->x;
         const unsigned y = e->y;
         if (x >= unsigned(width) || y >= unsigned(height)) continue;
