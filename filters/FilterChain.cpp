@@ -379,7 +379,6 @@ void FilterChain::filterBand(int b, int parts, uint8_t* passes, bool withRefract
         const Pick* const events = p.events.data();
         const size_t n = p.count;
         for (size_t i = 0; i < n; ++i) {
-            if (i + kStreamAhead < n) prefetch(events + i + kStreamAhead);
             if (i + kAhead < n) {
                 const Pick& a = events[i + kAhead];
                 if (withRefractory) refractoryRun.fetchAhead(a.x, a.y - from);
