@@ -15,6 +15,17 @@ namespace {
 constexpr size_t kEventsAhead = 128;
 constexpr ptrdiff_t kPixelsAhead = 32;
 
+// Asks for the events ahead of `e` and for the pixel of the one
+// kPixelsAhead after it.
+inline void askAhead(uint8_t* image, size_t rowStep, const orvane::Event2D* e, const orvane::Event2D* last)
+{
+    filters::prefetchAddress(reinterpret_cast<uintptr_t>(e) + kEventsAhead * sizeof(orvane::Event2D));
+    if (last - e > kPixelsAhead) {
+        const orvane::Event2D& a = e[kPixelsAhead];
+        filters::prefetchAddress(reinterpret_cast<uintptr_t>(image) + a.y * rowStep + a.x * 3u);
+    }
+}
+
 }  // namespace
 
 void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orvane::Event2D* first,
@@ -23,11 +34,7 @@ void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orv
     // Indexed by (polarity != 0): a data-dependent load instead of a branch,
     // since polarities in real streams are close to random.
     for (const orvane::Event2D* e = first; e != last; ++e) {
-        filters::prefetchAddress(reinterpret_cast<uintptr_t>(e) + kEventsAhead * sizeof(orvane::Event2D));
-        if (last - e > kPixelsAhead) {
-            const orvane::Event2D& a = e[kPixelsAhead];
-            filters::prefetchAddress(reinterpret_cast<uintptr_t>(image) + a.y * rowStep + a.x * 3u);
-        }
+        askAhead(image, rowStep, e, last);
         const unsigned x = e->x;
         const unsigned y = e->y;
         if (x >= unsigned(width) || y >= unsigned(height)) continue;
@@ -54,11 +61,7 @@ void drawEvents(uint8_t* image, size_t rowStep, int width, int height, const orv
     const PixelColour& c = kPolarityColours[on];
     uint8_t scratch[3];
     for (const orvane::Event2D* e = first; e != last; ++e) {
-        filters::prefetchAddress(reinterpret_cast<uintptr_t>(e) + kEventsAhead * sizeof(orvane::Event2D));
-        if (last - e > kPixelsAhead) {
-            const orvane::Event2D& a = e[kPixelsAhead];
-            filters::prefetchAddress(reinterpret_cast<uintptr_t>(image) + a.y * rowStep + a.x * 3u);
-        }
+        askAhead(image, rowStep, e, last);
         const unsigned x = e->x;
         const unsigned y = e->y;
         if (x >= unsigned(width) || y >= unsigned(height)) continue;
