@@ -13,7 +13,7 @@ void BackgroundActivityFilter::resize(int width, int height)
     stride = size_t(this->width) + 2;
     const size_t cells = this->width == 0 ? 0 : stride * (size_t(this->height) + 2);
     times.resize(cells);
-    times.setReach(window);
+    times.setReach(reach());
     coarse.resize(cells, window);
     anySeen = false;
     latest = 0;
@@ -35,7 +35,7 @@ void BackgroundActivityFilter::setWindow(uint64_t windowUs)
     // Covered times are less than 2^32 apart: a longer window is as good as
     // 2^32 - 1 on them (and spans past the table's reach are measured in full).
     window32 = uint32_t(std::min<uint64_t>(windowUs, PixelTimes::kNone));
-    times.setReach(window);
+    times.setReach(reach());
     // The coarse times in epochs of the new window, from the full times.
     coarse.resize(coarse.size(), window);
     if (anySeen && !times.wide()) {
@@ -50,6 +50,16 @@ void BackgroundActivityFilter::setWindow(uint64_t windowUs)
     updateFastPath();
 }
 
+void BackgroundActivityFilter::setRefractory(bool on, uint64_t periodUs)
+{
+    withRefractory = on;
+    period = periodUs;
+    // As the window: a longer period is as good as 2^32 - 1 on covered times.
+    period32 = uint32_t(std::min<uint64_t>(periodUs, PixelTimes::kNone));
+    times.setReach(reach());
+    reset();
+}
+
 void BackgroundActivityFilter::updateFastPath()
 {
     fastOn = false;
@@ -62,16 +72,20 @@ void BackgroundActivityFilter::updateFastPath()
     fastOn = true;
 }
 
-bool BackgroundActivityFilter::passesSlow(unsigned x, unsigned y, uint64_t t)
+BackgroundActivityFilter::Passed BackgroundActivityFilter::takeSlow(unsigned x, unsigned y, uint64_t t)
 {
     if (!times.window().covers(t) && !times.prepare(t)) {
         fastOn = false;
-        return passesWide(x, y, t);
+        return takeWide(x, y, t);
     }
     const PixelTimes::Window w = times.window();
     const size_t cell = (size_t(y) + 1) * stride + x + 1;
     const uint32_t now = w.relative(t);
     uint32_t* centre = w.cells + cell;
+    if (withRefractory && *centre != PixelTimes::kNone && !(*centre < now && now - *centre > period32)) {
+        updateFastPath();  // the full times' base may have moved
+        return {false, false};
+    }
     *centre = now;
     const bool passed = fullSupport(centre, stride, now, window32) >= neighbours;
     const uint64_t e = coarse.epoch(t);
@@ -85,12 +99,14 @@ bool BackgroundActivityFilter::passesSlow(unsigned x, unsigned y, uint64_t t)
         coarse.data()[cell] = coarse.cellFor(e);
     }
     updateFastPath();
-    return passed;
+    return {true, passed};
 }
 
-bool BackgroundActivityFilter::passesWide(unsigned x, unsigned y, uint64_t t)
+BackgroundActivityFilter::Passed BackgroundActivityFilter::takeWide(unsigned x, unsigned y, uint64_t t)
 {
     PixelTimes::FullTime* centre = times.wideCells() + (size_t(y) + 1) * stride + x + 1;
+    if (withRefractory && centre->set && !(centre->time < t && t - centre->time > period))
+        return {false, false};
     const uint64_t w = window;
     const PixelTimes::FullTime* above = centre - stride;
     const PixelTimes::FullTime* below = centre + stride;
@@ -100,7 +116,7 @@ bool BackgroundActivityFilter::passesWide(unsigned x, unsigned y, uint64_t t)
     const unsigned support = recent(above[-1]) + recent(above[0]) + recent(above[1]) + recent(centre[-1]) +
                              recent(centre[1]) + recent(below[-1]) + recent(below[0]) + recent(below[1]);
     *centre = {t, true};
-    return support >= neighbours;
+    return {true, support >= neighbours};
 }
 
 orvane::Event2D* BackgroundActivityFilter::apply(orvane::Event2D* first, orvane::Event2D* last)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -24,18 +25,36 @@ namespace filters {
 // edge of the window (a few in a hundred events) are read in full. Other
 // events (the first, those out of order, those that move the full times'
 // base or come after a long gap) take the full times.
+//
+// The refractory stage (RefractoryFilter's test) may run in front of it on
+// the same times (setRefractory): the events that reach this stage are
+// exactly those the refractory stage passes, so a pixel's last passed event
+// there is its most recent event here. One table serves both stages, and
+// the refractory test reads the one cell the event writes anyway.
 class BackgroundActivityFilter {
 public:
+    // What became of an event: whether the refractory stage passed it (true
+    // when that stage is off), and whether this stage then passed it.
+    struct Passed {
+        bool refractory;
+        bool activity;
+    };
+
     // A width x height sensor without events.
     void resize(int width, int height);
     // Forgets every event.
     void reset();
     void setWindow(uint64_t windowUs);
     void setNeighbours(uint32_t count) { neighbours = count; }
+    // Runs the refractory stage, with the period periodUs, in front of this
+    // one (or not); forgets every event.
+    void setRefractory(bool on, uint64_t periodUs);
+    bool refractoryOn() const { return withRefractory; }
 
     // Keeps the events that pass, in order, compacted to the front of
     // [first, last); returns the end of those kept. Events outside the sensor
-    // are dropped and leave no time.
+    // are dropped and leave no time. With the refractory stage in front, the
+    // events kept pass both.
     orvane::Event2D* apply(orvane::Event2D* first, orvane::Event2D* last);
 
     // The filter one event at a time, for a loop that runs several stages
@@ -53,7 +72,9 @@ public:
               window(filter.window32),
               neighbours(filter.neighbours),
               steps(filter.coarse.steps()),
-              shift(filter.coarse.shift())
+              shift(filter.coarse.shift()),
+              refractory(filter.withRefractory),
+              period(filter.period32)
         {
             load();
         }
@@ -61,32 +82,39 @@ public:
         Run(const Run&) = delete;
         Run& operator=(const Run&) = delete;
 
-        // Whether an event at (x, y) inside the sensor at t passes; it
-        // becomes its pixel's most recent event.
-        bool passes(unsigned x, unsigned y, uint64_t t)
+        // What becomes of an event at (x, y) inside the sensor at t: when
+        // the refractory stage passes it (or is off), it becomes its pixel's
+        // most recent event.
+        Passed take(unsigned x, unsigned y, uint64_t t)
         {
             if ((t >= fastFrom) & (t <= fastLast)) {
                 // No earlier than any event before it, covered by the full
                 // times and before the next sweep: the coarse times decide
                 // but for neighbours at the window's edge.
+                const size_t cell = (size_t(y) + 1) * stride + x + 1;
+                const uint32_t now = uint32_t(t - base);
+                uint32_t* centre = cells + cell;
+                // (Every time held is at most t here.)
+                if (refractory && (*centre != PixelTimes::kNone) & (now - *centre <= period))
+                    return {false, false};
                 latest = t;
                 fastFrom = t;
-                const size_t cell = (size_t(y) + 1) * stride + x + 1;
                 const uint8_t e = uint8_t(t >> shift);
                 const CoarseTimes::Support support = CoarseTimes::support(coarse + cell, stride, e, steps);
                 coarse[cell] = e;
-                const uint32_t now = uint32_t(t - base);
-                uint32_t* centre = cells + cell;
                 *centre = now;
-                if (support.within >= neighbours) return true;
-                if (support.within + support.edge < neighbours) return false;
-                return fullSupport(centre, stride, now, window) >= neighbours;
+                if (support.within >= neighbours) return {true, true};
+                if (support.within + support.edge < neighbours) return {true, false};
+                return {true, fullSupport(centre, stride, now, window) >= neighbours};
             }
             f.latest = latest;
-            const bool passed = f.passesSlow(x, y, t);
+            const Passed passed = f.takeSlow(x, y, t);
             load();
             return passed;
         }
+        // Whether an event at (x, y) inside the sensor at t passes (the
+        // refractory stage, when on, and this one).
+        bool passes(unsigned x, unsigned y, uint64_t t) { return take(x, y, t).activity; }
         // Asks for the cells an event at (x, y) reads, ahead of its turn (x
         // and y are brought inside the sensor).
         void fetchAhead(unsigned x, unsigned y) const
@@ -125,6 +153,8 @@ public:
         uint32_t neighbours;
         uint32_t steps;
         unsigned shift;
+        bool refractory;
+        uint32_t period;
     };
     bool sized() const { return width != 0; }
 
@@ -143,8 +173,10 @@ private:
     // Any event the fast path does not take: the first, those earlier than
     // one before them, those that need the full times moved or widened, or
     // the coarse times swept.
-    bool passesSlow(unsigned x, unsigned y, uint64_t t);
-    bool passesWide(unsigned x, unsigned y, uint64_t t);
+    Passed takeSlow(unsigned x, unsigned y, uint64_t t);
+    Passed takeWide(unsigned x, unsigned y, uint64_t t);
+    // The longest span measured between two times.
+    uint64_t reach() const { return withRefractory ? std::max(window, period) : window; }
     // Where the fast path ends after a change of the tables.
     void updateFastPath();
 
@@ -154,6 +186,9 @@ private:
     uint64_t window = 10000;
     uint32_t window32 = 10000;
     uint32_t neighbours = 1;
+    bool withRefractory = false;
+    uint64_t period = 0;  // of the refractory stage
+    uint32_t period32 = 0;
     PixelTimes times;     // (width + 2) x (height + 2)
     CoarseTimes coarse;   // the same cells
     uint64_t latest = 0;  // the latest time taken, once anySeen

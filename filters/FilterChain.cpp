@@ -12,6 +12,22 @@ namespace filters {
 
 namespace {
 
+using Passed = BackgroundActivityFilter::Passed;
+
+// The refractory and background-activity stages on one event inside the
+// sensor, either off. With both on the refractory stage runs inside the
+// other (on its table), and its own Run is idle.
+inline Passed passBoth(RefractoryFilter::Run& refractory, BackgroundActivityFilter::Run& activity,
+                       bool withRefractory, bool withActivity, unsigned x, unsigned y, uint64_t t)
+{
+    if (withActivity) return activity.take(x, y, t);
+    if (withRefractory) {
+        const bool passed = refractory.passes(x, y, t);
+        return {passed, passed};
+    }
+    return {true, true};
+}
+
 constexpr uint32_t kBandOfRow = 0xffff;
 constexpr uint32_t kAlsoAbove = uint32_t(1) << 16;  // the row is in the band above's tables too
 constexpr uint32_t kAlsoBelow = uint32_t(1) << 17;  // and in the band below's
@@ -98,11 +114,16 @@ void FilterChain::configure()
         band.haloFrom = band.rowFrom > 0 ? band.rowFrom - 1 : 0;
         band.haloTo = std::min(rows, band.rowTo + 1);
         const int tableRows = int(band.haloTo - band.haloFrom);
-        band.refractory.resize(current.refractoryOn ? width_ : 0, current.refractoryOn ? tableRows : 0);
+        // With both on, the refractory stage runs on the background-activity
+        // stage's times (the same times: every event the one passes reaches
+        // the other): one table, one cell per event.
+        const bool refractoryAlone = current.refractoryOn && !current.activityOn;
+        band.refractory.resize(refractoryAlone ? width_ : 0, refractoryAlone ? tableRows : 0);
         band.refractory.setPeriod(current.refractoryUs);
         band.activity.resize(current.activityOn ? width_ : 0, current.activityOn ? tableRows : 0);
         band.activity.setWindow(current.activityUs);
         band.activity.setNeighbours(current.activityNeighbours);
+        band.activity.setRefractory(current.refractoryOn, current.refractoryUs);
         for (unsigned y = band.rowFrom; y < band.rowTo; ++y) {
             rowBands[y] = b | (y == band.rowFrom && b > 0 ? kAlsoAbove : 0u) |
                           (y + 1 == band.rowTo && b + 1 < count ? kAlsoBelow : 0u);
@@ -205,13 +226,11 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
                 if (withRefractory) refractoryRun.fetchAhead(e[kAhead].x, e[kAhead].y);
                 if (withActivity) activityRun.fetchAhead(e[kAhead].x, e[kAhead].y);
             }
-            const unsigned x = e->x, y = e->y;
-            const uint64_t t = e->timestamp;
-            if (withRefractory && !refractoryRun.passes(x, y, t)) continue;
-            ++passedRefractory;
-            const bool passes = !withActivity || activityRun.passes(x, y, t);
+            const Passed p =
+                passBoth(refractoryRun, activityRun, withRefractory, withActivity, e->x, e->y, e->timestamp);
+            passedRefractory += p.refractory;
             *o = *e;
-            o += passes;
+            o += p.activity;
         }
         out = o;
         afterRefractory += passedRefractory;
@@ -389,10 +408,9 @@ void FilterChain::filterBand(int b, int parts, uint8_t* passes, bool withRefract
             const uint64_t t = e.t;
             const bool own = y - ownFrom < ownRows;
             uint8_t* const mark = own ? passes + e.at : &elsewhere;
-            bool passed = !withRefractory || refractoryRun.passes(x, y, t);
-            passedRefractory += own & passed;
-            if (passed && withActivity) passed = activityRun.passes(x, y, t);
-            *mark = uint8_t(passed);
+            const Passed passed = passBoth(refractoryRun, activityRun, withRefractory, withActivity, x, y, t);
+            passedRefractory += own & passed.refractory;
+            *mark = uint8_t(passed.activity);
         }
     }
     band.passedRefractory = passedRefractory;
@@ -459,14 +477,13 @@ orvane::Event2D* keepPassingBoth(RefractoryFilter& refractory, BackgroundActivit
             if (withActivity) activityRun.fetchAhead(e[kAhead].x, e[kAhead].y);
         }
         const unsigned x = e->x, y = e->y;
-        const uint64_t t = e->timestamp;
         if ((x >= width) | (y >= height)) continue;
         ++in;
-        if (withRefractory && !refractoryRun.passes(x, y, t)) continue;
-        ++passed;
-        const bool passes = !withActivity || activityRun.passes(x, y, t);
+        const Passed p =
+            passBoth(refractoryRun, activityRun, withRefractory, withActivity, x, y, e->timestamp);
+        passed += p.refractory;
         *out = *e;
-        out += passes;
+        out += p.activity;
     }
     inside += in;
     passedRefractory += passed;
@@ -480,14 +497,10 @@ orvane::Event2D* FilterChain::applyStatefulStages(const orvane::Event2D* first, 
 {
     Band& whole = bandStates.front();
     const bool refractoryOn = current.refractoryOn && whole.refractory.sized();
-    const bool activityOn = current.activityOn && whole.activity.sized();
     const unsigned w = unsigned(std::max(width_, 0)), h = unsigned(std::max(height_, 0));
     uint64_t inside = 0, passedRefractory = 0;
     orvane::Event2D* end = out;
-    if (refractoryOn && activityOn) {
-        end = keepPassingBoth<true, true>(whole.refractory, whole.activity, w, h, first, last, out, inside,
-                                          passedRefractory);
-    } else if (refractoryOn) {
+    if (refractoryOn) {
         end = keepPassingBoth<true, false>(whole.refractory, whole.activity, w, h, first, last, out, inside,
                                            passedRefractory);
     } else {

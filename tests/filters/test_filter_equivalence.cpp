@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filters/BackgroundActivityFilter.h"
@@ -345,6 +346,61 @@ TEST(FilterEquivalence, BackgroundActivityKeepsItsTimesThroughChangesOfWindow)
     }
 }
 
+namespace {
+
+// The refractory stage, then the background-activity stage on the events it
+// passes.
+struct PlainRefractoryThenActivity {
+    PlainRefractory refractory;
+    PlainBackgroundActivity activity;
+    bool passes(int x, int y, uint64_t t) { return refractory.passes(x, y, t) && activity.passes(x, y, t); }
+};
+
+}  // namespace
+
+TEST(FilterEquivalence, RefractoryInFrontOfBackgroundActivityOnItsTimesMatchesBothInTurn)
+{
+    // One table for both stages: the refractory test reads the times the
+    // other stage keeps, whatever the period and window are to each other,
+    // each within the table's reach or past it.
+    struct Setting {
+        uint64_t period;
+        uint64_t window;
+        uint32_t neighbours;
+    };
+    const std::vector<Setting> settings = {
+        {1000, 10000, 1},
+        {0, 0, 1},
+        {20000, 3000, 2},
+        {700, 31, 1},
+        {10000, 10000, 0},
+        {uint64_t(1) << 31, 5000, 1},
+        {(uint64_t(1) << 31) + 1, 5000, 1},
+        {5000, uint64_t(1) << 33, 2},
+        {kMax, 1000, 1},
+    };
+    uint64_t seed = 700;
+    for (const TimeSteps& steps : timeSteps()) {
+        for (const Setting& setting : settings) {
+            SCOPED_TRACE(std::string(steps.name) + ", R " + std::to_string(setting.period) + ", T " +
+                         std::to_string(setting.window) + ", N " + std::to_string(setting.neighbours));
+            const std::vector<Event2D> events = stream(steps, kWidth, kHeight, kEvents / 4, ++seed);
+            filters::BackgroundActivityFilter filter;
+            filter.resize(kWidth, kHeight);
+            filter.setWindow(setting.window);
+            filter.setNeighbours(setting.neighbours);
+            filter.setRefractory(true, setting.period);
+            compareInRuns(events, seed, Alone<filters::BackgroundActivityFilter>{filter}, [&] {
+                return PlainAlone<PlainRefractoryThenActivity>{
+                    {PlainRefractory(kWidth, kHeight, setting.period),
+                     PlainBackgroundActivity(kWidth, kHeight, setting.window, setting.neighbours)},
+                    kWidth,
+                    kHeight};
+            });
+        }
+    }
+}
+
 TEST(FilterEquivalence, RefractoryMatchesItsDefinition)
 {
     const std::vector<uint64_t> periods = {1000, 0, 1, 7000, uint64_t(1) << 31, (uint64_t(1) << 31) + 1,
@@ -409,6 +465,15 @@ void compareWholeChain(int width, int height, int bands, int threads, size_t eve
         s.activityOn = combination & 32;
         s.activityUs = 9000;
         s.activityNeighbours = 1 + uint32_t(combination % 3);
+        settings.push_back(s);
+    }
+    // Both stateful stages on one table: periods longer than the window, and
+    // each past the table's reach.
+    for (const auto& [period, window] : std::vector<std::pair<uint64_t, uint64_t>>{
+             {20000, 3000}, {0, 0}, {uint64_t(1) << 32, 9000}, {700, uint64_t(1) << 32}}) {
+        filters::FilterSettings s = settings.back();
+        s.refractoryUs = period;
+        s.activityUs = window;
         settings.push_back(s);
     }
     for (const TimeSteps& steps : timeSteps()) {
