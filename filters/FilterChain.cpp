@@ -356,6 +356,30 @@ void FilterChain::firstStagesOfPart(const orvane::Event2D* source, orvane::Event
             if (p.events.size() < p.count + kBlock)
                 p.events.resize(std::max(p.events.size() * 2, p.count + kBlock));
         }
+        if (bandsUsed == 2) {
+            // Two bands (the usual case, one per thread): the event written
+            // to both lists, each list's end moved on when the event is
+            // its band's. The ends stay in registers; a list's count in
+            // memory would make each event wait for the store of the last.
+            Picks& top = lists[0];
+            Picks& bottom = lists[1];
+            Pick* toTop = top.events.data() + top.count;
+            Pick* toBottom = bottom.events.data() + bottom.count;
+            for (const orvane::Event2D* e = kept; e != keptEnd; ++e) {
+                const Pick pick{uint32_t(e - first), e->x, e->y, e->timestamp};
+                const uint32_t row = rowBand[pick.y];
+                const bool bottomRow = (row & kBandOfRow) != 0;
+                *toTop = pick;
+                *toBottom = pick;
+                toTop += !bottomRow | ((row & kAlsoAbove) != 0);
+                toBottom += bottomRow | ((row & kAlsoBelow) != 0);
+            }
+            top.count = size_t(toTop - top.events.data());
+            bottom.count = size_t(toBottom - bottom.events.data());
+            kept = keptEnd;
+            block = blockEnd;
+            continue;
+        }
         for (const orvane::Event2D* e = kept; e != keptEnd; ++e) {
             const Pick pick{uint32_t(e - first), e->x, e->y, e->timestamp};
             const uint32_t row = rowBand[pick.y];
