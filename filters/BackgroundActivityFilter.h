@@ -103,9 +103,15 @@ public:
                 const CoarseTimes::Support support = CoarseTimes::support(coarse + cell, stride, e, steps);
                 coarse[cell] = e;
                 *centre = now;
-                if (support.within >= neighbours) return {true, true};
-                if (support.within + support.edge < neighbours) return {true, false};
-                return {true, fullSupport(centre, stride, now, window) >= neighbours};
+                // The answer as a value, not a branch: about half the events
+                // pass, and a mispredicted branch here waits for the
+                // neighbours' loads before the loop goes on. Only the rare
+                // events the coarse times leave open branch (predictably).
+                // (within < neighbours <= within + edge, in one comparison
+                // that the compiler cannot split into two branches.)
+                if (neighbours - support.within - 1 < support.edge)
+                    return {true, fullSupport(centre, stride, now, window) >= neighbours};
+                return {true, support.within >= neighbours};
             }
             f.latest = latest;
             const Passed passed = f.takeSlow(x, y, t);
