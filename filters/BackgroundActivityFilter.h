@@ -49,7 +49,6 @@ public:
     // Runs the refractory stage, with the period periodUs, in front of this
     // one (or not); forgets every event.
     void setRefractory(bool on, uint64_t periodUs);
-    bool refractoryOn() const { return withRefractory; }
 
     // Keeps the events that pass, in order, compacted to the front of
     // [first, last); returns the end of those kept. Events outside the sensor
