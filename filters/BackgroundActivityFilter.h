@@ -69,7 +69,6 @@ public:
               width(filter.width),
               height(filter.height),
               window(filter.window32),
-              windowFull(filter.window),
               neighbours(filter.neighbours),
               steps(filter.coarse.steps()),
               shift(filter.coarse.shift()),
@@ -99,9 +98,9 @@ public:
                     return {false, false};
                 latest = t;
                 fastFrom = t;
-                const uint8_t start = CoarseTimes::windowStart(t, windowFull, shift, steps);
-                const CoarseTimes::Support support = CoarseTimes::support(coarse + cell, stride, start);
-                coarse[cell] = uint8_t(t >> shift);
+                const uint8_t e = uint8_t(t >> shift);
+                const CoarseTimes::Support support = CoarseTimes::support(coarse + cell, stride, e, steps);
+                coarse[cell] = e;
                 *centre = now;
                 // The answer as a value, not a branch: about half the events
                 // pass, and a mispredicted branch here waits for the
@@ -156,7 +155,6 @@ public:
         unsigned width;
         unsigned height;
         uint32_t window;
-        uint64_t windowFull;
         uint32_t neighbours;
         uint32_t steps;
         unsigned shift;

@@ -20,17 +20,15 @@ namespace filters {
 // Times are cut into epochs of 2^shift us, chosen so that the window spans
 // `steps` epochs, 32 <= steps < 64 (or steps = window, for windows under 32
 // us). A cell holds the low 8 bits of its pixel's latest epoch. For an event
-// at t that comes no earlier than any event taken before it, with E0 the
-// epoch of t - window (the window's first microsecond), a neighbour whose
-// latest epoch is e' holds a time t' with:
-//   e' > E0:  t - window <= t' <= t (within the window);
-//   e' == E0: either (the full times decide);
-//   e' < E0:  t' < t - window.
-// E - E0 is steps or steps + 1 (E the event's epoch). The distances are
-// measured modulo 256: a sweep, at least every kSweepEvery epochs, gives
-// every cell whose epoch has fallen out of the window one that reads as at
-// least 128 epochs back until the next sweep. Between sweeps a cell is at
-// most kSweepEvery + steps epochs back, or marked so.
+// at t, in epoch E, that comes no earlier than any event taken before it,
+// a neighbour whose latest epoch is E - d holds a time t' with:
+//   d < steps:           t - window <= t' <= t (within the window);
+//   d == steps, steps+1: either (the full times decide);
+//   d > steps + 1:       t' < t - window.
+// The distances are measured modulo 256: a sweep, at least every kSweepEvery
+// epochs, gives every cell whose epoch has fallen out of the window one that
+// reads as at least 128 epochs back until the next sweep. Between sweeps a
+// cell is at most kSweepEvery + steps epochs back, or marked so.
 class CoarseTimes {
 public:
     // Events this many epochs after the last sweep call for another one.
@@ -63,27 +61,14 @@ public:
         return e < swept && swept - e > uint64_t(steps_) + 1 ? uint8_t(swept - 128) : uint8_t(e);
     }
 
-    // The byte that support() takes for an event at t, for a window of
-    // windowUs in epochs of 2^shift us spanning `steps` of them: E0 + 64
-    // (its low 8 bits), E0 the epoch of t - windowUs. Before the window's
-    // first microsecond every time is within it, and E0 is taken as E -
-    // steps - 1 (E the event's epoch).
-    static uint8_t windowStart(uint64_t t, uint64_t windowUs, unsigned shift, uint32_t steps)
-    {
-        return uint8_t((t >= windowUs ? (t - windowUs) >> shift : (t >> shift) - steps - 1) + 64);
-    }
-
     // The neighbours of the cell `centre` (in rows `stride` cells apart)
-    // within the window of an event for certain, and those at its edge,
-    // within or not; `start` is windowStart() of the event. A cell of epoch
-    // e' that is b = E - e' epochs back (b < 192 modulo 256, the far marks
-    // included) reads as start - e' = b + 64 - (E - E0), without wrapping
-    // (E - E0 <= 64): below 64 within the window, 64 at its edge, above out.
+    // within the window of an event of epoch `epoch` (its low 8 bits) for
+    // certain, and those at its edge, within or not.
     struct Support {
         uint32_t within;
         uint32_t edge;
     };
-    static Support support(const uint8_t* centre, size_t stride, uint8_t start)
+    static Support support(const uint8_t* centre, size_t stride, uint8_t epoch, uint32_t steps)
     {
 #if defined(ORVANE_COARSE_SSE2)
         // The three rows' cells x - 1 .. x + 2 in lanes 0-3, 4-7 and 8-11; the
@@ -93,11 +78,11 @@ public:
         std::memcpy(&below, centre + stride - 1, 4);
         const uint32_t middle = uint32_t(centre[-1]) | uint32_t(centre[1]) << 16;
         const __m128i cells = _mm_set_epi32(0, int(below), int(middle), int(above));
-        // Flipped for a signed comparison of unsigned bytes.
+        // Epochs back, flipped for a signed comparison of unsigned bytes.
         const __m128i flip = _mm_set1_epi8(char(0x80));
-        const __m128i back = _mm_xor_si128(_mm_sub_epi8(_mm_set1_epi8(char(start)), cells), flip);
-        const __m128i within = _mm_cmplt_epi8(back, _mm_set1_epi8(char(64 ^ 0x80)));
-        const __m128i atMostEdge = _mm_cmplt_epi8(back, _mm_set1_epi8(char(65 ^ 0x80)));
+        const __m128i back = _mm_xor_si128(_mm_sub_epi8(_mm_set1_epi8(char(epoch)), cells), flip);
+        const __m128i within = _mm_cmplt_epi8(back, _mm_set1_epi8(char(steps ^ 0x80)));
+        const __m128i atMostEdge = _mm_cmplt_epi8(back, _mm_set1_epi8(char((steps + 2) ^ 0x80)));
         // 1 per neighbour within, 16 per neighbour within or at the edge,
         // summed per half.
         const __m128i ones = _mm_set_epi8(0, 0, 0, 0, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1, 1);
@@ -114,9 +99,9 @@ public:
                                        centre[1], below[-1], below[0], below[1]};
         Support support{0, 0};
         for (const uint8_t cell : neighbours) {
-            const uint32_t back = uint8_t(start - cell);
-            support.within += back < 64;
-            support.edge += back == 64;
+            const uint32_t back = uint8_t(epoch - cell);
+            support.within += back < steps;
+            support.edge += back - steps <= 1;
         }
         return support;
 #endif

@@ -131,9 +131,8 @@ void FilterChain::configure()
     }
 }
 
-orvane::Event2D* FilterChain::keepFirstStages(const orvane::Event2D* from, const orvane::Event2D* fromEnd,
-                                              orvane::Event2D* block, orvane::Event2D* kept,
-                                              FirstCounts& counts) const
+orvane::Event2D* FilterChain::keepFirstStages(orvane::Event2D* block, orvane::Event2D* blockEnd,
+                                              orvane::Event2D* kept, FirstCounts& counts) const
 {
     // Without branches: the events inside the region and the sensor and
     // not hot are kept, flipped. With the region and the hot pixels both
@@ -141,12 +140,13 @@ orvane::Event2D* FilterChain::keepFirstStages(const orvane::Event2D* from, const
     // of three); otherwise each stage's own loop is the faster.
     const bool hotOn = current.hotPixelsOn && hotPixels.anyHot();
     if (current.regionOn && hotOn) {
+        orvane::Event2D* const from = kept;
         uint64_t inRegionCount = 0, insideCount = 0;
         const Region r = current.region;
         const Flip f(current.flipX, current.flipY, width_, height_);
         const HotPixelFilter::Lookup mask = hotPixels.lookup();
         orvane::Event2D* k = kept;
-        for (const orvane::Event2D* e = from; e != fromEnd; ++e) {
+        for (orvane::Event2D* e = block; e != blockEnd; ++e) {
             const unsigned sx = e->x, sy = e->y;
             const bool in = inRegion(r, sx, sy);
             const bool inside = in & f.inside(sx, sy);
@@ -164,20 +164,13 @@ orvane::Event2D* FilterChain::keepFirstStages(const orvane::Event2D* from, const
         }
         counts.afterRegion += inRegionCount;
         counts.afterFlip += insideCount;
-        counts.afterHotPixels += uint64_t(k - kept);
+        counts.afterHotPixels += uint64_t(k - from);
         return k;
     }
-    // The first stage's loop reads the events where they are and writes
-    // those it keeps from `block` on; the others work there in place.
-    orvane::Event2D* end = block + (fromEnd - from);
-    if (current.regionOn) {
-        end = keepRegion(current.region, from, fromEnd, block);
-        counts.afterRegion += uint64_t(end - block);
-        end = flipEvents(current.flipX, current.flipY, width_, height_, block, end);
-    } else {
-        counts.afterRegion += uint64_t(end - block);
-        end = flipEvents(current.flipX, current.flipY, width_, height_, from, fromEnd, block);
-    }
+    orvane::Event2D* end = blockEnd;
+    if (current.regionOn) end = keepRegion(current.region, block, end);
+    counts.afterRegion += uint64_t(end - block);
+    end = flipEvents(current.flipX, current.flipY, width_, height_, block, end);
     counts.afterFlip += uint64_t(end - block);
     if (hotOn) end = hotPixels.apply(block, end);
     counts.afterHotPixels += uint64_t(end - block);
@@ -245,7 +238,7 @@ orvane::Event2D* FilterChain::apply(orvane::Event2D* first, orvane::Event2D* las
     };
     for (orvane::Event2D* block = first; block != last;) {
         orvane::Event2D* const blockEnd = last - block > kBlock ? block + kBlock : last;
-        kept = keepFirstStages(block, blockEnd, block, kept, firstCounts);
+        kept = keepFirstStages(block, blockEnd, kept, firstCounts);
         block = blockEnd;
         // The second pass stays kAhead events behind the first, so that it
         // can look that far ahead; the first pass writes only over events
@@ -353,10 +346,9 @@ void FilterChain::firstStagesOfPart(const orvane::Event2D* source, orvane::Event
     FirstCounts c;
     for (orvane::Event2D* block = from; block != to;) {
         orvane::Event2D* const blockEnd = size_t(to - block) > kBlock ? block + kBlock : to;
-        // Filtering into a copy, the first stage reads the block from the
-        // source and writes what it keeps here.
-        const orvane::Event2D* const in = source + (block - first);
-        orvane::Event2D* const keptEnd = keepFirstStages(in, in + (blockEnd - block), block, kept, c);
+        // Copied here (when filtering into a copy), the block is in cache.
+        if (source != first) std::copy(source + (block - first), source + (blockEnd - first), block);
+        orvane::Event2D* const keptEnd = keepFirstStages(block, blockEnd, kept, c);
         // Room for the block in every band's picks: an event is picked at
         // most once for each band.
         for (size_t b = 0; b < bandsUsed; ++b) {
@@ -467,10 +459,9 @@ void FilterChain::applyCopy(const orvane::Event2D* first, const orvane::Event2D*
         return;
     }
     if (secondPass && bandStates.size() > 1) {
-        // Each part of the run is filtered from the source into the buffer
-        // by the thread that filters it, block by block. (The buffer keeps
-        // about the size of the last run passed: little of it is cleared
-        // first.)
+        // Each part of the run is copied block by block by the thread that
+        // filters it. (The buffer keeps about the size of the last run
+        // passed: little of it is cleared first.)
         const size_t count = size_t(last - first);
         out.resize(count);
         counted.in += count;

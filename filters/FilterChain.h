@@ -139,12 +139,9 @@ private:
     // buffer); returns their end.
     orvane::Event2D* applyStatefulStages(const orvane::Event2D* first, const orvane::Event2D* last,
                                          orvane::Event2D* out);
-    // Region, flips and hot pixels over the events [from, fromEnd): those
-    // of a block of the run at `block` (from itself, or a copy's source,
-    // when the block is room for as many events). The events kept are
-    // written from `kept` (at most block) on; returns the end of those kept.
-    orvane::Event2D* keepFirstStages(const orvane::Event2D* from, const orvane::Event2D* fromEnd,
-                                     orvane::Event2D* block, orvane::Event2D* kept,
+    // Region, flips and hot pixels over [block, blockEnd), the events kept
+    // moved down to `kept` (at most block); returns the end of those kept.
+    orvane::Event2D* keepFirstStages(orvane::Event2D* block, orvane::Event2D* blockEnd, orvane::Event2D* kept,
                                      FirstCounts& counts) const;
     // The whole chain in bands (the refractory or background-activity stage
     // on) over [first, last), in place, or over a copy of the run at

@@ -5,14 +5,9 @@ namespace filters {
 orvane::Event2D* flipEvents(bool flipX, bool flipY, int width, int height, orvane::Event2D* first,
                             orvane::Event2D* last)
 {
-    return flipEvents(flipX, flipY, width, height, first, last, first);
-}
-
-orvane::Event2D* flipEvents(bool flipX, bool flipY, int width, int height, const orvane::Event2D* first,
-                            const orvane::Event2D* last, orvane::Event2D* out)
-{
     const Flip flip(flipX, flipY, width, height);
-    for (const orvane::Event2D* e = first; e != last; ++e) {
+    orvane::Event2D* out = first;
+    for (orvane::Event2D* e = first; e != last; ++e) {
         const unsigned x = e->x, y = e->y;
         const bool inside = flip.inside(x, y);
         *out = *e;

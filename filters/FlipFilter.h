@@ -32,9 +32,5 @@ private:
 // front of [first, last). Returns the end of those kept.
 orvane::Event2D* flipEvents(bool flipX, bool flipY, int width, int height, orvane::Event2D* first,
                             orvane::Event2D* last);
-// The same from [first, last) to `out` on (at or before `first`, or in
-// another buffer).
-orvane::Event2D* flipEvents(bool flipX, bool flipY, int width, int height, const orvane::Event2D* first,
-                            const orvane::Event2D* last, orvane::Event2D* out);
 
 }  // namespace filters

@@ -16,9 +16,5 @@ inline bool inRegion(const Region& region, unsigned x, unsigned y)
 // Keeps the events inside the region, in order, compacted to the front of
 // [first, last); returns the end of those kept.
 orvane::Event2D* keepRegion(const Region& region, orvane::Event2D* first, orvane::Event2D* last);
-// The same from [first, last) to `out` on (at or before `first`, or in
-// another buffer).
-orvane::Event2D* keepRegion(const Region& region, const orvane::Event2D* first, const orvane::Event2D* last,
-                            orvane::Event2D* out);
 
 }  // namespace filters
