@@ -31,10 +31,12 @@ struct Recorder {
     std::vector<int> delivered;
     int failCompressing = -1;  // this frame's compression throws
     int failDelivering = -1;   // this frame cannot be kept
-    // Frame 0 is compressed until another frame is compressed beside it (for
-    // up to a minute): where the encoder has room for two, two run at once
-    // however late the threads get the processor.
-    bool firstWaitsForASecond = false;
+    // Frames 0 and 1 are each compressed until another frame is compressed
+    // beside them (for up to a minute): where the encoder has room for two,
+    // both are pushed before either must be handed on, so the two run at
+    // once however late their threads get the processor (frame 0 alone
+    // waiting could miss frame 1 done before its own thread started).
+    bool firstTwoWaitForEachOther = false;
 
     render::ParallelFrameEncoder::Encode encode()
     {
@@ -43,7 +45,7 @@ struct Recorder {
             const int now = ++running;
             for (int most = mostAtOnce; now > most && !mostAtOnce.compare_exchange_weak(most, now);) {
             }
-            if (number == 0 && firstWaitsForASecond) {
+            if (number <= 1 && firstTwoWaitForEachOther) {
                 const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
                 while (mostAtOnce < 2 && std::chrono::steady_clock::now() < deadline)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -83,7 +85,7 @@ TEST(ParallelFrameEncoder, KeepsTheOrderAndTheBound)
 {
     for (unsigned inFlight : {1u, 2u, 3u}) {
         Recorder recorder;
-        recorder.firstWaitsForASecond = inFlight > 1;
+        recorder.firstTwoWaitForEachOther = inFlight > 1;
         render::ParallelFrameEncoder encoder(recorder.encode(), recorder.deliver(), inFlight);
         cv::Mat frame;
         for (int i = 0; i < 24; ++i) {
